@@ -1,0 +1,20 @@
+#include "app/console_text.h"
+
+#include "pc/dos.h"
+
+void write_console(const char* text) {
+    while (*text != '\0') pc::dos::direct_console_output(static_cast<uint8_t>(*text++));
+}
+
+void write_console_bytes(const uint8_t* bytes, uint16_t length) {
+    for (uint16_t i = 0; i < length; ++i) pc::dos::direct_console_output(bytes[i]);
+}
+
+void write_console_hex16(uint16_t value) {
+    for (int shift = 12; shift >= 0; shift -= 4) {
+        uint8_t digit = static_cast<uint8_t>(value >> shift & 0xF);
+        pc::dos::direct_console_output(static_cast<uint8_t>(digit < 10 ? '0' + digit : 'A' + digit - 10));
+    }
+}
+
+void write_console_line_end() { write_console("\r\n"); }

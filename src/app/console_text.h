@@ -1,0 +1,9 @@
+// Failure reports go to standard output one character at a time through
+// DOS direct console output, so they follow redirection.
+#pragma once
+#include <stdint.h>
+
+void write_console(const char* text);
+void write_console_bytes(const uint8_t* bytes, uint16_t length);
+void write_console_hex16(uint16_t value);
+void write_console_line_end();

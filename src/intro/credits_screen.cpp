@@ -1,0 +1,60 @@
+#include "intro/intro.h"
+#include "intro/rounding.h"
+#include "services/screen.h"
+
+namespace {
+
+constexpr int16_t credits_colour = 250;
+constexpr float darkest = 0.0f;
+constexpr float brightest = 63.0f;
+constexpr float step_up = 1.0f;
+constexpr float step_down = -1.0f;
+constexpr float first_pass = 1.0f;
+constexpr float last_pass = 500.0f;
+
+// A space in a line is the zero code: the line's own words are made from
+// their character codes, the spaces from the shared one-space text.
+const uint8_t art_line[11] = {'A', 'r', 't', 0, 'B', 'y', 0, 'r', '4', 'z', 'k'};
+const uint8_t code_line[12] = {'C', 'o', 'd', 'e', 'd', 0, 'B', 'y', 0, 'N', 'e', 'B'};
+
+void write_credit_line(int16_t row, const uint8_t* codes, int count) {
+    locate(row, 15);
+    for (int i = 0; i < count; ++i) {
+        Text piece = codes[i] == 0 ? one_space_text : char_text(codes[i]);
+        if (i + 1 < count)
+            print_text(piece);
+        else
+            print_line(piece);
+    }
+}
+
+// A fade step lasts as long as the machine takes for these passes.
+void delay_loop() {
+    volatile float counter = first_pass;
+    while (counter <= last_pass) counter = counter + step_up;
+}
+
+}  // namespace
+
+void show_credits() {
+    set_screen_mode(13);
+    clear_screen();
+    set_colour(credits_colour);
+    write_credit_line(10, art_line, 11);
+    write_credit_line(12, code_line, 12);
+
+    volatile float level = darkest;
+    while (level <= brightest) {
+        set_palette(credits_colour, round_to_even(level));
+        delay_loop();
+        level = level + step_up;
+    }
+    sleep_or_key(2);
+    level = brightest;
+    while (level >= darkest) {
+        set_palette(credits_colour, round_to_even(level));
+        delay_loop();
+        level = level + step_down;
+    }
+    set_screen_mode(0);
+}

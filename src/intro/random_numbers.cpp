@@ -1,0 +1,31 @@
+#include "intro/intro.h"
+#include "pc/dos.h"
+
+uint32_t random_state = 0x050000;
+
+namespace {
+constexpr uint32_t state_mask = 0xFFFFFF;
+constexpr uint32_t multiplier = 0xFD43FD;
+constexpr uint32_t increment = 0xC39EC3;
+constexpr float state_range = 16777216.0f;
+}  // namespace
+
+float seconds_since_midnight() {
+    pc::dos::TimeOfDay t = pc::dos::time_of_day();
+    int32_t hundredths = ((t.hours * 60 + t.minutes) * 60 + t.seconds) * 100 + t.hundredths;
+    // Dividing in double and narrowing once gives the nearest single for every reading.
+    return static_cast<float>(static_cast<double>(hundredths) / 100.0);
+}
+
+void seed_random(double value) {
+    uint64_t bits;
+    __builtin_memcpy(&bits, &value, sizeof bits);
+    auto high = static_cast<uint32_t>(bits >> 32);
+    uint32_t x = (high & 0xFFFF) ^ (high >> 16);
+    random_state = (x << 8) | (random_state & 0xFF);
+}
+
+float random_unit() {
+    random_state = (random_state * multiplier + increment) & state_mask;
+    return static_cast<float>(random_state) / state_range;
+}

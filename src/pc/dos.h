@@ -1,0 +1,43 @@
+// The DOS services the program uses.
+#pragma once
+#include <stdint.h>
+
+namespace pc::dos {
+
+struct Version {
+    uint8_t major;
+    uint8_t minor;
+};
+Version version();
+
+struct TimeOfDay {
+    uint8_t hours;       // 0..23
+    uint8_t minutes;     // 0..59
+    uint8_t seconds;     // 0..59
+    uint8_t hundredths;  // 0..99
+};
+TimeOfDay time_of_day();
+
+// A block of memory from DOS, reachable by a near pointer; null when DOS has
+// too little. Given back when the program ends.
+void* allocate(uint16_t bytes);
+
+// Device information word of a handle (IOCTL 4400h); 0 when the call fails.
+constexpr uint16_t device_is_character = 0x0080;
+constexpr uint16_t device_is_console_input = 0x0001;
+constexpr uint16_t device_is_console_output = 0x0002;
+uint16_t device_info(uint16_t handle);
+
+bool break_checking();
+void set_break_checking(bool on);
+
+// Function 06h: one character to standard output (follows redirection).
+void direct_console_output(uint8_t character);
+// Handle 1.
+void write_stdout(const uint8_t* bytes, uint16_t length);
+// Empties the keyboard buffer, then waits for one key without echo.
+void flush_keyboard_and_wait_key();
+
+[[noreturn]] void exit(uint8_t code);
+
+}  // namespace pc::dos

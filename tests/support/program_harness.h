@@ -1,0 +1,37 @@
+// Runs the program, or a piece of it after start-up, on a fresh virtual PC.
+#pragma once
+#include <functional>
+#include <string>
+
+#include "app/program_run.h"
+#include "vpc/machine.h"
+
+namespace harness {
+
+// start_services, then `body`; the run ends where `body` returns (or earlier,
+// if the program ends itself).
+inline vpc::RunResult run_after_start(vpc::Machine& machine, const std::function<void()>& body) {
+    return machine.run([&] {
+        start_services();
+        body();
+    });
+}
+
+inline vpc::RunResult run_whole(vpc::Machine& machine) {
+    return machine.run([] { intro_main(); });
+}
+
+inline std::string stdout_text(const vpc::Machine& machine) {
+    return {machine.stdout_bytes().begin(), machine.stdout_bytes().end()};
+}
+
+// Characters of one screen row (0-based), as bytes.
+inline std::string row_text(const vpc::Machine& machine, int row) {
+    std::string s;
+    for (int c = 0; c < machine.columns(); ++c) s += static_cast<char>(machine.text_cell(row, c) & 0xFF);
+    return s;
+}
+
+constexpr uint64_t clocks_per_tick = 2048;
+
+}  // namespace harness
