@@ -1,0 +1,161 @@
+#include "host/terminal_frontend.h"
+
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+#include "host/live_clock.h"
+#include "host/terminal_colour.h"
+#include "host/terminal_keys.h"
+#include "host/terminal_painter.h"
+#include "host/terminal_picture.h"
+#include "host/terminal_tty.h"
+
+namespace host {
+
+namespace {
+
+using namespace host::terminal;
+
+constexpr int least_columns = picture_columns;
+// Row 25 is the function-key line, which the program keeps blank.
+constexpr int least_rows = 24;
+
+// The key the machine is told of: which key it was stays unknown, since
+// reading it would take it from the shell. The space bar is harmless to
+// every listener.
+constexpr uint8_t noticed_scancode = 0x39;
+constexpr uint8_t noticed_ascii = ' ';
+
+// Short enough that a key or a resize is served within a frame.
+constexpr std::chrono::milliseconds longest_sleep(5);
+
+std::string too_small_message(TerminalSize size) {
+    std::string words = "This terminal is " + std::to_string(size.columns) + "x" + std::to_string(size.rows) +
+                        " characters; dl07 needs at least " + std::to_string(least_columns) + "x" +
+                        std::to_string(least_rows) + ". Enlarge it to see the intro.";
+    // Word-wrapped to the width there is, centred both ways.
+    int width = size.columns > 2 ? size.columns - 2 : 1;
+    std::vector<std::string> lines(1);
+    size_t at = 0;
+    while (at < words.size()) {
+        size_t end = words.find(' ', at);
+        if (end == std::string::npos) end = words.size();
+        std::string word = words.substr(at, end - at);
+        at = end + 1;
+        std::string& line = lines.back();
+        if (!line.empty() && static_cast<int>(line.size() + 1 + word.size()) > width) lines.emplace_back();
+        if (!lines.back().empty()) lines.back() += ' ';
+        lines.back() += word.substr(0, static_cast<size_t>(width));
+    }
+    std::string out = "\x1b[0m\x1b[2J";
+    int top = size.rows > static_cast<int>(lines.size()) ? (size.rows - static_cast<int>(lines.size())) / 2 : 0;
+    for (size_t i = 0; i < lines.size() && top + static_cast<int>(i) < size.rows; ++i) {
+        int left = (size.columns - static_cast<int>(lines[i].size())) / 2;
+        out += "\x1b[" + std::to_string(top + static_cast<int>(i) + 1) + ";" + std::to_string(left > 0 ? left + 1 : 1) +
+               "H" + lines[i];
+    }
+    return out;
+}
+
+class TerminalFrontend final : public Frontend {
+public:
+    TerminalFrontend() : colours_(colour_depth_from(getenv("COLORTERM"), getenv("TERM"))), composer_(colours_) {}
+    ~TerminalFrontend() override { close(); }
+
+    bool open(std::string& error) override {
+        if (!tty_.open(error)) return false;
+        keys_.attach(tty_.fd());
+        begin_drawing();
+        return true;
+    }
+
+    void close() override { tty_.close(); }
+
+    void pace(vpc::Machine& machine, uint64_t clock) override {
+        if (!clock_started_) {
+            clock_.resync(machine.now());
+            clock_started_ = true;
+        }
+        for (;;) {
+            if (serve(machine)) return;  // a key went in: the machine looks at its events again
+            if (clock_.wait_until(clock, longest_sleep)) return;
+        }
+    }
+
+    void retrace(vpc::Machine& machine) override {
+        if (drawing_) paint(machine);
+    }
+
+    void stdout_written(vpc::Machine&, const uint8_t* bytes, size_t length) override {
+        // Only redirected output comes here: the picture goes to the terminal,
+        // the texts to the file.
+        while (length > 0) {
+            ssize_t n = ::write(STDOUT_FILENO, bytes, length);
+            if (n <= 0) return;
+            bytes += n;
+            length -= static_cast<size_t>(n);
+        }
+    }
+
+private:
+    // Signals and keys that came in since the last look; true if a key went
+    // down and was handed to the machine.
+    bool serve(vpc::Machine& machine) {
+        if (!tty_.is_open()) return false;
+        bool redraw = false;
+        if (tty_.take_resumed()) {
+            tty_.retake();
+            keys_.rebase();
+            clock_.resync(machine.now());  // the time stopped is not made up for
+            redraw = true;
+        }
+        if (tty_.take_resized()) redraw = true;
+        if (redraw) {
+            begin_drawing();
+            if (drawing_) paint(machine);
+        }
+        if (!keys_.key_went_down()) return false;
+        machine.press(machine.now(), noticed_scancode, noticed_ascii);
+        return true;
+    }
+
+    // Clears the terminal for a fresh picture, or explains why none fits.
+    void begin_drawing() {
+        TerminalSize size = tty_.size();
+        if (size.columns == 0 && size.rows == 0) size = {least_columns, least_rows};  // size unknown: assume enough
+        std::string out;
+        drawing_ = size.columns >= least_columns && size.rows >= least_rows;
+        if (drawing_)
+            painter_.restart(out, colours_.text_colour(0), size.rows);
+        else
+            out = too_small_message(size);
+        tty_.write_all(out);
+    }
+
+    void paint(vpc::Machine& machine) {
+        composer_.compose(machine, picture_);
+        frame_.clear();
+        painter_.paint(picture_, frame_);
+        if (!frame_.empty() && !tty_.write_all(frame_)) drawing_ = false;  // the terminal has gone
+    }
+
+    Tty tty_;
+    KeySensor keys_;
+    ColourMapper colours_;
+    PictureComposer composer_;
+    Painter painter_;
+    Picture picture_{};
+    std::string frame_;
+    LiveClock clock_;
+    bool clock_started_ = false;
+    bool drawing_ = false;
+};
+
+}  // namespace
+
+std::unique_ptr<Frontend> make_terminal_frontend() { return std::make_unique<TerminalFrontend>(); }
+
+}  // namespace host
