@@ -167,6 +167,7 @@ void Machine::set_mode(uint8_t mode) {
     columns_ = columns_of(mode);
     clear_for_mode();
     mode_history_.push_back(mode);
+    mode_change_clocks_.push_back(now_);
 }
 
 void Machine::set_cursor_position(uint8_t row, uint8_t column) {

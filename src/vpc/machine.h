@@ -127,7 +127,9 @@ public:
     const std::vector<SpeakerChange>& speaker_timeline() const { return speaker_; }
     const std::vector<uint8_t>& stdout_bytes() const { return stdout_; }
     const std::vector<BufferedKey>& keyboard_buffer() const { return key_buffer_; }
+    // Every mode set during the run, and when.
     std::vector<uint8_t> mode_history() const { return mode_history_; }
+    const std::vector<uint64_t>& mode_change_clocks() const { return mode_change_clocks_; }
     uint32_t system_ticks() const { return system_ticks_; }
     uint32_t channel0_period() const { return channel0_period_; }
     bool timer_handler_installed() const { return timer_handler_ != nullptr; }
@@ -190,6 +192,7 @@ private:
     std::array<Rgb, 256> dac_{};
     std::vector<DacWrite> dac_writes_;
     std::vector<uint8_t> mode_history_;
+    std::vector<uint64_t> mode_change_clocks_;
     uint16_t cursor_shape_ = 0x0607;
     int cursor_row_ = 0, cursor_column_ = 0;
     uint64_t retraces_ = 0;

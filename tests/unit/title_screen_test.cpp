@@ -162,7 +162,9 @@ TEST(PrintCentred, EmptyTextMovesTheCursorOnly) {
 }
 
 TEST(PrintCentred, TooLongATextFailsInLocate) {
-    vpc::Machine machine;
+    vpc::Setup no_prompt;
+    no_prompt.stdin_is_console = false;
+    vpc::Machine machine(no_prompt);
     static const std::string text(81, 'x');
     vpc::RunResult result = run_after_start(machine, [] {
         print_centred(7, {reinterpret_cast<const uint8_t*>(text.data()), 81});
