@@ -1,0 +1,188 @@
+#include "services/music.h"
+
+#include "pc/speaker.h"
+#include "services/failure.h"
+#include "services/music_pitch.h"
+#include "services/music_reader.h"
+#include "services/note_queue.h"
+#include "services/service_entry.h"
+
+namespace {
+
+enum class Articulation : uint8_t { normal, staccato, legato };
+
+struct PlayerSettings {
+    uint8_t tempo;           // quarter notes a minute
+    uint8_t default_length;  // an n-th of a whole note
+    uint8_t octave;
+    Articulation articulation;
+    bool background;
+};
+
+constexpr PlayerSettings start_settings = {120, 4, 4, Articulation::normal, false};
+
+PlayerSettings settings = start_settings;
+
+constexpr uint32_t whole_note_length_at_one_per_minute = 96000;
+constexpr uint16_t longest_length = 65535;
+
+[[noreturn]] void refuse() { raise_error(error::illegal_function_call); }
+
+uint16_t number_in_range(MusicReader& reader, uint16_t lowest, uint16_t highest) {
+    uint16_t number;
+    if (!reader.take_number(number) || number < lowest || number > highest) refuse();
+    return number;
+}
+
+// An n-th of a whole note at the current tempo, lengthened by any dots that
+// follow: each adds half of what the one before it added.
+uint16_t dotted_length(MusicReader& reader, uint8_t nth) {
+    uint32_t length = whole_note_length_at_one_per_minute / (static_cast<uint32_t>(settings.tempo) * nth);
+    uint32_t addition = length;
+    while (reader.take('.')) {
+        addition /= 2;
+        length += addition;
+        if (length > longest_length) refuse();
+    }
+    return static_cast<uint16_t>(length);
+}
+
+// The length of a note or pause: "0" or none is the default length.
+uint8_t nth_of_whole_note(MusicReader& reader) {
+    uint16_t nth;
+    if (!reader.take_number(nth) || nth == 0) return settings.default_length;
+    if (nth > 64) refuse();
+    return static_cast<uint8_t>(nth);
+}
+
+void queue_note(uint16_t length, uint16_t divisor) {
+    uint32_t sounding, silent;
+    switch (settings.articulation) {
+    case Articulation::legato:
+        sounding = length;
+        silent = 0;
+        break;
+    case Articulation::staccato:
+        sounding = 3u * length / 4;
+        silent = length / 4;
+        break;
+    case Articulation::normal:
+    default:
+        sounding = 7u * length / 8;
+        silent = length / 8;
+        break;
+    }
+    if (sounding == 0) sounding = 1;
+    queue_note_entry(NoteEntryKind::tone, static_cast<uint16_t>(sounding), divisor);
+    if (silent != 0) queue_note_entry(NoteEntryKind::articulation_silence, static_cast<uint16_t>(silent), 0);
+}
+
+void queue_pause(uint16_t length) {
+    if (length != 0) queue_note_entry(NoteEntryKind::pause, length, 0);
+}
+
+// Semitones above C of the letters A to G.
+constexpr uint8_t letter_semitone[7] = {9, 11, 0, 2, 4, 5, 7};  // from A
+
+void play_letter_note(uint8_t letter, MusicReader& reader) {
+    int8_t semitone = static_cast<int8_t>(letter_semitone[letter - 'A']);
+    if (reader.take('#') || reader.take('+')) {
+        // No sharp leads out of the octave, and none falls between E and F.
+        if (letter == 'B' || letter == 'E') refuse();
+        ++semitone;
+    } else if (reader.take('-')) {
+        if (letter == 'C' || letter == 'F') refuse();
+        --semitone;
+    }
+    uint16_t length = dotted_length(reader, nth_of_whole_note(reader));
+    queue_note(length, tone_divisor(settings.octave, static_cast<uint8_t>(semitone)));
+}
+
+// "N" n: the notes of all octaves counted from octave 0 C = 1; 0 is a rest.
+void play_numbered_note(MusicReader& reader) {
+    uint16_t note = number_in_range(reader, 0, semitones_per_octave * (highest_octave + 1));
+    uint16_t length = dotted_length(reader, settings.default_length);
+    if (note == 0) {
+        queue_pause(length);
+        return;
+    }
+    queue_note(length, tone_divisor(static_cast<uint8_t>((note - 1) / semitones_per_octave),
+                                    static_cast<uint8_t>((note - 1) % semitones_per_octave)));
+}
+
+void play_pause(MusicReader& reader) {
+    uint16_t nth = number_in_range(reader, 0, 64);
+    if (nth == 0) {
+        while (reader.take('.')) {
+        }
+        return;
+    }
+    queue_pause(dotted_length(reader, static_cast<uint8_t>(nth)));
+}
+
+void set_mode(MusicReader& reader) {
+    uint8_t letter;
+    if (!reader.take_letter(letter)) refuse();
+    switch (letter) {
+    case 'L': settings.articulation = Articulation::legato; break;
+    case 'N': settings.articulation = Articulation::normal; break;
+    case 'S': settings.articulation = Articulation::staccato; break;
+    case 'F': settings.background = false; break;
+    case 'B': settings.background = true; break;
+    default: refuse();
+    }
+}
+
+void play_command(uint8_t command, MusicReader& reader) {
+    switch (command) {
+    case 'T': settings.tempo = static_cast<uint8_t>(number_in_range(reader, 32, 255)); break;
+    case 'L': settings.default_length = static_cast<uint8_t>(number_in_range(reader, 1, 64)); break;
+    case 'O': settings.octave = static_cast<uint8_t>(number_in_range(reader, 0, highest_octave)); break;
+    case '<':
+        if (settings.octave > 0) --settings.octave;
+        break;
+    case '>':
+        if (settings.octave < highest_octave) ++settings.octave;
+        break;
+    case 'A': case 'B': case 'C': case 'D': case 'E': case 'F': case 'G':
+        play_letter_note(command, reader);
+        break;
+    case 'N': play_numbered_note(reader); break;
+    case 'P': play_pause(reader); break;
+    case 'M': set_mode(reader); break;
+    case 'X': reader.play_variable(); break;
+    default: refuse();
+    }
+}
+
+void play_music_string(Text music, const MusicVariable* variables, uint16_t variable_count) {
+    if (!note_queue_reserved()) refuse();
+    MusicReader reader(music, variables, variable_count);
+    for (uint8_t command; reader.next_command(command);) play_command(command, reader);
+    begin_playback();
+    if (!settings.background) wait_for_last_tick();
+}
+
+}  // namespace
+
+SERVICE_ENTRY void play_music(Text music) {
+    NOTE_CALL_SITE();
+    play_music_string(music, nullptr, 0);
+}
+
+SERVICE_ENTRY void play_music(Text music, const MusicVariable* variables, uint16_t variable_count) {
+    NOTE_CALL_SITE();
+    play_music_string(music, variables, variable_count);
+}
+
+SERVICE_ENTRY void reserve_note_queue() {
+    NOTE_CALL_SITE();
+    reserve_note_queue_block();
+}
+
+void start_music_player() {
+    settings = start_settings;
+    pc::speaker::set_gate(false);
+}
+
+void stop_music_player() { empty_note_queue(); }

@@ -1,0 +1,47 @@
+// Reads a music string, and the variable strings that it plays, command by
+// command. Nothing is read past the end of a string, and no command reaches
+// from one string into another.
+#pragma once
+#include <stdint.h>
+
+#include "services/music.h"
+#include "services/text.h"
+
+// A string that plays a variable that plays a variable ... : past this many
+// strings deep, the music string is refused rather than followed for ever.
+constexpr uint8_t max_music_string_depth = 8;
+
+// Stands for every number above what a command can take.
+constexpr uint16_t music_number_too_big = 0xFFFF;
+
+class MusicReader {
+public:
+    MusicReader(Text music, const MusicVariable* variables, uint16_t variable_count);
+
+    // The next command letter (upper case), sign or digit; false once every
+    // string is read to its end.
+    bool next_command(uint8_t& command);
+    // Takes the next character of the current string if it is `wanted`
+    // (letters of either case match).
+    bool take(uint8_t wanted);
+    // Takes a letter of the current string, upper case; false at its end.
+    bool take_letter(uint8_t& letter);
+    // Takes a decimal number or "=name;"; false when neither stands here.
+    // Numbers past what any command takes read as music_number_too_big.
+    bool take_number(uint16_t& number);
+    // After "X": takes "name;" and goes on in that variable's string.
+    void play_variable();
+
+private:
+    struct Place {
+        Text text;
+        uint16_t next;
+    };
+    bool skip_blanks();  // false at the end of the current string
+    const MusicVariable& take_variable_name();
+
+    Place strings_[max_music_string_depth];
+    uint8_t depth_;
+    const MusicVariable* variables_;
+    uint16_t variable_count_;
+};

@@ -1,0 +1,118 @@
+// Every malformed music string ends the run with "Illegal function call";
+// no memory for the note queue ends it with "Out of memory".
+#include <gtest/gtest.h>
+
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "music_test_support.h"
+#include "services/music_reader.h"
+
+namespace {
+
+vpc::Setup redirected_output() {
+    vpc::Setup setup;
+    setup.stdout_is_console = false;  // the report lands in stdout_bytes, and no prompt waits
+    return setup;
+}
+
+const int32_t too_high_tempo = 256;
+const MusicVariable error_variables[] = {
+    {music_test::text("tune"), music_test::text("cde"), 0},
+    {music_test::text("high"), music_test::text(""), too_high_tempo},
+    {music_test::text("below"), music_test::text(""), -1},
+    {music_test::text("self"), music_test::text("cxself;"), 0},
+    {music_test::text("bad"), music_test::text("c h"), 0},
+};
+
+class MalformedMusic : public testing::TestWithParam<const char*> {};
+
+TEST_P(MalformedMusic, EndsTheRunWithIllegalFunctionCall) {
+    vpc::Machine machine(redirected_output());
+    vpc::RunResult result = harness::run_after_start(machine, [] {
+        play_music(music_test::text(GetParam()), error_variables, std::size(error_variables));
+        ADD_FAILURE() << "play_music returned";
+    });
+    EXPECT_EQ(result.outcome, vpc::Outcome::exited) << result.fault;
+    EXPECT_EQ(result.exit_code, 0);
+    EXPECT_EQ(error_number, 5);
+    EXPECT_NE(harness::stdout_text(machine).find("Illegal function call"), std::string::npos);
+    EXPECT_FALSE(machine.speaker_on());
+    EXPECT_FALSE(machine.timer_handler_installed());
+    EXPECT_EQ(machine.channel0_period(), vpc::normal_timer_period);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    MusicPlayer, MalformedMusic,
+    testing::Values(
+        // letters and signs that are no command
+        "h", "c z", "1", "c4 4", "#", ".", ";", "=", "\x01", "c\xFF", "mx", "m", "m.",
+        // missing numbers
+        "t", "l", "o", "p", "n", "o-1", "tx",
+        // numbers out of range
+        "t31", "t256", "t99999999999999999999", "l0", "l65", "o7", "p65", "n85", "c65", "d128.",
+        // sharps and flats that leave the scale
+        "b#", "b+", "e#", "E+", "c-", "f-",
+        // variables: unknown, unterminated, out of range, refused inside
+        "xnone;", "x", "xtune", "t=none;", "t=high;", "t=below;", "c=high;", "xbad;",
+        // an error after playback began leaves the speaker and timer given back
+        "mbccccccccccccccccccccccccccccccccccccccccccccccccccch",
+        // a string that plays itself
+        "xself;"));
+
+// "xv1;" plays v1, which plays v2, ... down to v`count`, which plays a note.
+class VariableChain {
+public:
+    explicit VariableChain(int count) : names_(count), strings_(count) {
+        for (int i = 0; i < count; ++i) {
+            names_[i] = "v" + std::to_string(i + 1);
+            strings_[i] = i + 1 == count ? "c" : "xv" + std::to_string(i + 2) + ";";
+        }
+        for (int i = 0; i < count; ++i) variables_.push_back({as_text(names_[i]), as_text(strings_[i]), 0});
+    }
+    const MusicVariable* variables() const { return variables_.data(); }
+    uint16_t count() const { return static_cast<uint16_t>(variables_.size()); }
+
+private:
+    static Text as_text(const std::string& s) {
+        return {reinterpret_cast<const uint8_t*>(s.data()), static_cast<uint16_t>(s.size())};
+    }
+    std::vector<std::string> names_, strings_;
+    std::vector<MusicVariable> variables_;
+};
+
+TEST(MusicPlayer, PlaysVariablesNestedToTheDepthLimitAndRefusesOneMore) {
+    // The music string counts as the first string deep.
+    VariableChain deepest(max_music_string_depth - 1);
+    vpc::Machine machine;
+    music_test::PlayedString played = music_test::play_and_wait(machine, "xv1;", deepest.variables(), deepest.count());
+    ASSERT_EQ(played.result.outcome, vpc::Outcome::returned) << played.result.fault;
+    EXPECT_EQ(played.tones.size(), 1u);
+
+    VariableChain too_deep(max_music_string_depth);
+    vpc::Machine refusing(redirected_output());
+    vpc::RunResult result = harness::run_after_start(
+        refusing, [&] { play_music(music_test::text("xv1;"), too_deep.variables(), too_deep.count()); });
+    EXPECT_EQ(result.outcome, vpc::Outcome::exited);
+    EXPECT_EQ(error_number, 5);
+}
+
+TEST(MusicPlayer, NoteQueueRetriesOnceThenRunsOutOfMemory) {
+    vpc::Setup once = redirected_output();
+    once.failing_allocations = 1;
+    vpc::Machine recovered(once);
+    EXPECT_EQ(music_test::play_and_wait(recovered, "c").tones.size(), 1u);
+    EXPECT_EQ(error_number, 0);
+
+    vpc::Setup twice = redirected_output();
+    twice.failing_allocations = 2;
+    vpc::Machine machine(twice);
+    vpc::RunResult result = harness::run_after_start(machine, [] { ADD_FAILURE() << "start-up went on"; });
+    EXPECT_EQ(result.outcome, vpc::Outcome::exited);
+    EXPECT_EQ(result.exit_code, 0);
+    EXPECT_EQ(error_number, 7);
+    EXPECT_NE(harness::stdout_text(machine).find("Out of memory"), std::string::npos);
+}
+
+}  // namespace

@@ -1,0 +1,190 @@
+// How the note queue plays: when a call returns, how calls join, the queue's
+// size, and what the timer and speaker are left with.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "music_test_support.h"
+
+namespace {
+
+using music_test::clocks_per_tick;
+using music_test::ticks;
+using music_test::Tone;
+
+constexpr uint64_t theme_group_ticks = 111;  // 76 sounding, 10 silent, 25 of "p24"
+
+std::string theme_form(int notes) {
+    static const char letters[] = "abcdefg";
+    std::string s = "t230l7";
+    for (int i = 0; i < notes; ++i) s += std::string(1, letters[i % 7]) + "p24";
+    return s;
+}
+
+TEST(MusicPlayer, ForegroundCallReturnsInTheLastTickOfItsLastNote) {
+    vpc::Machine machine;
+    music_test::PlayedString played = music_test::play_and_wait(machine, theme_form(5).c_str());
+    ASSERT_EQ(played.result.outcome, vpc::Outcome::returned) << played.result.fault;
+    ASSERT_EQ(played.tones.size(), 5u);
+    const Tone& last = played.tones.back();
+    EXPECT_GE(played.returned_at, last.end - clocks_per_tick);
+    EXPECT_LT(played.returned_at, last.end);
+    EXPECT_EQ(played.silent_at - last.end, 35 * clocks_per_tick) << "the note's silence and the pause run on";
+}
+
+TEST(MusicPlayer, TwoForegroundCallsPlayAsOneString) {
+    vpc::Machine machine;
+    const std::string tune = theme_form(32);
+    uint64_t first_returned = 0;
+    vpc::RunResult result = harness::run_after_start(machine, [&] {
+        play_music(music_test::text(tune.c_str()));
+        first_returned = machine.now();
+        play_music(music_test::text(tune.c_str()));
+        music_test::wait_until_silent();
+    });
+    ASSERT_EQ(result.outcome, vpc::Outcome::returned) << result.fault;
+    std::vector<Tone> tones = music_test::tones(machine);
+    ASSERT_EQ(tones.size(), 64u);
+    EXPECT_GE(first_returned, tones[31].end - clocks_per_tick);
+    EXPECT_LT(first_returned, tones[31].end);
+    EXPECT_EQ(tones[32].start - tones[31].end, 35 * clocks_per_tick);
+    for (size_t i = 1; i < tones.size(); ++i)
+        ASSERT_EQ(tones[i].start - tones[i - 1].start, theme_group_ticks * clocks_per_tick) << "note " << i;
+    EXPECT_EQ(ticks(machine.now() - tones[0].start), 64 * theme_group_ticks);
+}
+
+TEST(MusicPlayer, BackgroundCallReturnsOnceAllIsQueued) {
+    vpc::Machine machine;
+    music_test::PlayedString played = music_test::play_and_wait(machine, ("mb" + theme_form(3)).c_str());
+    ASSERT_EQ(played.result.outcome, vpc::Outcome::returned) << played.result.fault;
+    EXPECT_EQ(played.returned_at, played.called_at);
+    ASSERT_EQ(played.tones.size(), 3u);
+    EXPECT_EQ(played.silent_at - played.called_at, 3 * theme_group_ticks * clocks_per_tick);
+}
+
+TEST(MusicPlayer, QueueHoldsThirtyEightEntries) {
+    // 30 notes of a sounding entry (262 ticks) and a silent one (37 ticks):
+    // 60 entries. The call can return once the 60th is in, which needs
+    // 60 - 38 = 22 entries, 11 whole notes, played out first.
+    vpc::Machine machine;
+    music_test::PlayedString played = music_test::play_and_wait(machine, ("mb" + std::string(30, 'c')).c_str());
+    ASSERT_EQ(played.result.outcome, vpc::Outcome::returned) << played.result.fault;
+    EXPECT_EQ(played.returned_at - played.called_at, 11 * 299 * clocks_per_tick);
+    ASSERT_EQ(played.tones.size(), 30u);
+    for (size_t i = 0; i < played.tones.size(); ++i)
+        ASSERT_EQ(played.tones[i].start - played.called_at, i * 299 * clocks_per_tick) << "note " << i;
+}
+
+TEST(MusicPlayer, ForegroundStringEndingInANoteReturnsInTheNoteBeforeIt) {
+    // Once only the last note waits, the call is done: in the last sounding
+    // tick of the note before it.
+    vpc::Machine machine;
+    music_test::PlayedString played = music_test::play_and_wait(machine, std::string(50, 'c').c_str());
+    ASSERT_EQ(played.result.outcome, vpc::Outcome::returned) << played.result.fault;
+    ASSERT_EQ(played.tones.size(), 50u);
+    EXPECT_EQ(played.tones.back().start - played.called_at, 49 * 299 * clocks_per_tick) << "no gap";
+    const Tone& before_last = played.tones[48];
+    EXPECT_GE(played.returned_at, before_last.end - clocks_per_tick);
+    EXPECT_LT(played.returned_at, before_last.end);
+}
+
+struct SystemTickCase {
+    const char* music;
+    uint64_t ticks;
+};
+
+class SystemClock : public testing::TestWithParam<SystemTickCase> {};
+
+TEST_P(SystemClock, GetsEvery32ndTickWhileATunePlays) {
+    const SystemTickCase& c = GetParam();
+    vpc::Machine machine;
+    uint32_t before = 0, after = 0;
+    vpc::RunResult result = harness::run_after_start(machine, [&] {
+        before = machine.system_ticks();
+        play_music(music_test::text(c.music));
+        EXPECT_EQ(machine.channel0_period(), clocks_per_tick);
+        music_test::wait_until_silent();
+        after = machine.system_ticks();
+    });
+    ASSERT_EQ(result.outcome, vpc::Outcome::returned) << result.fault;
+    EXPECT_EQ(after - before, c.ticks / 32);
+}
+
+INSTANTIATE_TEST_SUITE_P(MusicPlayer, SystemClock,
+                         testing::Values(SystemTickCase{"c", 299}, SystemTickCase{"t32l1c", 3937 + 562},
+                                         SystemTickCase{"cccccccccc", 2990}));
+
+TEST(MusicPlayer, EmptyQueueGivesTheTimerAndSpeakerBack) {
+    vpc::Machine machine;
+    uint32_t ticks_when_silent = 0;
+    vpc::RunResult result = harness::run_after_start(machine, [&] {
+        play_music(music_test::text("mlc"));  // ends sounding: the speaker goes off with the queue
+        music_test::wait_until_silent();
+        ticks_when_silent = machine.system_ticks();
+        uint64_t silent_at = machine.now();
+        while (machine.system_ticks() == ticks_when_silent) pc::cpu::halt();
+        EXPECT_EQ(machine.now() - silent_at, vpc::normal_timer_period) << "the normal rate again";
+    });
+    ASSERT_EQ(result.outcome, vpc::Outcome::returned) << result.fault;
+    EXPECT_FALSE(machine.speaker_on());
+    EXPECT_FALSE(machine.timer_handler_installed());
+    EXPECT_EQ(machine.channel0_period(), vpc::normal_timer_period);
+    ASSERT_EQ(music_test::tones(machine).size(), 1u);
+    EXPECT_EQ(ticks(music_test::tones(machine)[0].end - music_test::tones(machine)[0].start), 300u);
+}
+
+TEST(MusicPlayer, StopEmptiesThePlayingQueue) {
+    vpc::Machine machine;
+    size_t changes_at_stop = 0;
+    uint64_t new_tune_at = 0;
+    vpc::RunResult result = harness::run_after_start(machine, [&] {
+        play_music(music_test::text("mbcdefgab"));
+        for (int i = 0; i < 100; ++i) pc::cpu::halt();
+        ASSERT_TRUE(machine.speaker_on());
+        stop_music_player();
+        EXPECT_FALSE(machine.speaker_on());
+        EXPECT_FALSE(machine.timer_handler_installed());
+        EXPECT_EQ(machine.channel0_period(), vpc::normal_timer_period);
+        changes_at_stop = machine.speaker_timeline().size();
+        uint64_t until = machine.now() + 10 * 299 * clocks_per_tick;
+        while (machine.now() < until) pc::cpu::halt();
+        new_tune_at = machine.now();
+        play_music(music_test::text("c"));  // an empty queue takes a new tune
+    });
+    ASSERT_EQ(result.outcome, vpc::Outcome::returned) << result.fault;
+    std::vector<vpc::SpeakerChange> after(machine.speaker_timeline().begin() + static_cast<long>(changes_at_stop),
+                                          machine.speaker_timeline().end());
+    ASSERT_FALSE(after.empty());
+    EXPECT_EQ(after.front().clock, new_tune_at) << "nothing of the stopped tune plays on";
+}
+
+TEST(MusicPlayer, PlaysVariableStringsAndNumbers) {
+    const MusicVariable variables[] = {
+        {music_test::text("Phrase"), music_test::text("ceg"), 0},
+        {music_test::text("fast"), music_test::text(""), 230},
+        {music_test::text("seventh"), music_test::text(""), 7},
+        {music_test::text("five"), music_test::text(""), 5},
+    };
+    vpc::Machine machine;
+    music_test::PlayedString played =
+        music_test::play_and_wait(machine, "t=fast;l=seventh;XPHRASE;o=five;xphrase;<c=seventh;", variables, 4);
+    ASSERT_EQ(played.result.outcome, vpc::Outcome::returned) << played.result.fault;
+    ASSERT_EQ(played.tones.size(), 7u);
+    const uint32_t expected_hz[] = {1047, 1319, 1568, 2093, 2637, 3136, 1047};
+    for (size_t i = 0; i < 7; ++i) {
+        EXPECT_EQ(played.tones[i].divisor, 1193180 / expected_hz[i]) << "note " << i;
+        EXPECT_EQ(ticks(played.tones[i].end - played.tones[i].start), 76u) << "note " << i;
+    }
+}
+
+TEST(MusicPlayer, PlaysTheSameStringWithoutVariables) {
+    vpc::Machine machine;
+    vpc::RunResult result = harness::run_after_start(machine, [] {
+        play_music(music_test::text("t230l7cp24"));
+        music_test::wait_until_silent();
+    });
+    ASSERT_EQ(result.outcome, vpc::Outcome::returned) << result.fault;
+    EXPECT_EQ(music_test::tones(machine).size(), 1u);
+}
+
+}  // namespace
