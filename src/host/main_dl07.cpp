@@ -1,19 +1,45 @@
-// dl07: the intro on Linux, run on the virtual PC in real time.
+// dl07: the intro on Linux, run on the virtual PC in real time, in a window,
+// in the terminal or unseen, with the speaker through the sound card.
+#include <SDL.h>
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <cstdio>
-#include <cstring>
+#include <cstdlib>
 #include <ctime>
+#include <memory>
 #include <string>
 #include <sys/time.h>
 
 #include "app/program_run.h"
-#include "host/cp437.h"
+#include "host/audio_out.h"
 #include "host/frontend.h"
 #include "host/live_clock.h"
+#include "host/settings.h"
+#include "host/window_frontend.h"
 #include "vpc/machine.h"
 
+#if __has_include("host/terminal_frontend.h")
+#include "host/terminal_frontend.h"
+#define DL07_HAS_TERMINAL 1
+#else
+#define DL07_HAS_TERMINAL 0
+#endif
+
 namespace {
+
+constexpr int exit_bad_setting = 2;
+constexpr int exit_no_frontend = 1;
+constexpr int exit_run_stopped = 70;
+
+void write_all(int fd, const uint8_t* bytes, size_t length) {
+    size_t done = 0;
+    while (done < length) {
+        ssize_t n = ::write(fd, bytes + done, length - done);
+        if (n <= 0) return;
+        done += static_cast<size_t>(n);
+    }
+}
 
 // No display: the run keeps its real timing, and redirected output reaches
 // the file as it is written.
@@ -21,26 +47,50 @@ class HeadlessFrontend : public host::Frontend {
 public:
     bool open(std::string&) override { return true; }
     void close() override {}
-    void pace(vpc::Machine&, uint64_t clock) override {
-        while (!clock_.wait_until(clock)) {
+    void pace(vpc::Machine& machine, uint64_t clock) override {
+        if (!started_) {
+            started_ = true;
+            clock_.resync(machine.now());
         }
-    }
-    void retrace(vpc::Machine& m) override {
-        if (m.is_text_mode() && m.columns() == 80) last_text_ = m.text_memory();
+        while (!clock_.wait_until(clock, std::chrono::milliseconds(100))) {
+        }
     }
     void stdout_written(vpc::Machine&, const uint8_t* bytes, size_t length) override {
-        size_t done = 0;
-        while (done < length) {
-            ssize_t n = ::write(STDOUT_FILENO, bytes + done, length - done);
-            if (n <= 0) break;
-            done += static_cast<size_t>(n);
-        }
+        write_all(STDOUT_FILENO, bytes, length);
     }
-    const std::array<uint16_t, 80 * 25>& last_text_screen() const { return last_text_; }
 
 private:
     host::LiveClock clock_;
-    std::array<uint16_t, 80 * 25> last_text_{};
+    bool started_ = false;
+};
+
+// One run as the user meets it: the chosen picture and, beside it, the sound.
+class LiveRun : public vpc::Host {
+public:
+    LiveRun(host::Frontend& video, host::AudioOut& audio) : video_(video), audio_(audio) {}
+
+    void pace(vpc::Machine& machine, uint64_t clock) override {
+        if (!started_) {
+            started_ = true;
+            host::LiveClock start;
+            start.resync(machine.now());
+            audio_.start(start);
+        }
+        audio_.run_halted(machine.now(), clock);
+        video_.pace(machine, clock);
+        // The picture went away (the window was closed): so does the sound.
+        if (machine.free_running()) audio_.close();
+    }
+    void retrace(vpc::Machine& machine) override { video_.retrace(machine); }
+    void speaker_changed(vpc::Machine&, const vpc::SpeakerChange& change) override { audio_.speaker_changed(change); }
+    void stdout_written(vpc::Machine& machine, const uint8_t* bytes, size_t length) override {
+        video_.stdout_written(machine, bytes, length);
+    }
+
+private:
+    host::Frontend& video_;
+    host::AudioOut& audio_;
+    bool started_ = false;
 };
 
 pc::dos::TimeOfDay local_time_of_day() {
@@ -52,57 +102,93 @@ pc::dos::TimeOfDay local_time_of_day() {
             static_cast<uint8_t>(local.tm_sec > 59 ? 59 : local.tm_sec), static_cast<uint8_t>(tv.tv_usec / 10000)};
 }
 
-void put_utf8(std::string& out, char32_t c) {
-    if (c < 0x80) {
-        out += static_cast<char>(c);
-    } else if (c < 0x800) {
-        out += static_cast<char>(0xC0 | (c >> 6));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-        out += static_cast<char>(0xE0 | (c >> 12));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    }
+bool has_terminal() {
+    if (isatty(STDOUT_FILENO)) return true;
+    int fd = ::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) return false;
+    ::close(fd);
+    return true;
 }
 
-// The title screen as it stood, in plain text with its colours.
-void print_text_screen(const std::array<uint16_t, 80 * 25>& cells) {
-    static const int ansi[8] = {0, 4, 2, 6, 1, 5, 3, 7};
-    std::string out;
-    for (int row = 0; row < 25; ++row) {
-        int last_attribute = -1;
-        for (int column = 0; column < 80; ++column) {
-            uint16_t cell = cells[row * 80 + column];
-            int attribute = cell >> 8;
-            if (attribute != last_attribute) {
-                int fg = attribute & 15;
-                out += "\x1b[" + std::to_string((fg & 8) ? 90 + ansi[fg & 7] : 30 + ansi[fg & 7]) + "m";
-                last_attribute = attribute;
-            }
-            put_utf8(out, cp437::to_unicode[cell & 0xFF]);
+std::unique_ptr<host::Frontend> terminal_frontend() {
+#if DL07_HAS_TERMINAL
+    return host::make_terminal_frontend();
+#else
+    return nullptr;
+#endif
+}
+
+// The picture the settings ask for; without a choice, a window where a display
+// is, else the terminal where there is one, else nothing.
+std::unique_ptr<host::Frontend> open_video(const host::Settings& settings, std::string& error) {
+    using host::VideoChoice;
+    bool automatic = settings.video == VideoChoice::automatic;
+    if (settings.video == VideoChoice::window || (automatic && host::display_announced())) {
+        auto window = std::make_unique<host::WindowFrontend>(settings.aspect, settings.scaling);
+        if (window->open(error)) return window;
+        if (!automatic) {
+            error = "cannot open a window: " + error;
+            return nullptr;
         }
-        out += "\x1b[0m\n";
     }
-    std::fputs(out.c_str(), stdout);
+    if (settings.video == VideoChoice::terminal || (automatic && has_terminal())) {
+        std::unique_ptr<host::Frontend> terminal = terminal_frontend();
+        if (terminal == nullptr) {
+            if (!automatic) {
+                error = "the terminal display is not available in this build";
+                return nullptr;
+            }
+        } else if (terminal->open(error)) {
+            return terminal;
+        } else if (!automatic) {
+            error = "cannot use the terminal: " + error;
+            return nullptr;
+        }
+    }
+    return std::make_unique<HeadlessFrontend>();
 }
 
 }  // namespace
 
 int main() {
+    host::Settings settings;
+    std::string error;
+    if (!host::read_settings([](const char* name) { return static_cast<const char*>(std::getenv(name)); }, settings,
+                             error)) {
+        std::fprintf(stderr, "dl07: %s\n", error.c_str());
+        return exit_bad_setting;
+    }
+
     vpc::Setup setup;
-    setup.time_of_day = local_time_of_day();
+    setup.time_of_day = settings.fixed_time ? *settings.fixed_time : local_time_of_day();
     setup.stdin_is_console = isatty(STDIN_FILENO) != 0;
     setup.stdout_is_console = isatty(STDOUT_FILENO) != 0;
 
-    HeadlessFrontend frontend;
+    host::AudioOut audio;
+    if (settings.audio) {
+        host::SynthOptions options;
+        options.speaker_filter = settings.speaker_filter;
+        std::string why;
+        if (!audio.open(options, why)) std::fprintf(stderr, "dl07: no sound (%s); the run goes on silently\n", why.c_str());
+    }
+    std::unique_ptr<host::Frontend> video = open_video(settings, error);
+    if (video == nullptr) {
+        audio.close();
+        SDL_Quit();
+        std::fprintf(stderr, "dl07: %s\n", error.c_str());
+        return exit_no_frontend;
+    }
+
+    LiveRun live(*video, audio);
     vpc::Machine machine(setup);
-    machine.set_host(&frontend);
+    machine.set_host(&live);
     vpc::RunResult result = machine.run([] { intro_main(); });
-    frontend.close();
+    audio.close();
+    video->close();
+    SDL_Quit();
     if (result.outcome != vpc::Outcome::exited) {
         std::fprintf(stderr, "dl07: the run stopped: %s\n", result.fault.c_str());
-        return 70;
+        return exit_run_stopped;
     }
-    if (setup.stdout_is_console) print_text_screen(frontend.last_text_screen());
     return result.exit_code;
 }

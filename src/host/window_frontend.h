@@ -1,0 +1,66 @@
+// The run in a desktop window: the VGA picture, scaled sharply at 4:3, and
+// the keyboard. Closing the window lets the program finish unseen.
+#pragma once
+#include <stdint.h>
+
+#include <set>
+#include <string>
+
+#include "host/frame_render.h"
+#include "host/frontend.h"
+#include "host/live_clock.h"
+#include "host/settings.h"
+
+struct SDL_Window;
+struct SDL_Renderer;
+struct SDL_Texture;
+
+namespace host {
+
+// A display to open a window on is announced by $DISPLAY or $WAYLAND_DISPLAY.
+bool display_announced();
+
+class WindowFrontend : public Frontend {
+public:
+    WindowFrontend(AspectChoice aspect, ScalingChoice scaling);
+    ~WindowFrontend() override;
+
+    bool open(std::string& error) override;
+    void close() override;
+
+    void pace(vpc::Machine& machine, uint64_t clock) override;
+    void retrace(vpc::Machine& machine) override;
+    void stdout_written(vpc::Machine& machine, const uint8_t* bytes, size_t length) override;
+
+    // Virtual time on the wall clock, as this window paces the run.
+    const LiveClock& clock() const { return clock_; }
+    // The user closed the window; the run goes on without it.
+    bool closed_by_user() const { return closed_by_user_; }
+
+private:
+    // False once the user has closed the window.
+    bool handle_events(vpc::Machine& machine);
+    void key_event(vpc::Machine& machine, bool down, int sdl_scancode, unsigned modifiers, bool repeat);
+    void toggle_full_screen();
+    bool prepare_textures();
+    void present();
+
+    AspectChoice aspect_;
+    ScalingChoice scaling_;
+    LiveClock clock_;
+    SDL_Window* window_ = nullptr;
+    SDL_Renderer* renderer_ = nullptr;
+    SDL_Texture* frame_ = nullptr;      // the picture at its own size
+    SDL_Texture* prescaled_ = nullptr;  // blown up by whole factors, for sharp scaling
+    int frame_width_ = 0, frame_height_ = 0;
+    int prescaled_width_ = 0, prescaled_height_ = 0;
+    RgbPicture picture_, shown_;
+    bool redraw_ = true;
+    bool key_fed_ = false;
+    bool closed_by_user_ = false;
+    bool video_started_ = false;
+    bool pacing_started_ = false;
+    std::set<int> swallowed_keys_;  // window keys whose release the PC must not see
+};
+
+}  // namespace host
