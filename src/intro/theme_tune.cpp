@@ -1,0 +1,23 @@
+// The theme tune: tempo 230, every note a seventh, each followed by a short rest.
+// Four phrases trace one arpeggio shape, down from the root and back up, over
+// A minor, C, G and F; only the G phrase climbs to the top G and ends on its fifth,
+// which keeps the line moving into the F phrase.
+#include "intro/intro.h"
+
+const uint8_t theme_tune_bytes[164] = {
+    't', '2', '3', '0', 'l', '7',
+    // A minor: o3ap24 o4ep24 cp24 o3ap24 ap24 o4cp24 ep24 o3ao4p24
+    'o', '3', 'a', 'p', '2', '4', 'o', '4', 'e', 'p', '2', '4', 'c', 'p', '2', '4', 'o', '3', 'a', 'p', '2', '4',
+    'a', 'p', '2', '4', 'o', '4', 'c', 'p', '2', '4', 'e', 'p', '2', '4', 'o', '3', 'a', 'o', '4', 'p', '2', '4',
+    // C major: cp24 gp24 ep24 cp24 cp24 ep24 gp24 cp24
+    'c', 'p', '2', '4', 'g', 'p', '2', '4', 'e', 'p', '2', '4', 'c', 'p', '2', '4',
+    'c', 'p', '2', '4', 'e', 'p', '2', '4', 'g', 'p', '2', '4', 'c', 'p', '2', '4',
+    // G major: o3gp24 o4dp24 o3bp24 gp24 gp24 bp24 o4gp24 dp24
+    'o', '3', 'g', 'p', '2', '4', 'o', '4', 'd', 'p', '2', '4', 'o', '3', 'b', 'p', '2', '4', 'g', 'p', '2', '4',
+    'g', 'p', '2', '4', 'b', 'p', '2', '4', 'o', '4', 'g', 'p', '2', '4', 'd', 'p', '2', '4',
+    // F major: o3fp24 o4cp24 o3ap24 fp24 fp24 ap24 o4cp24 o3fp24
+    'o', '3', 'f', 'p', '2', '4', 'o', '4', 'c', 'p', '2', '4', 'o', '3', 'a', 'p', '2', '4', 'f', 'p', '2', '4',
+    'f', 'p', '2', '4', 'a', 'p', '2', '4', 'o', '4', 'c', 'p', '2', '4', 'o', '3', 'f', 'p', '2', '4',
+};
+
+const Text theme_tune = {theme_tune_bytes, 164};
