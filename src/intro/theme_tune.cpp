@@ -1,7 +1,9 @@
-// The theme tune: tempo 230, every note a seventh, each followed by a short rest.
-// Four phrases trace one arpeggio shape, down from the root and back up, over
-// A minor, C, G and F; only the G phrase climbs to the top G and ends on its fifth,
-// which keeps the line moving into the F phrase.
+// The theme tune: four eight-note phrases over A minor, C, G and F, each the same
+// arpeggio figure: a leap to the fifth, down through the third to the root, then
+// back up the chord and home. The G phrase reaches for the top G and stops on its
+// fifth, so the line stays open into the F phrase instead of coming to rest.
+// The octave change after the first phrase's last note sits before its rest, so
+// the C phrase carries no octave command at all.
 #include "intro/intro.h"
 
 const uint8_t theme_tune_bytes[164] = {
