@@ -3,6 +3,7 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -33,29 +34,34 @@ constexpr uint8_t noticed_ascii = ' ';
 constexpr std::chrono::milliseconds longest_sleep(5);
 
 std::string too_small_message(TerminalSize size) {
-    std::string words = "This terminal is " + std::to_string(size.columns) + "x" + std::to_string(size.rows) +
-                        " characters; dl07 needs at least " + std::to_string(least_columns) + "x" +
-                        std::to_string(least_rows) + ". Enlarge it to see the intro.";
-    // Word-wrapped to the width there is, centred both ways.
-    int width = size.columns > 2 ? size.columns - 2 : 1;
-    std::vector<std::string> lines(1);
-    size_t at = 0;
-    while (at < words.size()) {
-        size_t end = words.find(' ', at);
-        if (end == std::string::npos) end = words.size();
-        std::string word = words.substr(at, end - at);
-        at = end + 1;
-        std::string& line = lines.back();
-        if (!line.empty() && static_cast<int>(line.size() + 1 + word.size()) > width) lines.emplace_back();
-        if (!lines.back().empty()) lines.back() += ' ';
-        lines.back() += word.substr(0, static_cast<size_t>(width));
+    const std::string sentences[] = {
+        "This terminal is " + std::to_string(size.columns) + "x" + std::to_string(size.rows) + " characters.",
+        "dl07 needs at least " + std::to_string(least_columns) + "x" + std::to_string(least_rows) + ".",
+        "Enlarge it to see the intro.",
+    };
+    // Each sentence on its own line, word-wrapped where even that is too
+    // wide; the whole centred both ways.
+    size_t width = size.columns > 2 ? static_cast<size_t>(size.columns - 2) : 1;
+    std::vector<std::string> lines;
+    for (const std::string& sentence : sentences) {
+        lines.emplace_back();
+        size_t at = 0;
+        while (at < sentence.size()) {
+            size_t end = sentence.find(' ', at);
+            if (end == std::string::npos) end = sentence.size();
+            std::string word = sentence.substr(at, std::min(end - at, width));
+            at = end + 1;
+            if (!lines.back().empty() && lines.back().size() + 1 + word.size() > width) lines.emplace_back();
+            if (!lines.back().empty()) lines.back() += ' ';
+            lines.back() += word;
+        }
     }
     std::string out = "\x1b[0m\x1b[2J";
-    int top = size.rows > static_cast<int>(lines.size()) ? (size.rows - static_cast<int>(lines.size())) / 2 : 0;
-    for (size_t i = 0; i < lines.size() && top + static_cast<int>(i) < size.rows; ++i) {
+    int count = static_cast<int>(lines.size());
+    int top = size.rows > count ? (size.rows - count) / 2 : 0;
+    for (int i = 0; i < count && top + i < size.rows; ++i) {
         int left = (size.columns - static_cast<int>(lines[i].size())) / 2;
-        out += "\x1b[" + std::to_string(top + static_cast<int>(i) + 1) + ";" + std::to_string(left > 0 ? left + 1 : 1) +
-               "H" + lines[i];
+        out += "\x1b[" + std::to_string(top + i + 1) + ";" + std::to_string(left > 0 ? left + 1 : 1) + "H" + lines[i];
     }
     return out;
 }

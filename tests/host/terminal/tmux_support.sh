@@ -1,0 +1,83 @@
+# Sourced by the terminal tests: a private tmux server with one pane running
+# a plain interactive shell, and helpers to type on it and read it back.
+# Usage from a test: source tmux_support.sh; start_terminal COLUMNS ROWS
+set -u
+export LC_ALL=C.UTF-8
+
+dl07=${1:?usage: $0 PATH_TO_DL07}
+if ! command -v tmux >/dev/null; then
+    echo "SKIP: tmux is not installed"
+    exit 77
+fi
+socket="dl07-test-$(basename "$0" .sh)-$$"
+work=$(mktemp -d)
+trap 'tmux -L "$socket" kill-server 2>/dev/null; rm -rf "$work"' EXIT
+
+start_terminal() {
+    tmux -L "$socket" -f /dev/null new-session -d -s run -x "$1" -y "$2" \
+        "env -u COLORTERM PS1='$ ' HISTFILE=/dev/null TERM=tmux-256color bash --norc --noprofile -i"
+    wait_for '^\$ ?$' 5 || fail "no shell prompt"
+}
+
+type_line() {
+    tmux -L "$socket" send-keys -t run -l "$1"
+    tmux -L "$socket" send-keys -t run Enter
+}
+press() { tmux -L "$socket" send-keys -t run "$@"; }
+screen() { tmux -L "$socket" capture-pane -t run -p "$@" 2>/dev/null; }
+line() { screen | sed -n "${1}p"; }
+flags() { tmux -L "$socket" display -p -t run '#{cursor_flag} #{alternate_on}' 2>/dev/null; }
+resize() { tmux -L "$socket" resize-window -t run -x "$1" -y "$2"; }
+
+# wait_for REGEX SECONDS [capture options]: until a line of the pane matches.
+wait_for() {
+    local pattern=$1 seconds=$2
+    shift 2
+    local tries=$((seconds * 20))
+    while ((tries-- > 0)); do
+        screen "$@" | grep -qE -- "$pattern" && return 0
+        sleep 0.05
+    done
+    return 1
+}
+
+wait_for_flags() {
+    local want=$1 tries=$(($2 * 20))
+    while ((tries-- > 0)); do
+        [[ $(flags) == "$want" ]] && return 0
+        sleep 0.05
+    done
+    return 1
+}
+
+fail() {
+    echo "FAIL: $*"
+    echo "---- the pane (cursor_flag alternate_on: $(flags)) ----"
+    screen
+    exit 1
+}
+
+expect_line() {
+    local row=$1 want=$2 got
+    got=$(line "$row")
+    [[ $got == "$want" ]] || fail "row $row is '$got', not '$want'"
+}
+
+# Terminal settings as stty tells them, run from the shell between commands.
+stty_state() {
+    rm -f "$work/stty"
+    type_line "stty -g > $work/stty"
+    local tries=100
+    while ((tries-- > 0)) && [[ ! -s $work/stty ]]; do sleep 0.05; done
+    cat "$work/stty"
+}
+
+run_dl07() {  # run_dl07 [VARIABLE=VALUE...] [-- SHELL SUFFIX]
+    local settings="DL07_VIDEO=terminal DL07_AUDIO=off" suffix="; echo status=\$?"
+    while (($#)); do
+        if [[ $1 == -- ]]; then suffix=$2; break; fi
+        settings+=" $1"
+        shift
+    done
+    type_line "clear; $settings $dl07$suffix"
+}
