@@ -1,0 +1,50 @@
+// Channel 0 of the interval timer and the timer interrupt.
+#include "dos/give_back.h"
+#include "dos/interrupt_stubs.h"
+#include "dos/interrupt_vectors.h"
+#include "dos/real_mode.h"
+#include "pc/speaker.h"
+#include "pc/timer.h"
+
+using namespace real_mode;
+
+namespace {
+constexpr uint8_t timer_vector = 0x08;
+bool installed = false;
+}  // namespace
+
+namespace pc::timer {
+
+void set_channel0_divisor(uint16_t divisor) {
+    InterruptsOff guard;  // the two bytes must follow each other
+    out8(0x43, 0x36);  // channel 0, low then high byte, square wave
+    out8(0x40, static_cast<uint8_t>(divisor));
+    out8(0x40, static_cast<uint8_t>(divisor >> 8));
+}
+
+void install_handler(Handler handler) {
+    timer_handler = handler;
+    if (installed) return;
+    system_timer_vector = interrupt_vectors::get(timer_vector);
+    interrupt_vectors::set(timer_vector, interrupt_vectors::far_pointer(code_segment(), timer_interrupt_stub));
+    installed = true;
+}
+
+void restore_handler() {
+    if (!installed) return;
+    interrupt_vectors::set(timer_vector, system_timer_vector);
+    installed = false;
+}
+
+// The BIOS counts its ticks in a doubleword at 0040:006Ch; one 32-bit read
+// cannot be torn by the tick that updates it.
+uint32_t system_ticks() { return peek32(0x0040, 0x006C); }
+
+}  // namespace pc::timer
+
+void give_back::timer() {
+    if (!installed) return;
+    pc::speaker::set_gate(false);
+    pc::timer::set_channel0_divisor(0);
+    pc::timer::restore_handler();
+}
