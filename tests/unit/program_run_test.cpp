@@ -81,8 +81,9 @@ TEST(ProgramRun, FadeGoesToEntry250InAnOrderlyRamp) {
     uint64_t hold = writes[64].clock - writes[63].clock;
     EXPECT_GE(hold, 35 * system_tick);
     EXPECT_LE(hold, 36 * system_tick + vpc::retrace_clock(1));
-    for (size_t i = 1; i < writes.size(); ++i)
+    for (size_t i = 1; i < writes.size(); ++i) {
         if (i != 64) EXPECT_LE(writes[i].clock - writes[i - 1].clock, vpc::retrace_clock(1) + 1) << i;
+    }
 }
 
 TEST(ProgramRun, AKeyDuringTheHoldEndsItAtOnceAndEarlierKeysDoNot) {
