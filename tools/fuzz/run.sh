@@ -11,8 +11,10 @@ seconds=${1:-600}
 shift || true
 
 # The virtual PC draws its glyphs from tables the project generates.
-cmake -S "$top" -B "$build" -G "Unix Makefiles" > "$build.log" 2>&1 || { cat "$build.log"; exit 1; }
-cmake --build "$build" --target dl07_fonts -j 8 >> "$build.log" 2>&1 || { tail -n 40 "$build.log"; exit 1; }
+mkdir -p "$build"
+log="$build/fuzz_build.log"
+cmake -S "$top" -B "$build" -G "Unix Makefiles" > "$log" 2>&1 || { cat "$log"; exit 1; }
+cmake --build "$build" --target dl07_fonts -j 8 >> "$log" 2>&1 || { tail -n 40 "$log"; exit 1; }
 
 clang++-14 -std=c++20 -g -O1 -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=all \
   -I"$top/src" -I"$build/generated" \
