@@ -1,0 +1,16 @@
+// Stills as PNG files that come out byte for byte the same on every run: no
+// time stamp, no text chunk, a palette in the order colours first appear.
+#pragma once
+#include <stdint.h>
+
+#include <vector>
+
+#include "host/frame_render.h"
+
+namespace capture {
+
+// The picture blown up `scale` times on each axis by repeating pixels. A
+// picture of at most 256 colours is stored with a palette, any other as RGB.
+std::vector<uint8_t> encode_png(const host::RgbPicture& picture, int scale);
+
+}  // namespace capture

@@ -1,0 +1,26 @@
+// A one-line progress bar on stderr, drawn only when stderr is a terminal, so
+// a capture run from a script prints nothing but its errors.
+#pragma once
+#include <chrono>
+#include <string>
+
+namespace capture {
+
+class ProgressBar {
+public:
+    explicit ProgressBar(bool shown);
+    ~ProgressBar();
+    // `done` of `total`, with a short word on what is being done.
+    void show(double done, double total, const char* what);
+    // Clears the bar, so the next line starts clean.
+    void clear();
+    bool shown() const { return shown_; }
+
+private:
+    bool shown_;
+    bool drawn_ = false;
+    int last_permille_ = -1;
+    std::chrono::steady_clock::time_point last_draw_{};
+};
+
+}  // namespace capture

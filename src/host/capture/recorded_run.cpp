@@ -1,0 +1,96 @@
+#include "host/capture/recorded_run.h"
+
+#include <algorithm>
+#include <array>
+
+#include "app/program_run.h"
+
+namespace capture {
+
+namespace {
+
+constexpr uint8_t space_scancode = 0x39;
+
+// Watches the run as a monitor would, keeping only the two stills.
+class StillsWatcher : public vpc::Host {
+public:
+    explicit StillsWatcher(RecordedRun& run) : run_(run) {}
+
+    void speaker_changed(vpc::Machine&, const vpc::SpeakerChange& change) override {
+        if (change.gate) tune_started_ = true;
+    }
+
+    void retrace(vpc::Machine& machine) override {
+        if (tune_started_ && !have_title_ && machine.is_text_mode()) {
+            host::render_picture(host::take_snapshot(machine), run_.title);
+            have_title_ = true;
+        }
+        if (!machine.is_text_mode() && have_title_) {
+            int brightness = brightest_shown(machine);
+            if (brightness > credits_brightness_) {
+                credits_brightness_ = brightness;
+                host::render_picture(host::take_snapshot(machine), run_.credits);
+            }
+        }
+    }
+
+    bool have_title() const { return have_title_; }
+    bool have_credits() const { return credits_brightness_ > 0; }
+
+private:
+    // The brightest colour any pixel of the graphics screen shows now.
+    static int brightest_shown(const vpc::Machine& machine) {
+        std::array<bool, 256> used{};
+        for (uint8_t index : machine.framebuffer()) used[index] = true;
+        int brightest = 0;
+        for (int i = 0; i < 256; ++i) {
+            if (!used[static_cast<size_t>(i)]) continue;
+            vpc::Rgb c = machine.dac(i);
+            brightest = std::max(brightest, c.red + c.green + c.blue);
+        }
+        return brightest;
+    }
+
+    RecordedRun& run_;
+    bool tune_started_ = false;
+    bool have_title_ = false;
+    int credits_brightness_ = 0;
+};
+
+}  // namespace
+
+vpc::Setup setup_for(const CaptureOptions& options) {
+    vpc::Setup setup;
+    setup.time_of_day = options.time_of_day;
+    return setup;
+}
+
+void prepare_machine(const CaptureOptions& options, vpc::Machine& machine) {
+    for (uint64_t clock : options.key_clocks) machine.press(clock, space_scancode, ' ');
+}
+
+bool run_intro(vpc::Machine& machine, vpc::Host& host, std::string& error) {
+    machine.set_host(&host);
+    vpc::RunResult result = machine.run([] { intro_main(); });
+    machine.set_host(nullptr);
+    if (result.outcome == vpc::Outcome::exited) return true;
+    error = "the run on the virtual PC stopped: " + (result.fault.empty() ? std::string("it did not exit") : result.fault);
+    return false;
+}
+
+bool record_run(const CaptureOptions& options, RecordedRun& run, std::string& error) {
+    vpc::Machine machine(setup_for(options));
+    prepare_machine(options, machine);
+    StillsWatcher watcher(run);
+    if (!run_intro(machine, watcher, error)) return false;
+    if (!watcher.have_title() || !watcher.have_credits()) {
+        error = watcher.have_title() ? "the run never showed the credits" : "the run never showed the title screen with the tune";
+        return false;
+    }
+    run.speaker = machine.speaker_timeline();
+    run.end_clock = machine.now();
+    run.retraces = machine.retraces();
+    return true;
+}
+
+}  // namespace capture
