@@ -29,10 +29,17 @@ Taken taken;
 volatile sig_atomic_t resized = 0;
 volatile sig_atomic_t resumed = 0;
 
-constexpr int fatal_signals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGABRT, SIGSEGV, SIGBUS, SIGFPE, SIGILL};
+// Every signal whose default action ends the process: a pipe closed under
+// redirected output (SIGPIPE) ends it as surely as Ctrl-C does.
+constexpr int fatal_signals[] = {SIGINT,  SIGTERM, SIGHUP,  SIGQUIT, SIGPIPE, SIGALRM,   SIGUSR1,
+                                 SIGUSR2, SIGXCPU, SIGXFSZ, SIGVTALRM, SIGPROF, SIGABRT, SIGSEGV,
+                                 SIGBUS,  SIGFPE,  SIGILL,  SIGSYS};
 struct sigaction previous_fatal[sizeof fatal_signals / sizeof fatal_signals[0]];
 bool fatal_armed[sizeof fatal_signals / sizeof fatal_signals[0]];
 struct sigaction previous_stop, previous_continue, previous_winch;
+// A stack overflow leaves no stack for the handler but this one.
+alignas(16) char handler_stack[64 * 1024];
+stack_t previous_handler_stack;
 
 void write_quietly(int fd, const char* bytes, size_t length) {
     while (length > 0) {
@@ -94,12 +101,16 @@ void install(int signal_number, void (*handler)(int), int flags, struct sigactio
 }
 
 void arm_handlers() {
+    stack_t ours{};
+    ours.ss_sp = handler_stack;
+    ours.ss_size = sizeof handler_stack;
+    sigaltstack(&ours, &previous_handler_stack);
     for (size_t i = 0; i < sizeof fatal_signals / sizeof fatal_signals[0]; ++i) {
         struct sigaction current {};
         sigaction(fatal_signals[i], nullptr, &current);
         // A signal the caller ignores (nohup, a background job) stays ignored.
         fatal_armed[i] = current.sa_handler != SIG_IGN;
-        if (fatal_armed[i]) install(fatal_signals[i], on_fatal_signal, SA_RESETHAND | SA_NODEFER, &previous_fatal[i]);
+        if (fatal_armed[i]) install(fatal_signals[i], on_fatal_signal, SA_RESETHAND | SA_NODEFER | SA_ONSTACK, &previous_fatal[i]);
     }
     install(SIGTSTP, on_stop, SA_RESTART | SA_NODEFER, &previous_stop);
     install(SIGCONT, on_continue, SA_RESTART, &previous_continue);
@@ -112,6 +123,7 @@ void disarm_handlers() {
     sigaction(SIGTSTP, &previous_stop, nullptr);
     sigaction(SIGCONT, &previous_continue, nullptr);
     sigaction(SIGWINCH, &previous_winch, nullptr);
+    sigaltstack(&previous_handler_stack, nullptr);
 }
 
 }  // namespace

@@ -87,8 +87,29 @@ TEST_P(FatalSignal, GivesTheTerminalBackAndEndsWithThatSignal) {
     expect_given_back(run);
 }
 
-INSTANTIATE_TEST_SUITE_P(Signals, FatalSignal, ::testing::Values(SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGABRT, SIGSEGV),
+INSTANTIATE_TEST_SUITE_P(Signals, FatalSignal, ::testing::Values(SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE, SIGABRT, SIGSEGV),
                          [](const ::testing::TestParamInfo<int>& info) { return std::string(sigabbrev_np(info.param)); });
+
+// Unbounded recursion: the handler still runs, on its own stack.
+volatile bool deeper = true;
+int overflow(int depth) {
+    volatile char frame[4096];
+    frame[0] = static_cast<char>(depth);
+    return deeper ? overflow(depth + 1) + frame[0] : 0;
+}
+
+TEST(Tty, AStackOverflowStillGivesTheTerminalBack) {
+    ChildOnPty run = run_on_pty([] {
+        rlimit small_stack{1 << 20, 1 << 20};
+        setrlimit(RLIMIT_STACK, &small_stack);
+        Tty tty;
+        if (open_or_fail(tty) != 0) return 99;
+        return overflow(0);
+    });
+    ASSERT_TRUE(WIFSIGNALED(run.status)) << "status " << run.status;
+    EXPECT_EQ(WTERMSIG(run.status), SIGSEGV);
+    expect_given_back(run);
+}
 
 TEST(Tty, AnIgnoredSignalStaysIgnored) {
     ChildOnPty run = run_on_pty([] {
