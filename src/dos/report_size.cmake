@@ -1,10 +1,13 @@
-# Prints the size of a .COM file after it is built, and warns when it has
-# grown past its budget. Run with -DFILE=<path> -DLIMIT=<bytes>.
+# Prints the size of a built file, and warns when it has grown past its
+# budget. Run with -DFILE=<path> -DLIMIT=<bytes, 0 for none>.
 file(SIZE ${FILE} size)
 get_filename_component(name ${FILE} NAME)
-math(EXPR room "${LIMIT} - ${size}")
-if(size GREATER LIMIT)
-  message(WARNING "${name}: ${size} bytes, ${LIMIT} budgeted: ${room} bytes over")
+if(LIMIT EQUAL 0)
+  message(STATUS "${name}: ${size} bytes")
+elseif(size GREATER LIMIT)
+  math(EXPR over "${size} - ${LIMIT}")
+  message(WARNING "${name}: ${size} bytes, ${over} over its budget of ${LIMIT}")
 else()
-  message(STATUS "${name}: ${size} bytes (${room} of ${LIMIT} to spare)")
+  math(EXPR room "${LIMIT} - ${size}")
+  message(STATUS "${name}: ${size} bytes (${room} of its ${LIMIT} to spare)")
 endif()
