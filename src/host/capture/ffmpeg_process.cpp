@@ -45,6 +45,12 @@ std::string find_ffmpeg() {
     return {};
 }
 
+namespace {
+// Enough to keep an encoder busy while the run renders the next frames.
+constexpr size_t queued_frames = 24;
+constexpr int pipe_bytes = 1 << 20;
+}  // namespace
+
 FfmpegProcess::~FfmpegProcess() { abort(); }
 
 bool FfmpegProcess::start(const std::string& program, const std::vector<std::string>& arguments,
@@ -55,6 +61,8 @@ bool FfmpegProcess::start(const std::string& program, const std::vector<std::str
         error = std::string("cannot start ffmpeg: ") + std::strerror(errno);
         return false;
     }
+    // A larger pipe means fewer wake-ups per frame; the default works too.
+    ::fcntl(pipe_ends[1], F_SETPIPE_SZ, pipe_bytes);
     int log = ::open(log_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     int nothing = ::open("/dev/null", O_RDWR | O_CLOEXEC);
     if (log < 0 || nothing < 0) {
@@ -84,27 +92,59 @@ bool FfmpegProcess::start(const std::string& program, const std::vector<std::str
         return false;
     }
     input_ = pipe_ends[1];
+    feeder_ = std::thread([this] { feed(); });
     return true;
 }
 
-bool FfmpegProcess::write(const uint8_t* bytes, size_t length) {
-    size_t done = 0;
-    while (input_ >= 0 && done < length) {
-        ssize_t n = ::write(input_, bytes + done, length - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) {
-            ::close(input_);
-            input_ = -1;
-            return false;
+void FfmpegProcess::feed() {
+    for (;;) {
+        FrameBytes frame;
+        {
+            std::unique_lock<std::mutex> lock(mutex_);
+            changed_.wait(lock, [this] { return !queue_.empty() || input_ended_ || broken_; });
+            if (queue_.empty() || broken_) return;
+            frame = std::move(queue_.front());
+            queue_.pop_front();
         }
-        done += static_cast<size_t>(n);
+        changed_.notify_all();
+        size_t done = 0;
+        while (done < frame->size()) {
+            ssize_t n = ::write(input_, frame->data() + done, frame->size() - done);
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) {
+                std::lock_guard<std::mutex> lock(mutex_);
+                broken_ = true;
+                queue_.clear();
+                changed_.notify_all();
+                return;
+            }
+            done += static_cast<size_t>(n);
+        }
     }
-    return input_ >= 0;
+}
+
+bool FfmpegProcess::send(FrameBytes frame) {
+    std::unique_lock<std::mutex> lock(mutex_);
+    changed_.wait(lock, [this] { return queue_.size() < queued_frames || broken_; });
+    if (broken_ || !feeder_.joinable()) return false;
+    queue_.push_back(std::move(frame));
+    changed_.notify_all();
+    return true;
+}
+
+void FfmpegProcess::stop_feeding() {
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        input_ended_ = true;
+    }
+    changed_.notify_all();
+    if (feeder_.joinable()) feeder_.join();
+    if (input_ >= 0) ::close(input_);
+    input_ = -1;
 }
 
 bool FfmpegProcess::finish(std::string& error) {
-    if (input_ >= 0) ::close(input_);
-    input_ = -1;
+    stop_feeding();
     if (pid_ < 0) {
         error = "ffmpeg was not running";
         return false;
@@ -124,10 +164,15 @@ bool FfmpegProcess::finish(std::string& error) {
 }
 
 void FfmpegProcess::abort() {
-    if (input_ >= 0) ::close(input_);
-    input_ = -1;
+    // ffmpeg goes first, so a feeder blocked on the full pipe wakes up.
+    if (pid_ >= 0) ::kill(pid_, SIGTERM);
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        broken_ = true;
+        queue_.clear();
+    }
+    stop_feeding();
     if (pid_ < 0) return;
-    ::kill(pid_, SIGTERM);
     int status = 0;
     while (::waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
     }

@@ -86,6 +86,14 @@ bool OutputFiles::write(const std::string& name, const std::vector<uint8_t>& byt
 }
 
 bool OutputFiles::commit(std::string& error) {
+    // Every file must be there before any takes its name: all or nothing.
+    for (const std::string& name : names_) {
+        struct stat info {};
+        if (::stat((dir_ + "/." + name + ".partial").c_str(), &info) != 0) {
+            error = name + " was not made";
+            return false;
+        }
+    }
     for (const std::string& name : names_) {
         std::string from = dir_ + "/." + name + ".partial", to = final_path(name);
         if (std::rename(from.c_str(), to.c_str()) != 0) {

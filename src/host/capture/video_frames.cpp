@@ -79,4 +79,47 @@ void SharpScaler::scale(const host::RgbPicture& picture, std::vector<uint8_t>& r
     }
 }
 
+namespace {
+
+// BT.709 luma weights; the 8-bit TV range puts luma in 16..235 and chroma in
+// 16..240. Coefficients are in 1/65536.
+constexpr double kr = 0.2126, kb = 0.0722, kg = 1 - kr - kb;
+constexpr double luma_span = 219.0 / 255, chroma_span = 224.0 / 255;
+constexpr int fixed(double v) { return static_cast<int>(v * 65536 + (v < 0 ? -0.5 : 0.5)); }
+constexpr int y_r = fixed(kr * luma_span), y_g = fixed(kg * luma_span), y_b = fixed(kb * luma_span);
+constexpr int cb_r = fixed(-kr / (2 * (1 - kb)) * chroma_span), cb_g = fixed(-kg / (2 * (1 - kb)) * chroma_span),
+              cb_b = fixed(0.5 * chroma_span);
+constexpr int cr_r = fixed(0.5 * chroma_span), cr_g = fixed(-kg / (2 * (1 - kr)) * chroma_span),
+              cr_b = fixed(-kb / (2 * (1 - kr)) * chroma_span);
+
+uint8_t to_byte(int fixed_value, int offset) {
+    return static_cast<uint8_t>(std::clamp((fixed_value + 32768) / 65536 + offset, 0, 255));
+}
+
+}  // namespace
+
+void SharpScaler::scale_to_yuv420(const host::RgbPicture& picture, std::vector<uint8_t>& yuv) {
+    scale(picture, rgb_);
+    const size_t pixels = static_cast<size_t>(shared_width) * shared_height;
+    yuv.resize(pixels + pixels / 2);
+    uint8_t* luma = yuv.data();
+    uint8_t* cb = luma + pixels;
+    uint8_t* cr = cb + pixels / 4;
+    const uint8_t* in = rgb_.data();
+    for (size_t i = 0; i < pixels; ++i, in += 3) luma[i] = to_byte(y_r * in[0] + y_g * in[1] + y_b * in[2], 16);
+    // Each chroma sample is the mean of its 2 x 2 block.
+    const size_t stride = static_cast<size_t>(shared_width) * 3;
+    for (int y = 0; y < shared_height / 2; ++y) {
+        for (int x = 0; x < shared_width / 2; ++x) {
+            const uint8_t* p = rgb_.data() + static_cast<size_t>(2 * y) * stride + static_cast<size_t>(2 * x) * 3;
+            int r = p[0] + p[3] + p[stride] + p[stride + 3];
+            int g = p[1] + p[4] + p[stride + 1] + p[stride + 4];
+            int b = p[2] + p[5] + p[stride + 2] + p[stride + 5];
+            size_t at = static_cast<size_t>(y) * (shared_width / 2) + static_cast<size_t>(x);
+            cb[at] = to_byte((cb_r * r + cb_g * g + cb_b * b) / 4, 128);
+            cr[at] = to_byte((cr_r * r + cr_g * g + cr_b * b) / 4, 128);
+        }
+    }
+}
+
 }  // namespace capture

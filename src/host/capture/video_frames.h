@@ -24,6 +24,10 @@ constexpr int shared_width = 1440, shared_height = 1080;
 class SharpScaler {
 public:
     void scale(const host::RgbPicture& picture, std::vector<uint8_t>& rgb);
+    // The same, then as planar YUV 4:2:0 in BT.709 TV range, which H.264
+    // players expect at HD sizes. Converting here, once per changed picture,
+    // spares ffmpeg converting every one of the mostly unchanged frames.
+    void scale_to_yuv420(const host::RgbPicture& picture, std::vector<uint8_t>& yuv);
 
 private:
     struct Tap {
@@ -33,6 +37,7 @@ private:
     void prepare(int picture_width, int picture_height);
     int width_ = 0, height_ = 0;
     std::vector<Tap> columns_, rows_;
+    std::vector<uint8_t> rgb_;
 };
 
 }  // namespace capture

@@ -15,9 +15,10 @@ constexpr const char* shared_name = "dl07.mp4";
 constexpr uint64_t dots_per_second = 25175000, dots_per_frame = 800 * 449;
 constexpr uint64_t shared_fps = 60;
 
-std::vector<std::string> common_input(int width, int height, const std::string& rate, const std::string& wav) {
+std::vector<std::string> common_input(const char* pixel_format, int width, int height, const std::string& rate,
+                                      const std::string& wav) {
     return {"-hide_banner", "-loglevel", "error", "-y",
-            "-f", "rawvideo", "-pix_fmt", "rgb24", "-video_size", std::to_string(width) + "x" + std::to_string(height),
+            "-f", "rawvideo", "-pix_fmt", pixel_format, "-video_size", std::to_string(width) + "x" + std::to_string(height),
             "-framerate", rate, "-i", "pipe:0",
             "-f", "wav", "-i", wav,
             "-map", "0:v", "-map", "1:a", "-map_metadata", "-1",
@@ -25,9 +26,9 @@ std::vector<std::string> common_input(int width, int height, const std::string& 
 }
 
 std::vector<std::string> master_arguments(const std::string& wav, const std::string& out) {
-    std::vector<std::string> a = common_input(master_width, master_height,
+    std::vector<std::string> a = common_input("rgb24", master_width, master_height,
                                               std::to_string(dots_per_second) + "/" + std::to_string(dots_per_frame), wav);
-    for (const char* s : {"-c:v", "ffv1", "-level", "3", "-g", "1", "-slices", "4", "-slicecrc", "1", "-pix_fmt", "bgr0",
+    for (const char* s : {"-c:v", "ffv1", "-level", "3", "-g", "1", "-slices", "16", "-slicecrc", "1", "-pix_fmt", "bgr0",
                           "-c:a", "flac", "-f", "matroska"})
         a.emplace_back(s);
     a.push_back(out);
@@ -35,10 +36,9 @@ std::vector<std::string> master_arguments(const std::string& wav, const std::str
 }
 
 std::vector<std::string> shared_arguments(const std::string& wav, const std::string& out) {
-    std::vector<std::string> a = common_input(shared_width, shared_height, std::to_string(shared_fps), wav);
-    // BT.709 in TV range is what players assume for HD sizes; saying so keeps
-    // the colours true.
-    for (const char* s : {"-vf", "scale=out_color_matrix=bt709:out_range=tv,format=yuv420p", "-c:v", "libx264",
+    std::vector<std::string> a = common_input("yuv420p", shared_width, shared_height, std::to_string(shared_fps), wav);
+    // The frames come as BT.709 TV range; the tags say so to every player.
+    for (const char* s : {"-c:v", "libx264",
                           "-preset", "medium", "-crf", "16", "-tune", "animation", "-colorspace", "bt709",
                           "-color_primaries", "bt709", "-color_trc", "bt709", "-color_range", "tv", "-aspect", "4:3",
                           "-c:a", "aac", "-b:a", "192k", "-movflags", "+faststart", "-f", "mp4"})
@@ -84,18 +84,21 @@ private:
                     incoming_.pixels == current_.pixels;
         if (!same) {
             std::swap(current_, incoming_);
-            master_frame(current_, master_rgb_);
-            shared_stale_ = true;
+            auto frame = std::make_shared<std::vector<uint8_t>>();
+            master_frame(current_, *frame);
+            master_frame_ = std::move(frame);
+            shared_frame_ = nullptr;
         }
-        if (!stopped() && !master_.write(master_rgb_.data(), master_rgb_.size())) failed_ = true;
+        if (!stopped() && !master_.send(master_frame_)) failed_ = true;
     }
 
     void send_shared() {
-        if (shared_stale_) {
-            scaler_.scale(current_, shared_rgb_);
-            shared_stale_ = false;
+        if (shared_frame_ == nullptr) {
+            auto frame = std::make_shared<std::vector<uint8_t>>();
+            scaler_.scale_to_yuv420(current_, *frame);
+            shared_frame_ = std::move(frame);
         }
-        if (!shared_.write(shared_rgb_.data(), shared_rgb_.size())) failed_ = true;
+        if (!shared_.send(shared_frame_)) failed_ = true;
         ++next_shared_frame_;
     }
 
@@ -105,8 +108,7 @@ private:
     double end_seconds_;
     const volatile sig_atomic_t* stop_;
     host::RgbPicture current_, incoming_;
-    std::vector<uint8_t> master_rgb_, shared_rgb_;
-    bool shared_stale_ = true;
+    FrameBytes master_frame_, shared_frame_;  // of current_; null until made
     SharpScaler scaler_;
     uint64_t next_shared_frame_ = 0;
     bool failed_ = false;
