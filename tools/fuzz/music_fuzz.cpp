@@ -1,12 +1,13 @@
 // libFuzzer target for the music player: whatever the music string and the
 // few variables it may use, the player plays it to its end or refuses it
 // with error 5. Along the way the note queue never holds more than its 38
-// entries, no entry lasts longer than the notation can make one, nothing is
-// read past any string (each lives in a buffer of exactly its size, under
+// entries, the tune lasts no longer than its notes can, nothing is read past
+// any string (each lives in a buffer of exactly its size, under
 // AddressSanitizer), and the speaker and timer are given back afterwards.
 #include <stddef.h>
 #include <stdint.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -16,17 +17,18 @@
 #include "pc/dos.h"
 #include "services/failure.h"
 #include "services/music.h"
+#include "services/music_reader.h"
 #include "services/note_queue.h"
 #include "vpc/machine.h"
 
 namespace {
 
-// The longest entry: tempo 32, a whole note, dots until they add nothing:
-// 3000 + 1500 + 750 + ... + 1 = 5993, which lasts 5993 + 2996 ticks.
-constexpr uint64_t longest_entry_clocks = 8989ull * music_tick_clocks;
-// A whole second pass of the theme is 6.1 s; a string that still plays
-// after this long is long, not stuck, as the entry check shows.
-constexpr uint64_t time_limit_seconds = 60;
+// The longest a note can last: tempo 32, a whole note, dots until they add
+// nothing: 3000 + 1500 + 750 + ... + 1 = 5993, which lasts 5993 + 2996 ticks
+// with its silence (and a tick more for rounding the two parts apart).
+constexpr uint64_t longest_note_clocks = 8990ull * music_tick_clocks;
+// Strings that could last longer than this are stopped here, still playing.
+constexpr uint64_t time_limit_clocks = 60 * vpc::clock_hz;
 // Variable strings stay short, so that strings that play each other,
 // nested as deep as the player allows, still end in moments.
 constexpr size_t longest_variable_string = 8;
@@ -42,23 +44,14 @@ uint16_t raised_error = 0;
 // Watches the queue at every event of the run.
 class QueueWatch : public vpc::Host {
 public:
-    void pace(vpc::Machine& machine, uint64_t) override { check(machine); }
-    void retrace(vpc::Machine& machine) override { check(machine); }
-    void speaker_changed(vpc::Machine& machine, const vpc::SpeakerChange&) override { check(machine); }
+    void pace(vpc::Machine&, uint64_t) override { check(); }
+    void retrace(vpc::Machine&) override { check(); }
+    void speaker_changed(vpc::Machine&, const vpc::SpeakerChange&) override { check(); }
 
 private:
-    void check(const vpc::Machine& machine) {
-        uint8_t length = note_queue_length();
-        if (length > note_queue_capacity) fail("the note queue holds more than 38 entries");
-        if (length != last_length_ || !machine.timer_handler_installed()) {
-            last_length_ = length;
-            changed_at_ = machine.now();
-        } else if (machine.now() - changed_at_ > longest_entry_clocks + music_tick_clocks) {
-            fail("an entry plays longer than any the notation can make");
-        }
+    static void check() {
+        if (note_queue_length() > note_queue_capacity) fail("the note queue holds more than 38 entries");
     }
-    uint8_t last_length_ = 0;
-    uint64_t changed_at_ = 0;
 };
 
 // The input: three bytes of variable numbers, then the music string and the
@@ -87,7 +80,24 @@ public:
     Text music() const { return music_; }
     const MusicVariable* variables() const { return variables_; }
 
+    // At most how many characters the player can read, every variable
+    // played at every "x" as deep as it allows; each can add one note.
+    uint64_t most_characters_played() const {
+        uint64_t below = 0;  // the longest a variable string can unfold at the depth under this one
+        for (int depth = max_music_string_depth; depth >= 2; --depth) {
+            uint64_t longest = 0;
+            for (const MusicVariable& v : variables_) longest = std::max(longest, unfolded(v.string, below));
+            below = longest;
+        }
+        return unfolded(music_, below);
+    }
+
 private:
+    static uint64_t unfolded(Text text, uint64_t per_variable) {
+        uint64_t calls = 0;
+        for (uint16_t i = 0; i < text.length; ++i) calls += (text.bytes[i] | 0x20) == 'x';
+        return std::min<uint64_t>(text.length + calls * per_variable, UINT32_MAX);
+    }
     // Each text gets a buffer of exactly its length (none at all when
     // empty), so that AddressSanitizer catches any read past its end.
     Text own(const std::vector<uint8_t>& bytes, size_t longest) {
@@ -120,8 +130,11 @@ void raise_error(uint16_t number) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FuzzInput input(data, size);
+    // A tune that cannot outlast the limit must end before it.
+    uint64_t longest_tune = input.most_characters_played() * longest_note_clocks + music_tick_clocks;
+    bool must_end = longest_tune < time_limit_clocks;
     vpc::Setup setup;
-    setup.time_limit = time_limit_seconds * vpc::clock_hz;
+    setup.time_limit = must_end ? longest_tune : time_limit_clocks;
     vpc::Machine machine(setup);
     QueueWatch watch;
     machine.set_host(&watch);
@@ -141,6 +154,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (raised_error != error::illegal_function_call) fail("ended with an error other than 5");
         break;
     case vpc::Outcome::timed_out:
+        if (must_end) fail("plays longer than its notes can last");
         // Only a tune still playing may run out of time.
         if (!machine.timer_handler_installed()) fail("waits with nothing playing");
         machine.run([] { stop_music_player(); });
