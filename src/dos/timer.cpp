@@ -36,10 +36,6 @@ void restore_handler() {
     installed = false;
 }
 
-// The BIOS counts its ticks in a doubleword at 0040:006Ch; one 32-bit read
-// cannot be torn by the tick that updates it.
-uint32_t system_ticks() { return peek32(0x0040, 0x006C); }
-
 }  // namespace pc::timer
 
 void give_back::timer() {

@@ -1,0 +1,7 @@
+// A DOS clock that reads whatever the test program set, for the whole run.
+#pragma once
+#include "pc/dos.h"
+
+namespace fixed_clock {
+extern pc::dos::TimeOfDay reading;
+}

@@ -1,0 +1,70 @@
+// HERE.COM: writes to standard output where DOS loaded it and the machine
+// state a program can leave behind (display mode, cursor shape, the vectors
+// the intro takes over, Ctrl-Break checking, timer rate, speaker gate), so
+// that a test can compare the state before and after a run, and learn the
+// load segment a program of the same name length gets.
+#include "dos/interrupt_vectors.h"
+#include "dos/real_mode.h"
+#include "dos_output.h"
+#include "pc/dos.h"
+#include "pc/video.h"
+
+using namespace dos_output;
+
+namespace {
+
+void vector_line(uint8_t vector) {
+    uint32_t v = interrupt_vectors::get(vector);
+    text("int ");
+    hex(vector, 2);
+    text(" ");
+    hex(static_cast<uint16_t>(v >> 16), 4);
+    text(":");
+    hex(static_cast<uint16_t>(v), 4);
+    line_end();
+}
+
+// At the normal rate channel 0 counts down from 65536; once a tune has
+// raised it the count never exceeds the short divisor. One latched count
+// above 4096 in a few dozen readings tells the normal rate apart.
+bool timer_at_normal_rate() {
+    for (int sample = 0; sample < 64; ++sample) {
+        real_mode::InterruptsOff off;
+        real_mode::out8(0x43, 0x00);
+        uint16_t count = real_mode::in8(0x40);
+        count = static_cast<uint16_t>(count | real_mode::in8(0x40) << 8);
+        if (count > 4096) return true;
+        volatile int wait = 0;
+        while (wait < 200) wait = wait + 1;
+    }
+    return false;
+}
+
+}  // namespace
+
+extern "C" [[noreturn]] void dos_program_main() {
+    text("load segment ");
+    hex(real_mode::code_segment(), 4);
+    line_end();
+
+    pc::video::DisplayState display = pc::video::state();
+    text("mode ");
+    hex(display.mode, 2);
+    text(" columns ");
+    hex(display.columns, 2);
+    text(" rows ");
+    hex(display.rows, 2);
+    text(" cursor ");
+    hex(display.cursor_shape, 4);
+    line_end();
+
+    static const uint8_t vectors[] = {0x08, 0x09, 0x1C};
+    for (uint8_t vector : vectors) vector_line(vector);
+    text(pc::dos::break_checking() ? "break on" : "break off");
+    line_end();
+    text(timer_at_normal_rate() ? "timer normal" : "timer fast");
+    line_end();
+    text((real_mode::in8(0x61) & 3) == 0 ? "speaker off" : "speaker on");
+    line_end();
+    pc::dos::exit(0);
+}
