@@ -83,6 +83,30 @@ ScreenSnapshot take_snapshot(const vpc::Machine& machine) {
     return s;
 }
 
+bool same_picture(const ScreenSnapshot& a, const ScreenSnapshot& b) {
+    if (a.text_mode != b.text_mode) return false;
+    auto same_dac = [&] {
+        for (size_t i = 0; i < a.dac.size(); ++i) {
+            const vpc::Rgb &x = a.dac[i], &y = b.dac[i];
+            if (x.red != y.red || x.green != y.green || x.blue != y.blue) return false;
+        }
+        return true;
+    };
+    if (!a.text_mode) return a.framebuffer == b.framebuffer && same_dac();
+    if (a.columns != b.columns || a.cells != b.cells) return false;
+    bool a_cursor = (a.cursor_shape & pc::video::cursor_hidden) == 0;
+    bool b_cursor = (b.cursor_shape & pc::video::cursor_hidden) == 0;
+    if (a_cursor != b_cursor) return false;
+    if (a_cursor && (a.cursor_shape != b.cursor_shape || a.cursor_row != b.cursor_row ||
+                     a.cursor_column != b.cursor_column || cursor_phase_on(a.frame) != cursor_phase_on(b.frame)))
+        return false;
+    if (blink_phase_on(a.frame) == blink_phase_on(b.frame)) return true;
+    size_t cells = static_cast<size_t>(a.columns) * 25;
+    for (size_t i = 0; i < cells; ++i)
+        if (a.cells[i] & 0x8000) return false;
+    return true;
+}
+
 void render_picture(const ScreenSnapshot& screen, RgbPicture& picture) {
     if (screen.text_mode) {
         picture.width = screen.columns * cell_width;

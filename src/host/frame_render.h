@@ -24,6 +24,10 @@ struct ScreenSnapshot {
 
 ScreenSnapshot take_snapshot(const vpc::Machine& machine);
 
+// Whether the two states give the same picture: a monitor sampling the
+// second one would show nothing new.
+bool same_picture(const ScreenSnapshot& a, const ScreenSnapshot& b);
+
 // 0x00RRGGBB pixels, row-major.
 struct RgbPicture {
     int width = 0, height = 0;

@@ -9,6 +9,7 @@
 #include <ctime>
 #include <memory>
 #include <string>
+#include <sys/stat.h>
 #include <sys/time.h>
 
 #include "app/program_run.h"
@@ -102,6 +103,17 @@ pc::dos::TimeOfDay local_time_of_day() {
             static_cast<uint8_t>(local.tm_sec > 59 ? 59 : local.tm_sec), static_cast<uint8_t>(tv.tv_usec / 10000)};
 }
 
+// A standard handle counts as redirected, as DOS would see a file, only when it
+// is a file or a pipe. A program started from a desktop has its handles on
+// /dev/null or a log socket, where no one reads the texts: they belong on the
+// screen then.
+bool handle_is_console(int fd) {
+    if (isatty(fd)) return true;
+    struct stat st {};
+    if (fstat(fd, &st) != 0) return true;
+    return !S_ISREG(st.st_mode) && !S_ISFIFO(st.st_mode);
+}
+
 bool has_terminal() {
     if (isatty(STDOUT_FILENO)) return true;
     int fd = ::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
@@ -161,8 +173,8 @@ int main() {
 
     vpc::Setup setup;
     setup.time_of_day = settings.fixed_time ? *settings.fixed_time : local_time_of_day();
-    setup.stdin_is_console = isatty(STDIN_FILENO) != 0;
-    setup.stdout_is_console = isatty(STDOUT_FILENO) != 0;
+    setup.stdin_is_console = handle_is_console(STDIN_FILENO);
+    setup.stdout_is_console = handle_is_console(STDOUT_FILENO);
 
     host::AudioOut audio;
     if (settings.audio) {

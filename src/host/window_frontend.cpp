@@ -4,6 +4,8 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <cstdio>
+#include <ctime>
 
 #include "host/window_keys.h"
 #include "host/window_layout.h"
@@ -51,36 +53,31 @@ bool WindowFrontend::open(std::string& error) {
         return false;
     }
     video_started_ = true;
+    // X11 takes partial updates of the window's pixels straight from shared
+    // memory; going through a GL texture instead redraws the whole window
+    // each time, which costs a lot where GL is emulated on the CPU.
+    const char* driver = SDL_GetCurrentVideoDriver();
+    if (driver != nullptr && std::string(driver) == "x11") SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     int width = 0, height = 0;
     initial_size(aspect_, width, height);
     window_ = SDL_CreateWindow(window_title, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height,
-                               SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
-    if (window_ != nullptr) {
-        renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED);
-        if (renderer_ == nullptr) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
-    }
-    if (renderer_ == nullptr) {
+                               SDL_WINDOW_RESIZABLE);
+    if (window_ == nullptr || SDL_GetWindowSurface(window_) == nullptr) {
         error = std::string("no window can be opened: ") + SDL_GetError();
         close();
         return false;
     }
     SDL_SetWindowMinimumSize(window_, 160, 120);
-    SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
-    SDL_RenderClear(renderer_);
-    SDL_RenderPresent(renderer_);
+    redraw_ = true;
     clock_.resync(0);
     return true;
 }
 
 void WindowFrontend::close() {
-    if (prescaled_ != nullptr) SDL_DestroyTexture(prescaled_);
-    if (frame_ != nullptr) SDL_DestroyTexture(frame_);
-    if (renderer_ != nullptr) SDL_DestroyRenderer(renderer_);
     if (window_ != nullptr) SDL_DestroyWindow(window_);
-    prescaled_ = frame_ = nullptr;
-    renderer_ = nullptr;
     window_ = nullptr;
-    frame_width_ = frame_height_ = prescaled_width_ = prescaled_height_ = 0;
+    output_.clear();
+    output_width_ = output_height_ = 0;
     if (video_started_) SDL_QuitSubSystem(SDL_INIT_VIDEO);
     video_started_ = false;
 }
@@ -114,11 +111,16 @@ bool WindowFrontend::handle_events(vpc::Machine& machine) {
         switch (event.type) {
         case SDL_QUIT: return false;
         case SDL_WINDOWEVENT:
-            if (event.window.event == SDL_WINDOWEVENT_CLOSE) return false;
-            redraw_ = true;
+            switch (event.window.event) {
+            case SDL_WINDOWEVENT_CLOSE: return false;
+            case SDL_WINDOWEVENT_SIZE_CHANGED:
+            case SDL_WINDOWEVENT_RESIZED: redraw_ = true; break;
+            case SDL_WINDOWEVENT_EXPOSED:
+            case SDL_WINDOWEVENT_SHOWN:
+            case SDL_WINDOWEVENT_RESTORED: exposed_ = true; break;
+            default: break;
+            }
             break;
-        case SDL_RENDER_TARGETS_RESET:
-        case SDL_RENDER_DEVICE_RESET: redraw_ = true; break;
         case SDL_KEYDOWN:
         case SDL_KEYUP:
             key_event(machine, event.type == SDL_KEYDOWN, event.key.keysym.scancode, event.key.keysym.mod,
@@ -160,59 +162,54 @@ void WindowFrontend::toggle_full_screen() {
 
 void WindowFrontend::retrace(vpc::Machine& machine) {
     if (window_ == nullptr) return;
-    render_picture(take_snapshot(machine), picture_);
-    // A picture that did not change since the last retrace is on the screen already.
-    if (!redraw_ && picture_.width == shown_.width && picture_.height == shown_.height &&
-        picture_.pixels == shown_.pixels)
-        return;
-    std::swap(picture_, shown_);
-    redraw_ = false;
-    present();
+    ScreenSnapshot screen = take_snapshot(machine);
+    bool same = screen_seen_ && same_picture(last_screen_, screen);
+    if (same && !redraw_ && !exposed_) return;
+    PixelRect changed{};
+    if (!same) {
+        render_picture(screen, picture_);
+        changed = changed_area(shown_, picture_);
+        std::swap(picture_, shown_);
+        last_screen_ = std::move(screen);
+        screen_seen_ = true;
+    }
+    present(changed, redraw_);
+    redraw_ = exposed_ = false;
 }
 
-bool WindowFrontend::prepare_textures() {
-    if (frame_ == nullptr || frame_width_ != shown_.width || frame_height_ != shown_.height) {
-        if (frame_ != nullptr) SDL_DestroyTexture(frame_);
-        frame_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, shown_.width,
-                                   shown_.height);
-        if (frame_ == nullptr) return false;
-        frame_width_ = shown_.width;
-        frame_height_ = shown_.height;
+void WindowFrontend::present(const PixelRect& changed, bool everything) {
+    SDL_Surface* surface = SDL_GetWindowSurface(window_);
+    if (surface == nullptr) return;
+    PictureLayout layout = layout_picture(shown_.width, shown_.height, surface->w, surface->h, aspect_, scaling_);
+    if (scaler_.configure(shown_.width, shown_.height, layout) || surface->w != output_width_ ||
+        surface->h != output_height_)
+        everything = true;
+    PixelRect drawn;
+    if (everything) {
+        output_width_ = surface->w;
+        output_height_ = surface->h;
+        output_.assign(static_cast<size_t>(output_width_) * static_cast<size_t>(output_height_), 0);
+        scaler_.draw(shown_, {0, 0, shown_.width, shown_.height}, output_.data(), output_width_);
+        drawn = {0, 0, output_width_, output_height_};
+    } else {
+        drawn = scaler_.draw(shown_, changed, output_.data(), output_width_);
     }
-    SDL_UpdateTexture(frame_, nullptr, shown_.pixels.data(), shown_.width * 4);
-    return true;
-}
-
-void WindowFrontend::present() {
-    if (!prepare_textures()) return;
-    int output_width = 0, output_height = 0;
-    SDL_GetRendererOutputSize(renderer_, &output_width, &output_height);
-    PictureLayout layout = layout_picture(shown_.width, shown_.height, output_width, output_height, aspect_, scaling_);
-    SDL_Rect target{layout.x, layout.y, layout.width, layout.height};
-
-    SDL_Texture* source = frame_;
-    bool prescale = layout.bilinear && (layout.prescale_x > 1 || layout.prescale_y > 1) &&
-                    SDL_RenderTargetSupported(renderer_) == SDL_TRUE;
-    if (prescale) {
-        int w = shown_.width * layout.prescale_x, h = shown_.height * layout.prescale_y;
-        if (prescaled_ == nullptr || prescaled_width_ != w || prescaled_height_ != h) {
-            if (prescaled_ != nullptr) SDL_DestroyTexture(prescaled_);
-            prescaled_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, w, h);
-            prescaled_width_ = w;
-            prescaled_height_ = h;
-        }
-        if (prescaled_ != nullptr && SDL_SetRenderTarget(renderer_, prescaled_) == 0) {
-            SDL_SetTextureScaleMode(frame_, SDL_ScaleModeNearest);
-            SDL_RenderCopy(renderer_, frame_, nullptr, nullptr);
-            source = prescaled_;
-        }
-        SDL_SetRenderTarget(renderer_, nullptr);
+    if (!drawn.empty()) {
+        if (SDL_MUSTLOCK(surface)) SDL_LockSurface(surface);
+        uint8_t* target = static_cast<uint8_t*>(surface->pixels) + static_cast<ptrdiff_t>(drawn.y) * surface->pitch +
+                          drawn.x * surface->format->BytesPerPixel;
+        SDL_ConvertPixels(drawn.width, drawn.height, SDL_PIXELFORMAT_RGB888,
+                          &output_[static_cast<size_t>(drawn.y) * static_cast<size_t>(output_width_) +
+                                   static_cast<size_t>(drawn.x)],
+                          output_width_ * 4, surface->format->format, target, surface->pitch);
+        if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
     }
-    SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
-    SDL_RenderClear(renderer_);
-    SDL_SetTextureScaleMode(source, layout.bilinear ? SDL_ScaleModeLinear : SDL_ScaleModeNearest);
-    SDL_RenderCopy(renderer_, source, nullptr, &target);
-    SDL_RenderPresent(renderer_);
+    if (everything || exposed_) {
+        SDL_UpdateWindowSurface(window_);
+    } else if (!drawn.empty()) {
+        SDL_Rect rect{drawn.x, drawn.y, drawn.width, drawn.height};
+        SDL_UpdateWindowSurfaceRects(window_, &rect, 1);
+    }
 }
 
 void WindowFrontend::stdout_written(vpc::Machine&, const uint8_t* bytes, size_t length) {

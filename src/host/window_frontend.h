@@ -10,10 +10,9 @@
 #include "host/frontend.h"
 #include "host/live_clock.h"
 #include "host/settings.h"
+#include "host/window_scaler.h"
 
 struct SDL_Window;
-struct SDL_Renderer;
-struct SDL_Texture;
 
 namespace host {
 
@@ -42,20 +41,22 @@ private:
     bool handle_events(vpc::Machine& machine);
     void key_event(vpc::Machine& machine, bool down, int sdl_scancode, unsigned modifiers, bool repeat);
     void toggle_full_screen();
-    bool prepare_textures();
-    void present();
+    // Brings the window up to date with `shown_`: the `changed` part of it,
+    // or all of it when `everything`.
+    void present(const PixelRect& changed, bool everything);
 
     AspectChoice aspect_;
     ScalingChoice scaling_;
     LiveClock clock_;
     SDL_Window* window_ = nullptr;
-    SDL_Renderer* renderer_ = nullptr;
-    SDL_Texture* frame_ = nullptr;      // the picture at its own size
-    SDL_Texture* prescaled_ = nullptr;  // blown up by whole factors, for sharp scaling
-    int frame_width_ = 0, frame_height_ = 0;
-    int prescaled_width_ = 0, prescaled_height_ = 0;
+    ScreenSnapshot last_screen_;
+    bool screen_seen_ = false;
     RgbPicture picture_, shown_;
-    bool redraw_ = true;
+    PictureScaler scaler_;
+    std::vector<uint32_t> output_;  // the window's pixels, 0x00RRGGBB
+    int output_width_ = 0, output_height_ = 0;
+    bool redraw_ = true;   // the window's size or contents were lost: scale everything again
+    bool exposed_ = false; // the window needs its pixels shown again
     bool key_fed_ = false;
     bool closed_by_user_ = false;
     bool video_started_ = false;

@@ -171,3 +171,54 @@ TEST(FrameRender, SnapshotOfAMachineShowsWhatTheProgramLeft) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(FrameRender, SamePictureSpotsEveryVisibleChange) {
+    ScreenSnapshot base = blank_text();
+    base.cells[0] = cell('A', 0x07);
+    auto nothing = [](ScreenSnapshot&) {};
+    auto blinking_cell = [](ScreenSnapshot& s) { s.cells[9] = cell('x', 0x87); };
+    struct Case {
+        const char* what;
+        void (*both)(ScreenSnapshot&);    // the screen before and after
+        void (*change)(ScreenSnapshot&);  // what happens in between
+        bool same;
+    } cases[] = {
+        {"nothing", nothing, nothing, true},
+        {"a character", nothing, [](ScreenSnapshot& s) { s.cells[5] = cell('B', 0x07); }, false},
+        {"an attribute", nothing, [](ScreenSnapshot& s) { s.cells[0] = cell('A', 0x70); }, false},
+        {"time only", nothing, [](ScreenSnapshot& s) { s.frame = 16; }, true},
+        {"time, with a blinking cell", blinking_cell, [](ScreenSnapshot& s) { s.frame = 16; }, false},
+        {"time within a blink phase", blinking_cell, [](ScreenSnapshot& s) { s.frame = 15; }, true},
+        {"a hidden cursor moving", nothing, [](ScreenSnapshot& s) { s.cursor_row = 3; }, true},
+        {"the cursor shown", nothing, [](ScreenSnapshot& s) { s.cursor_shape = 0x0607; }, false},
+        {"the mode", nothing, [](ScreenSnapshot& s) { s.columns = 40; }, false},
+    };
+    for (const Case& c : cases) {
+        ScreenSnapshot before = base;
+        c.both(before);
+        ScreenSnapshot after = before;
+        c.change(after);
+        EXPECT_EQ(host::same_picture(before, after), c.same) << c.what;
+    }
+
+    ScreenSnapshot cursor = base;
+    cursor.cursor_shape = 0x0607;
+    ScreenSnapshot later = cursor;
+    later.frame = 8;
+    EXPECT_FALSE(host::same_picture(cursor, later)) << "the cursor blinking";
+
+    ScreenSnapshot mode13;
+    mode13.text_mode = false;
+    mode13.framebuffer.assign(320 * 200, 0);
+    ScreenSnapshot faded = mode13;
+    faded.dac[250].red = 1;
+    EXPECT_TRUE(host::same_picture(mode13, mode13));
+    EXPECT_FALSE(host::same_picture(mode13, faded));
+    ScreenSnapshot drawn = mode13;
+    drawn.framebuffer[1000] = 3;
+    EXPECT_FALSE(host::same_picture(mode13, drawn));
+}
+
+}  // namespace
