@@ -5,7 +5,8 @@
 #   dos_tests.sh <case>
 #
 # The paths come from the environment (CTest sets them): DL07_COM, DL07_ELF,
-# HERE_COM, TITLE_COM, CREDITS_COM, HOSTED_DL07, VPC_REFERENCE, WORK_DIR.
+# HERE_COM, TITLE_COM, CREDITS_COM, HOSTED_DL07, VPC_REFERENCE, RELEASE_SCRIPT,
+# RELEASE_SOURCE, WORK_DIR.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 case_name=$1
@@ -183,6 +184,67 @@ credits_matches_vpc)
   session svga_s3 60
   expect_exit_zero EXIT.TXT "CREDITS"
   "$VPC_REFERENCE" credits "$drive/HOLD.BIN" || fail "credits screen at the hold"
+  ;;
+
+typed_keys)
+  # Keys typed while the intro runs are not read: the next program finds
+  # them in the keyboard buffer. Typed into a real DOSBox window on a
+  # virtual X display, some seconds into the tune.
+  for tool in Xvfb xdotool; do
+    command -v "$tool" > /dev/null || { echo "$tool is not installed: skipped"; exit 77; }
+  done
+  fresh_drive
+  cp "$DL07_COM" "$drive/DL07.COM"
+  cp "$HERE_COM" "$drive/HERE.COM"
+  batch "HERE > BEFORE.TXT"
+  batch_exit_code "DL07" EXIT.TXT
+  batch "HERE > AFTER.TXT"
+  Xvfb -displayfd 5 -screen 0 800x600x24 -nolisten tcp 5> "$drive.display" 2> /dev/null &
+  xvfb=$!
+  trap 'kill $xvfb 2> /dev/null || true' EXIT
+  for _ in $(seq 50); do [ -s "$drive.display" ] && break; sleep 0.1; done
+  display=:$(cat "$drive.display")
+  DOSBOX_DISPLAY=$display session svga_s3 &
+  dosbox_session=$!
+  window=$(DISPLAY=$display timeout 20 xdotool search --sync --class dosbox | head -1 || true)
+  [ -n "$window" ] || fail "no DOSBox window appeared"
+  sleep 4
+  DISPLAY=$display xdotool windowfocus "$window" type --delay 100 "dir" || fail "xdotool could not type"
+  typed_at=$(date +%s)
+  wait "$dosbox_session"
+  expect_exit_zero EXIT.TXT "DL07"
+  [ "$(tr -d '\r' < "$drive/BEFORE.TXT" | grep '^keys')" = "keys" ] || fail "keys were waiting before DL07 started"
+  [ "$(tr -d '\r' < "$drive/AFTER.TXT" | grep '^keys')" = "keys d i r" ] ||
+    fail "the keys typed were not all left for DOS: $(grep '^keys' "$drive/AFTER.TXT")"
+  # The intro must still have been running when the keys went in: its tune
+  # and credits take several seconds more.
+  [ $(($(stat -c %Y "$drive/AFTER.TXT") - typed_at)) -ge 4 ] || fail "the keys were typed after DL07 had ended"
+  ;;
+
+release_archive)
+  # dl07.zip as a downloader unpacks it: the three files, DL07.COM as built,
+  # the description within its box, the NFO within 80 columns of code page
+  # 437 with the name, the credits and the requirements.
+  fresh_drive
+  cmake -DCOM="$DL07_COM" -DSOURCE_DIR="$RELEASE_SOURCE" -DOUT_DIR="$drive" -P "$RELEASE_SCRIPT" > /dev/null
+  mkdir "$drive/unzipped"
+  unzip -q "$drive/dl07.zip" -d "$drive/unzipped"
+  [ "$(cd "$drive/unzipped" && ls | sort | tr '\n' ' ')" = "DL07.COM DL07.NFO FILE_ID.DIZ " ] ||
+    fail "the archive holds: $(cd "$drive/unzipped" && ls | tr '\n' ' ')"
+  cmp -s "$drive/unzipped/DL07.COM" "$DL07_COM" || fail "DL07.COM in the archive is not the one built"
+  diz=$drive/unzipped/FILE_ID.DIZ
+  nfo=$drive/unzipped/DL07.NFO
+  LC_ALL=C grep -q $'[^\r\x20-\x7E]' "$diz" && fail "FILE_ID.DIZ is not plain printable ASCII"
+  [ "$(wc -l < "$diz")" -le 10 ] || fail "FILE_ID.DIZ has more than 10 lines"
+  LC_ALL=C awk '{ sub(/\r$/, ""); if (length($0) > 45) exit 1 }' "$diz" || fail "FILE_ID.DIZ has a line over 45 characters"
+  head -2 "$diz" | grep -q "Dusk Lantern 07" || fail "FILE_ID.DIZ does not name the intro in its summary"
+  LC_ALL=C awk '{ if ($0 !~ /\r$/) exit 1 }' "$diz" "$nfo" || fail "a text file lacks DOS line ends"
+  LC_ALL=C awk '{ sub(/\r$/, ""); if (length($0) > 80) exit 1 }' "$nfo" || fail "DL07.NFO is wider than 80 columns"
+  iconv -f CP437 -t UTF-8 "$nfo" > "$drive/nfo.utf8" || fail "DL07.NFO is not code page 437"
+  for wanted in "Dusk Lantern 07" "Art By r4zk" "Coded By NeB" "386" "coprocessor" "DOS 2.10" "VGA" "MCGA" \
+                "PC speaker" "DOSBox" "MOUNT C"; do
+    grep -q "$wanted" "$drive/nfo.utf8" || fail "DL07.NFO does not mention \"$wanted\""
+  done
   ;;
 
 *)

@@ -1,6 +1,7 @@
 // HERE.COM: writes to standard output where DOS loaded it and the machine
 // state a program can leave behind (display mode, cursor shape, the vectors
-// the intro takes over, Ctrl-Break checking, timer rate, speaker gate), so
+// the intro takes over, Ctrl-Break checking, timer rate, speaker gate, the
+// keys left in the keyboard buffer, which it takes), so
 // that a test can compare the state before and after a run, and learn the
 // load segment a program of the same name length gets.
 #include "dos/interrupt_vectors.h"
@@ -40,6 +41,22 @@ bool timer_at_normal_rate() {
     return false;
 }
 
+// Takes the keys waiting in the BIOS buffer and writes their characters.
+void keys_line() {
+    text("keys");
+    for (int taken = 0; taken < 32; ++taken) {
+        bool waiting;
+        asm volatile("int $0x16" : "=@ccnz"(waiting) : "a"(uint16_t{0x0100}) : "cc");
+        if (!waiting) break;
+        uint16_t key = 0;
+        asm volatile("int $0x16" : "+a"(key) : : "cc");
+        char character[3] = {' ', static_cast<char>(key & 0xFF), '\0'};
+        if (character[1] < 0x20 || character[1] > 0x7E) character[1] = '?';
+        text(character);
+    }
+    line_end();
+}
+
 }  // namespace
 
 extern "C" [[noreturn]] void dos_program_main() {
@@ -66,5 +83,6 @@ extern "C" [[noreturn]] void dos_program_main() {
     line_end();
     text((real_mode::in8(0x61) & 3) == 0 ? "speaker off" : "speaker on");
     line_end();
+    keys_line();
     pc::dos::exit(0);
 }
