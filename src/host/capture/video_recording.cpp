@@ -1,5 +1,7 @@
 #include "host/capture/video_recording.h"
 
+#include <unistd.h>
+
 #include <memory>
 
 #include "host/capture/ffmpeg_process.h"
@@ -149,6 +151,12 @@ bool record_videos(const CaptureOptions& options, const RecordedRun& first_run, 
     if (!shared.finish(why)) {
         error = std::string("cannot make ") + shared_name + ": " + why;
         return false;
+    }
+    for (const char* name : {master_name, shared_name}) {
+        if (::access(files.partial_path(name).c_str(), F_OK) != 0) {
+            error = std::string("ffmpeg ended without writing ") + name;
+            return false;
+        }
     }
     return true;
 }

@@ -1,0 +1,69 @@
+// Captures are reproducible: the same options give the same bytes, and the
+// options that steer the run (clock reading, key presses) do steer it.
+#include <gtest/gtest.h>
+
+#include "capture_support.h"
+
+namespace capture_test {
+namespace {
+
+struct Files {
+    std::vector<uint8_t> wav, title, credits;
+};
+
+Files capture_files(const std::vector<std::string>& options) {
+    TempDir out;
+    std::vector<std::string> arguments = options;
+    arguments.push_back("--no-video");
+    arguments.push_back(out.path());
+    Outcome run = run_capture(arguments);
+    EXPECT_EQ(run.exit_code, 0) << run.err;
+    return {read_bytes(out / "dl07.wav"), read_bytes(out / "title.png"), read_bytes(out / "credits.png")};
+}
+
+double seconds_of(const std::vector<uint8_t>& wav) {
+    std::string error;
+    Sound sound = decode_wav(wav, error);
+    EXPECT_EQ(error, "");
+    return static_cast<double>(sound.samples.size()) / sound.sample_rate;
+}
+
+TEST(CaptureRepeat, SameOptionsGiveTheSameBytes) {
+    const std::vector<std::string> options = {"--time", "07:30:15.42", "--key-at", "13.5", "--scale", "2"};
+    Files first = capture_files(options), second = capture_files(options);
+    ASSERT_FALSE(first.wav.empty());
+    ASSERT_FALSE(first.title.empty());
+    ASSERT_FALSE(first.credits.empty());
+    EXPECT_TRUE(first.wav == second.wav);
+    EXPECT_TRUE(first.title == second.title);
+    EXPECT_TRUE(first.credits == second.credits);
+}
+
+TEST(CaptureRepeat, AnotherClockReadingGivesAnotherTitle) {
+    Files midnight = capture_files({"--time", "00:00:00.00"}), noon = capture_files({"--time", "12:00:00.00"});
+    EXPECT_FALSE(midnight.title == noon.title);
+    EXPECT_TRUE(midnight.wav == noon.wav) << "the clock picks a colour, not the tune";
+}
+
+struct KeyCase {
+    const char* key_at;
+    double min_shortening, max_shortening;  // seconds, against a run without keys
+};
+
+class KeyPress : public ::testing::TestWithParam<KeyCase> {};
+
+// The credits hold (about 13.1 to 15.0 s into the run) is the only moment a
+// key changes anything; the hold lasts about two seconds.
+TEST_P(KeyPress, EndsTheCreditsHoldOnlyWhileItLasts) {
+    static const double unpressed = seconds_of(capture_files({}).wav);
+    double pressed = seconds_of(capture_files({"--key-at", GetParam().key_at}).wav);
+    EXPECT_GE(unpressed - pressed, GetParam().min_shortening);
+    EXPECT_LE(unpressed - pressed, GetParam().max_shortening);
+}
+
+INSTANTIATE_TEST_SUITE_P(Moments, KeyPress,
+                         ::testing::Values(KeyCase{"0", 0, 0}, KeyCase{"5.25", 0, 0}, KeyCase{"13.5", 1.0, 2.0},
+                                           KeyCase{"100", 0, 0}));
+
+}  // namespace
+}  // namespace capture_test

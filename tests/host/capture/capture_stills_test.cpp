@@ -1,0 +1,119 @@
+// The two PNG stills: the title screen in the art colour the clock reading
+// picks, and the credits at full red.
+#include <gtest/gtest.h>
+
+#include <set>
+
+#include "capture_support.h"
+
+namespace capture_test {
+namespace {
+
+constexpr uint32_t black = 0x000000, full_red = 0xFF0000;
+
+// Text mode cells are 9 x 16; rows and columns counted from 1 as the program does.
+constexpr int text_cell_width = 9, text_cell_height = 16;
+constexpr int first_logo_row = 5, last_logo_row = 20, signature_row = 23, cursor_row = 24;
+
+// The credits screen: 8 x 8 cells of the 40 x 25 grid of mode 13.
+constexpr int graphics_cell = 8;
+struct CreditLine {
+    int row, column;
+    const char* text;
+};
+constexpr CreditLine credit_lines[] = {{10, 15, "Art By r4zk"}, {12, 15, "Coded By NeB"}};
+
+struct Stills {
+    Image title, credits;
+};
+
+Stills capture_stills(const std::vector<std::string>& options) {
+    TempDir out;
+    std::vector<std::string> arguments = options;
+    arguments.push_back("--no-video");
+    arguments.push_back(out.path());
+    Outcome run = run_capture(arguments);
+    EXPECT_EQ(run.exit_code, 0) << run.err;
+    EXPECT_EQ(run.err, "") << "a capture off the terminal prints nothing but errors";
+    std::string error;
+    Stills stills;
+    stills.title = decode_png(read_bytes(out / "title.png"), error);
+    EXPECT_EQ(error, "") << "title.png";
+    stills.credits = decode_png(read_bytes(out / "credits.png"), error);
+    EXPECT_EQ(error, "") << "credits.png";
+    return stills;
+}
+
+struct ClockCase {
+    const char* time;  // nullptr: the default reading
+    uint32_t logo_colour;
+};
+
+class TitleStill : public ::testing::TestWithParam<ClockCase> {};
+
+TEST_P(TitleStill, ShowsTheLogoAndSignatureInTheArtColourOfTheClockReading) {
+    const ClockCase& c = GetParam();
+    std::vector<std::string> options;
+    if (c.time != nullptr) options = {"--time", c.time};
+    Image title = capture_stills(options).title;
+    ASSERT_EQ(title.width, 720);
+    ASSERT_EQ(title.height, 400);
+    int logo_pixels = 0, signature_pixels = 0;
+    std::set<uint32_t> stray;
+    for (int y = 0; y < title.height; ++y) {
+        int row = y / text_cell_height + 1;
+        for (int x = 0; x < title.width; ++x) {
+            uint32_t colour = title.at(x, y);
+            bool in_cursor_cell = row == cursor_row && x < text_cell_width;
+            if (colour == c.logo_colour && row >= first_logo_row && row <= last_logo_row) ++logo_pixels;
+            else if (colour == c.logo_colour && row == signature_row) ++signature_pixels;
+            else if (colour != black && !in_cursor_cell) stray.insert(colour);
+        }
+    }
+    // The 16 logo rows are mostly solid blocks and shades.
+    EXPECT_GT(logo_pixels, 16 * text_cell_height * 9 * 20);
+    EXPECT_GT(signature_pixels, 100);
+    EXPECT_TRUE(stray.empty()) << "a colour other than the art colour, e.g. 0x" << std::hex << *stray.begin();
+}
+
+INSTANTIATE_TEST_SUITE_P(ClockReadings, TitleStill,
+                         ::testing::Values(ClockCase{nullptr, 0x55FFFF}, ClockCase{"00:00:00.00", 0x55FFFF},
+                                           ClockCase{"12:00:00.00", 0x555555}));
+
+TEST(CreditsStill, ShowsBothLinesInFullRedAndNothingElse) {
+    Image credits = capture_stills({}).credits;
+    ASSERT_EQ(credits.width, 320);
+    ASSERT_EQ(credits.height, 200);
+    // Red pixels per cell of the grid.
+    std::vector<int> red(40 * 25, 0);
+    for (int y = 0; y < credits.height; ++y) {
+        for (int x = 0; x < credits.width; ++x) {
+            uint32_t colour = credits.at(x, y);
+            ASSERT_TRUE(colour == black || colour == full_red) << "at " << x << "," << y << ": 0x" << std::hex << colour;
+            if (colour == full_red) ++red[static_cast<size_t>((y / graphics_cell) * 40 + x / graphics_cell)];
+        }
+    }
+    std::vector<bool> expected_lit(40 * 25, false);
+    for (const CreditLine& line : credit_lines)
+        for (int i = 0; line.text[i] != '\0'; ++i)
+            if (line.text[i] != ' ') expected_lit[static_cast<size_t>((line.row - 1) * 40 + line.column - 1 + i)] = true;
+    for (int cell = 0; cell < 40 * 25; ++cell)
+        EXPECT_EQ(red[static_cast<size_t>(cell)] > 0, expected_lit[static_cast<size_t>(cell)])
+            << "row " << cell / 40 + 1 << ", column " << cell % 40 + 1;
+}
+
+TEST(StillScale, BlowsEachPixelUpToAnNByNBlock) {
+    Stills native = capture_stills({});
+    Stills scaled = capture_stills({"--scale", "3"});
+    for (auto [small, large] : {std::pair{&native.title, &scaled.title}, std::pair{&native.credits, &scaled.credits}}) {
+        ASSERT_EQ(large->width, small->width * 3);
+        ASSERT_EQ(large->height, small->height * 3);
+        int mismatches = 0;
+        for (int y = 0; y < large->height; ++y)
+            for (int x = 0; x < large->width; ++x) mismatches += large->at(x, y) != small->at(x / 3, y / 3);
+        EXPECT_EQ(mismatches, 0);
+    }
+}
+
+}  // namespace
+}  // namespace capture_test
