@@ -5,7 +5,7 @@
 #   dos_tests.sh <case>
 #
 # The paths come from the environment (CTest sets them): DL07_COM, DL07_ELF,
-# HERE_COM, TITLE_COM, CREDITS_COM, HOSTED_DL07, VPC_REFERENCE, RELEASE_SCRIPT,
+# HERE_COM, HOOKED_COM, TITLE_COM, CREDITS_COM, HOSTED_DL07, VPC_REFERENCE, RELEASE_SCRIPT,
 # RELEASE_SOURCE, WORK_DIR.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
@@ -74,16 +74,31 @@ expect_machine_state_kept() {
 case $case_name in
 
 normal_run)
-  # Exit code 0, and the display, vectors, timer, speaker and Ctrl-Break
-  # checking as they were found.
+  # Exit code 0, and the display, cursor shape, vectors, timer, speaker and
+  # Ctrl-Break checking as they were found.
   fresh_drive
   cp "$DL07_COM" "$drive/DL07.COM"
   cp "$HERE_COM" "$drive/HERE.COM"
-  batch "HERE > BEFORE.TXT"
+  batch "HERE SET > BEFORE.TXT"
   batch_exit_code "DL07" EXIT.TXT
   batch "HERE > AFTER.TXT"
   session svga_s3
   expect_exit_zero EXIT.TXT "DL07"
+  expect_machine_state_kept
+  grep -q "break on" "$drive/BEFORE.TXT" || fail "Ctrl-Break checking could not be switched on for the test"
+  ;;
+
+exit_gives_back)
+  # A program that exits with the timer, speaker and keyboard still taken
+  # over leaves nothing of them behind.
+  fresh_drive
+  cp "$HOOKED_COM" "$drive/HOOKED.COM"
+  cp "$HERE_COM" "$drive/HERE.COM"
+  batch "HERE > BEFORE.TXT"
+  batch_exit_code "HOOKED" EXIT.TXT
+  batch "HERE > AFTER.TXT"
+  session svga_s3 60
+  expect_exit_zero EXIT.TXT "HOOKED"
   expect_machine_state_kept
   ;;
 

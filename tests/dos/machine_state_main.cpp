@@ -41,6 +41,8 @@ bool timer_at_normal_rate() {
     return false;
 }
 
+constexpr uint16_t set_cursor_shape = 0x010E;
+
 // Takes the keys waiting in the BIOS buffer and writes their characters.
 void keys_line() {
     text("keys");
@@ -60,6 +62,14 @@ void keys_line() {
 }  // namespace
 
 extern "C" [[noreturn]] void dos_program_main() {
+    // "HERE SET" first makes the state one no program would leave by
+    // chance: Ctrl-Break checking on, a block cursor.
+    const char* tail = command_tail();
+    if (tail[0] == 'S' && tail[1] == 'E' && tail[2] == 'T') {
+        pc::dos::set_break_checking(true);
+        pc::video::set_cursor_shape(set_cursor_shape);
+    }
+
     text("load segment ");
     hex(real_mode::code_segment(), 4);
     line_end();
