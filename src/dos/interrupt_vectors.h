@@ -1,7 +1,14 @@
-// Interrupt vectors through DOS (functions 35h and 25h), as far pointers
-// segment << 16 | offset.
+// Interrupt vectors, as far pointers segment << 16 | offset.
+//
+// They are read and written in the vector table itself rather than through
+// DOS (functions 35h and 25h): the music player gives the timer back from
+// inside its own interrupt when the tune runs out, and that interrupt may
+// have stopped DOS in the middle of a call, where DOS must not be entered
+// again.
 #pragma once
 #include <stdint.h>
+
+#include "dos/real_mode.h"
 
 namespace interrupt_vectors {
 
@@ -9,17 +16,13 @@ inline uint32_t far_pointer(uint16_t segment, void (*code)()) {
     return static_cast<uint32_t>(segment) << 16 | static_cast<uint16_t>(reinterpret_cast<uintptr_t>(code));
 }
 
-inline uint32_t get(uint8_t vector) {
-    uint16_t segment, offset;
-    asm volatile("pushw %%es\n\tint $0x21\n\tmov %%es, %1\n\tpopw %%es"
-                 : "=b"(offset), "=d"(segment) : "a"(uint16_t{0x3500} | vector) : "memory");
-    return static_cast<uint32_t>(segment) << 16 | offset;
-}
+inline uint32_t get(uint8_t vector) { return real_mode::peek32(0, static_cast<uint16_t>(vector * 4)); }
 
+// One 32-bit store, with interrupts off for it, so that no interrupt can
+// find half a pointer.
 inline void set(uint8_t vector, uint32_t handler) {
-    asm volatile("pushw %%ds\n\tmov %2, %%ds\n\tint $0x21\n\tpopw %%ds"
-                 : : "a"(uint16_t{0x2500} | vector), "d"(static_cast<uint16_t>(handler)),
-                   "r"(static_cast<uint16_t>(handler >> 16)) : "memory");
+    real_mode::InterruptsOff guard;
+    real_mode::poke32(0, static_cast<uint16_t>(vector * 4), handler);
 }
 
 }  // namespace interrupt_vectors

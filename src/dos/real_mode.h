@@ -29,6 +29,9 @@ inline void poke8(uint16_t segment, uint16_t offset, uint8_t value) {
 inline void poke16(uint16_t segment, uint16_t offset, uint16_t value) {
     asm volatile("mov %0, %%fs\n\tmovw %2, %%fs:(%1)" : : "r"(segment), "r"(uint32_t{offset}), "r"(value) : "memory");
 }
+inline void poke32(uint16_t segment, uint16_t offset, uint32_t value) {
+    asm volatile("mov %0, %%fs\n\tmovl %2, %%fs:(%1)" : : "r"(segment), "r"(uint32_t{offset}), "r"(value) : "memory");
+}
 
 // `count` units of `unit_bytes` (1 or 2) set to `value` from segment:offset.
 inline void fill8(uint16_t segment, uint16_t offset, uint16_t count, uint8_t value) {
