@@ -1,0 +1,131 @@
+#!/bin/bash
+# dl07 in a real window under Xvfb, looked at as a user would: the title
+# screen's logo in the colour the clock picks, filling a 4:3 window; the
+# credit lines lit full red during the hold; a key in the window ending the
+# hold at once; and a window closed mid-run ending the run normally.
+#
+#   window_test.sh DL07 SHOT_CHECK OUTDIR
+# Screenshots stay in OUTDIR. Exit 77: a tool this needs is not installed.
+set -u
+dl07=$1 check=$2 out=$3
+for tool in Xvfb xwininfo import convert xdotool; do
+    command -v "$tool" >/dev/null || { echo "skipped: $tool is not installed"; exit 77; }
+done
+mkdir -p "$out"
+rm -f "$out"/*.png "$out"/*.rgb "$out"/display
+
+xvfb_pid="" run_pid=""
+cleanup() {
+    [ -n "$run_pid" ] && kill "$run_pid" 2>/dev/null
+    [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
+    wait 2>/dev/null
+}
+trap cleanup EXIT
+fail() { echo "FAIL: $*"; exit 1; }
+now() { date +%s.%N; }
+since() { awk -v a="$1" -v b="$(now)" 'BEGIN { printf "%.2f", b - a }'; }
+# within START SECONDS: less than SECONDS have passed since START.
+within() { awk -v a="$1" -v b="$(now)" -v s="$2" 'BEGIN { exit !(b - a < s) }'; }
+
+# A display of our own: Xvfb picks a free number and says which.
+Xvfb -displayfd 5 -screen 0 1600x1200x24 -nolisten tcp 5>"$out/display" 2>"$out/xvfb.log" &
+xvfb_pid=$!
+for _ in $(seq 100); do [ -s "$out/display" ] && break; sleep 0.1; done
+[ -s "$out/display" ] || fail "Xvfb did not start: $(cat "$out/xvfb.log")"
+export DISPLAY=":$(head -n1 "$out/display")"
+echo "display $DISPLAY"
+
+# Starts dl07 in the background with standard output on /dev/null (not a
+# file, so the texts go on the screen) and waits for its window.
+start_run() {
+    DL07_TIME=00:00:00.00 DL07_AUDIO=off "$dl07" >/dev/null 2>"$out/dl07-$1.err" &
+    run_pid=$!
+    run_started=$(now)
+    window=""
+    for _ in $(seq 300); do
+        window=$(xdotool search --name '^Dusk Lantern 07$' 2>/dev/null | head -n1)
+        [ -n "$window" ] && break
+        kill -0 "$run_pid" 2>/dev/null || fail "dl07 ended before its window appeared: $(cat "$out/dl07-$1.err")"
+        sleep 0.1
+    done
+    [ -n "$window" ] || fail "no window titled 'Dusk Lantern 07' within 30 s"
+    read -r width height < <(xwininfo -id "$window" | awk '/Width:/ { w = $2 } /Height:/ { h = $2 } END { print w, h }')
+    echo "window $window: ${width}x${height}"
+}
+
+# shot NAME: the window's pixels into NAME.png and NAME.rgb.
+shot() {
+    import -window "$window" "$out/$1.png" 2>/dev/null && convert "$out/$1.png" "rgb:$out/$1.rgb"
+}
+
+finish_run() {
+    local status
+    for _ in $(seq 300); do kill -0 "$run_pid" 2>/dev/null || break; sleep 0.1; done
+    kill -0 "$run_pid" 2>/dev/null && fail "dl07 still runs 30 s after the $1"
+    wait "$run_pid"
+    status=$?
+    run_pid=""
+    [ "$status" -eq 0 ] || fail "dl07 ended with exit code $status: $(cat "$out/dl07-$2.err")"
+    echo "dl07 ended with exit code 0 after $(since "$run_started") s"
+}
+
+# --- 1. title, credits and a key during the hold -------------------------
+start_run whole
+sleep 2
+title_ok=""
+for attempt in $(seq 10); do
+    shot title || continue
+    if "$check" title "$out/title.rgb" "$width" "$height" >"$out/title.txt"; then title_ok=1; break; fi
+    sleep 0.5
+done
+cat "$out/title.txt"
+[ -n "$title_ok" ] || fail "the title screen is not the logo in light cyan filling a 4:3 window (see $out/title.png)"
+
+# Watch the fade come up; the first frame at full red starts the hold.
+fading_seen="" full_at=""
+while within "$run_started" 40; do
+    shot watch || continue
+    read -r brightest full < <("$check" red "$out/watch.rgb" "$width" "$height")
+    if [ "$full" -ge 2000 ]; then full_at=$(now); break; fi
+    [ "$brightest" -gt 0 ] && fading_seen=$(now)
+done
+[ -n "$full_at" ] || fail "the credit lines never reached full red (last shot: $out/watch.png)"
+# Hold the key until the check is done, so it goes down once, during the hold.
+xdotool windowfocus --sync "$window" 2>/dev/null
+xdotool keydown space
+key_at=$(now)
+mv "$out/watch.png" "$out/credits.png"
+mv "$out/watch.rgb" "$out/credits.rgb"
+"$check" credits "$out/credits.rgb" "$width" "$height" | tee "$out/credits.txt"
+"$check" credits "$out/credits.rgb" "$width" "$height" >/dev/null ||
+    fail "the credit screen is not the two credit lines in full red (see $out/credits.png)"
+
+# The hold lasts 1.9 s; pressed early in it, the key must start the fade-out
+# at once. Only conclusive if the fade-in was seen shortly before.
+ended_at=""
+while within "$key_at" 3; do
+    shot after-key || continue
+    read -r brightest full < <("$check" red "$out/after-key.rgb" "$width" "$height")
+    if [ "$full" -lt 2000 ]; then ended_at=$(now); break; fi
+done
+xdotool keyup space
+[ -n "$ended_at" ] || fail "the credit lines stayed at full red for 3 s after the key"
+if [ -n "$fading_seen" ]; then
+    read -r hold_seen key_delay < <(awk -v f="$fading_seen" -v a="$full_at" -v k="$key_at" -v e="$ended_at" \
+        'BEGIN { printf "%.2f %.2f", e - f, e - k }')
+    echo "fade-in seen, full red until $hold_seen s after it; fade-out began within $key_delay s of the key"
+    awk -v h="$hold_seen" 'BEGIN { exit !(h < 1.5) }' ||
+        fail "the hold went on for $hold_seen s after the fade-in: the key did not end it"
+else
+    echo "the polling missed the fade-in, so the key's effect is not conclusive this time"
+fi
+finish_run "credits" whole
+
+# --- 2. closing the window ends the run the normal way --------------------
+# Without a window manager there is no close button to click; SDL turns a
+# termination request into the same quit event that button sends.
+start_run closed
+sleep 2
+kill -TERM "$run_pid"
+finish_run "window was closed" closed
+echo "PASS"
