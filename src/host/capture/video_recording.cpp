@@ -122,9 +122,9 @@ bool record_videos(const CaptureOptions& options, const RecordedRun& first_run, 
                    OutputFiles& files, ProgressBar& progress, std::string& error) {
     FfmpegProcess master, shared;
     if (!master.start(job.ffmpeg, master_arguments(job.wav_path, files.partial_path(master_name)),
-                      files.scratch_path(".dl07.mkv.ffmpeg-log"), error) ||
+                      files.scratch_path(".dl07.mkv.log.partial"), error) ||
         !shared.start(job.ffmpeg, shared_arguments(job.wav_path, files.partial_path(shared_name)),
-                      files.scratch_path(".dl07.mp4.ffmpeg-log"), error))
+                      files.scratch_path(".dl07.mp4.log.partial"), error))
         return false;
 
     vpc::Machine machine(setup_for(options));

@@ -3,7 +3,11 @@
 // partial file, no folder it created.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 
@@ -120,6 +124,43 @@ TEST(CaptureWithoutFfmpeg, SaysTheVideoWasSkippedAndWritesTheRest) {
     std::vector<std::string> names = names_in(sandbox / "out");
     std::sort(names.begin(), names.end());
     EXPECT_EQ(names, (std::vector<std::string>{"credits.png", "dl07.wav", "title.png"}));
+}
+
+}  // namespace
+}  // namespace capture_test
+
+namespace capture_test {
+namespace {
+
+// Ctrl-C in the middle of the videos: the partial files go, and so does the
+// folder the capture made.
+TEST(CaptureInterrupted, RemovesWhatItWasWriting) {
+    TempDir sandbox;
+    ASSERT_EQ(::mkdir((sandbox / "bin").c_str(), 0755), 0);
+    ASSERT_EQ(::symlink(DL07_FRAME_KEEPER, (sandbox / "bin/ffmpeg").c_str()), 0);
+    std::string path = "PATH=" + (sandbox / "bin") + ":/usr/bin:/bin", out = sandbox / "out";
+    std::string err_path = sandbox / "stderr";
+    pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        ::putenv(path.data());
+        int err = ::open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        ::dup2(err, STDERR_FILENO);
+        ::execl(DL07_CAPTURE_PROGRAM, DL07_CAPTURE_PROGRAM, out.c_str(), static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    // Wait until ffmpeg has been started (its log is there), then interrupt.
+    for (int i = 0; i < 2000 && !exists(out + "/.dl07.mkv.log.partial"); ++i) ::usleep(5000);
+    EXPECT_TRUE(exists(out + "/.dl07.wav.partial"));
+    ::kill(pid, SIGINT);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 130);
+    std::vector<uint8_t> err = read_bytes(err_path);
+    std::string said(err.begin(), err.end());
+    EXPECT_EQ(said, "dl07-capture: interrupted; nothing was written\n");
+    EXPECT_FALSE(exists(out));
 }
 
 }  // namespace
