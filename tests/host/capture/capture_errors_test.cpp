@@ -35,7 +35,9 @@ TEST_P(CaptureFailure, SaysSoInOneLineAndLeavesNothing) {
     TempDir sandbox;
     std::string out = sandbox / "out";
     write_script(sandbox / "a-file", "not a folder\n");
-    if (c.folder == Folder::empty) ASSERT_EQ(::mkdir(out.c_str(), 0755), 0);
+    if (c.folder == Folder::empty) {
+        ASSERT_EQ(::mkdir(out.c_str(), 0755), 0);
+    }
     std::vector<std::string> environment = c.environment;
     if (c.fake_ffmpeg != nullptr) {
         ASSERT_EQ(::mkdir((sandbox / "bin").c_str(), 0755), 0);
