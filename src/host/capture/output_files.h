@@ -27,7 +27,6 @@ public:
     void discard();
     ~OutputFiles();
 
-    const std::string& dir() const { return dir_; }
     std::string final_path(const std::string& name) const { return dir_ + "/" + name; }
 
 private:
