@@ -1,6 +1,8 @@
 #include "host/audio_out.h"
 
 #include <SDL.h>
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -24,11 +26,34 @@ constexpr int64_t resync_after_ms = 250;
 
 int64_t clocks_to_samples(int64_t clocks) { return clocks * output_rate / static_cast<int64_t>(vpc::clock_hz); }
 
+// Sound libraries report a missing device at length on standard error; the
+// one line the user needs comes from SDL's own error text instead.
+class QuietStandardError {
+public:
+    QuietStandardError() {
+        saved_ = ::dup(STDERR_FILENO);
+        int null = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+        if (saved_ >= 0 && null >= 0) ::dup2(null, STDERR_FILENO);
+        if (null >= 0) ::close(null);
+    }
+    ~QuietStandardError() {
+        if (saved_ < 0) return;
+        ::dup2(saved_, STDERR_FILENO);
+        ::close(saved_);
+    }
+    QuietStandardError(const QuietStandardError&) = delete;
+    QuietStandardError& operator=(const QuietStandardError&) = delete;
+
+private:
+    int saved_ = -1;
+};
+
 }  // namespace
 
 AudioOut::~AudioOut() { close(); }
 
 bool AudioOut::open(const SynthOptions& options, std::string& error) {
+    QuietStandardError quiet;
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
         error = SDL_GetError();
         return false;
@@ -48,6 +73,7 @@ bool AudioOut::open(const SynthOptions& options, std::string& error) {
     }
     SynthOptions synth_options = options;
     synth_options.sample_rate = output_rate;
+    std::lock_guard<std::mutex> lock(mutex_);
     synth_ = SpeakerSynth(synth_options);
     sample_rate_ = output_rate;
     buffer_samples_ = have.samples;

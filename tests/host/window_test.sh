@@ -53,10 +53,9 @@ start_run() {
     echo "window $window: ${width}x${height}"
 }
 
-# shot NAME: the window's pixels into NAME.png and NAME.rgb.
-shot() {
-    import -window "$window" "$out/$1.png" 2>/dev/null && convert "$out/$1.png" "rgb:$out/$1.rgb"
-}
+# shot NAME: the window's pixels into NAME.rgb; keep NAME: also into NAME.png.
+shot() { import -window "$window" -depth 8 "rgb:$out/$1.rgb" 2>/dev/null; }
+keep() { convert -size "${width}x${height}" -depth 8 "rgb:$out/$1.rgb" "$out/$1.png"; }
 
 finish_run() {
     local status
@@ -78,6 +77,7 @@ for attempt in $(seq 10); do
     if "$check" title "$out/title.rgb" "$width" "$height" >"$out/title.txt"; then title_ok=1; break; fi
     sleep 0.5
 done
+keep title
 cat "$out/title.txt"
 [ -n "$title_ok" ] || fail "the title screen is not the logo in light cyan filling a 4:3 window (see $out/title.png)"
 
@@ -89,13 +89,13 @@ while within "$run_started" 40; do
     if [ "$full" -ge 2000 ]; then full_at=$(now); break; fi
     [ "$brightest" -gt 0 ] && fading_seen=$(now)
 done
-[ -n "$full_at" ] || fail "the credit lines never reached full red (last shot: $out/watch.png)"
+[ -n "$full_at" ] || { keep watch; fail "the credit lines never reached full red (last shot: $out/watch.png)"; }
 # Hold the key until the check is done, so it goes down once, during the hold.
 xdotool windowfocus --sync "$window" 2>/dev/null
 xdotool keydown space
 key_at=$(now)
-mv "$out/watch.png" "$out/credits.png"
 mv "$out/watch.rgb" "$out/credits.rgb"
+keep credits
 "$check" credits "$out/credits.rgb" "$width" "$height" | tee "$out/credits.txt"
 "$check" credits "$out/credits.rgb" "$width" "$height" >/dev/null ||
     fail "the credit screen is not the two credit lines in full red (see $out/credits.png)"
@@ -109,6 +109,7 @@ while within "$key_at" 3; do
     if [ "$full" -lt 2000 ]; then ended_at=$(now); break; fi
 done
 xdotool keyup space
+keep after-key
 [ -n "$ended_at" ] || fail "the credit lines stayed at full red for 3 s after the key"
 if [ -n "$fading_seen" ]; then
     read -r hold_seen key_delay < <(awk -v f="$fading_seen" -v a="$full_at" -v k="$key_at" -v e="$ended_at" \

@@ -1,0 +1,30 @@
+#!/bin/bash
+# dl07 refuses a setting it does not know before it starts, with one clear
+# line and exit code 2; a window asked for where there is no display is a
+# one-line failure with exit code 1.
+#
+#   settings_test.sh DL07
+set -u
+dl07=$1
+failed=0
+expect() {  # expect CODE PATTERN ENV...
+    local code=$1 pattern=$2
+    shift 2
+    local err status
+    err=$(env -u DISPLAY -u WAYLAND_DISPLAY DL07_AUDIO=off "$@" timeout 20 "$dl07" 2>&1 >/dev/null)
+    status=$?
+    if [ "$status" -ne "$code" ] || [ "$(printf '%s\n' "$err" | wc -l)" -ne 1 ] || ! grep -q -- "$pattern" <<<"$err"; then
+        echo "FAIL: $* gave exit code $status and: $err"
+        failed=1
+    else
+        echo "ok: $* -> $code: $err"
+    fi
+}
+expect 2 "DL07_VIDEO=sdl.*window, terminal, none" DL07_VIDEO=sdl
+expect 2 "DL07_AUDIO=yes.*on, off" DL07_AUDIO=yes
+expect 2 "DL07_ASPECT=16:9.*4:3, square" DL07_ASPECT=16:9
+expect 2 "DL07_SCALE=smooth.*sharp, integer" DL07_SCALE=smooth
+expect 2 "DL07_SPEAKER=loud.*filtered, raw" DL07_SPEAKER=loud
+expect 2 "DL07_TIME=noon.*HH:MM:SS.cc" DL07_TIME=noon
+expect 1 "cannot open a window: no display" DL07_VIDEO=window
+exit $failed
