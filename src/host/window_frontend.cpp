@@ -4,8 +4,6 @@
 #include <unistd.h>
 
 #include <cstdlib>
-#include <cstdio>
-#include <ctime>
 
 #include "host/window_keys.h"
 #include "host/window_layout.h"
@@ -92,7 +90,6 @@ void WindowFrontend::pace(vpc::Machine& machine, uint64_t clock) {
     for (;;) {
         if (!handle_events(machine)) {
             // The run goes on to its normal end, at full speed and unseen.
-            closed_by_user_ = true;
             close();
             machine.set_free_running(true);
             return;
@@ -135,7 +132,8 @@ bool WindowFrontend::handle_events(vpc::Machine& machine) {
 void WindowFrontend::key_event(vpc::Machine& machine, bool down, int sdl_scancode, unsigned modifiers, bool repeat) {
     SDL_Scancode scancode = static_cast<SDL_Scancode>(sdl_scancode);
     bool alt = (modifiers & KMOD_ALT) != 0;
-    if (down && (scancode == SDL_SCANCODE_F11 || ((scancode == SDL_SCANCODE_RETURN || scancode == SDL_SCANCODE_KP_ENTER) && alt))) {
+    bool enter = scancode == SDL_SCANCODE_RETURN || scancode == SDL_SCANCODE_KP_ENTER;
+    if (down && (scancode == SDL_SCANCODE_F11 || (enter && alt))) {
         swallowed_keys_.insert(sdl_scancode);
         if (!repeat) toggle_full_screen();
         return;
@@ -150,7 +148,8 @@ void WindowFrontend::key_event(vpc::Machine& machine, bool down, int sdl_scancod
     if (key.scancode == 0) return;
     // The key reaches the PC when it went down on the wall clock.
     uint64_t when = std::max(machine.now(), clock_.now());
-    machine.schedule_scancode(when, down ? key.scancode : static_cast<uint8_t>(key.scancode | 0x80), down ? key.ascii : 0);
+    if (down) machine.schedule_scancode(when, key.scancode, key.ascii);
+    else machine.schedule_scancode(when, static_cast<uint8_t>(key.scancode | 0x80));
     key_fed_ = true;
 }
 

@@ -31,11 +31,6 @@ public:
     void retrace(vpc::Machine& machine) override;
     void stdout_written(vpc::Machine& machine, const uint8_t* bytes, size_t length) override;
 
-    // Virtual time on the wall clock, as this window paces the run.
-    const LiveClock& clock() const { return clock_; }
-    // The user closed the window; the run goes on without it.
-    bool closed_by_user() const { return closed_by_user_; }
-
 private:
     // False once the user has closed the window.
     bool handle_events(vpc::Machine& machine);
@@ -58,7 +53,6 @@ private:
     bool redraw_ = true;   // the window's size or contents were lost: scale everything again
     bool exposed_ = false; // the window needs its pixels shown again
     bool key_fed_ = false;
-    bool closed_by_user_ = false;
     bool video_started_ = false;
     bool pacing_started_ = false;
     std::set<int> swallowed_keys_;  // window keys whose release the PC must not see
