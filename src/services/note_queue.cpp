@@ -110,8 +110,9 @@ void queue_note_entry(NoteEntryKind kind, uint16_t length, uint16_t divisor) {
     pc::cpu::disable_interrupts();
     // A full queue is always playing (it began when it filled), so a tick
     // frees a place.
+    // halt enables interrupts and waits in one step, so the freeing tick
+    // cannot slip in between the test and the wait.
     while (entry_count == note_queue_capacity) {
-        pc::cpu::enable_interrupts();
         pc::cpu::halt();
         pc::cpu::disable_interrupts();
     }
@@ -132,8 +133,10 @@ void wait_for_last_tick() {
     for (;;) {
         pc::cpu::disable_interrupts();
         bool last_tick = waiting_count <= 1 && (!playing || ticks_left <= 1);
-        pc::cpu::enable_interrupts();
-        if (last_tick) return;
+        if (last_tick) {
+            pc::cpu::enable_interrupts();
+            return;
+        }
         pc::cpu::halt();
     }
 }

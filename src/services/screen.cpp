@@ -242,8 +242,12 @@ SERVICE_ENTRY void sleep_or_key(int16_t seconds) {
     uint32_t ticks = static_cast<uint32_t>(18 * seconds + (seconds + 2) / 5);
     key_went_down = false;
     uint32_t start = pc::timer::system_ticks();
-    while (!key_went_down) {
-        if (seconds != 0 && pc::timer::system_ticks() - start >= ticks) break;
+    for (;;) {
+        // Tested with interrupts off: halt then enables them and waits in one
+        // step, so a key or tick cannot slip in between.
+        pc::cpu::disable_interrupts();
+        if (key_went_down || (seconds != 0 && pc::timer::system_ticks() - start >= ticks)) break;
         pc::cpu::halt();
     }
+    pc::cpu::enable_interrupts();
 }

@@ -105,7 +105,7 @@ void Machine::press(uint64_t clock, uint8_t scancode, uint8_t ascii) {
 }
 
 void Machine::halt() {
-    if (!interrupts_enabled_) stop(Outcome::faulted, "halt with interrupts disabled");
+    interrupts_enabled_ = true;  // sti; hlt
     advance_to_next_event();
 }
 

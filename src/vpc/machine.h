@@ -74,11 +74,10 @@ enum class Outcome {
     exited,     // the program called DOS exit
     returned,   // the entry function returned (tests run single operations)
     timed_out,  // the time limit was reached
-    faulted,    // the program did what no PC allows (halt with interrupts off)
 };
 
 struct RunResult {
-    Outcome outcome = Outcome::faulted;
+    Outcome outcome = Outcome::returned;
     int exit_code = -1;
     std::string fault;
 };
