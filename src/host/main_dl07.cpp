@@ -20,12 +20,7 @@
 #include "host/window_frontend.h"
 #include "vpc/machine.h"
 
-#if __has_include("host/terminal_frontend.h")
 #include "host/terminal_frontend.h"
-#define DL07_HAS_TERMINAL 1
-#else
-#define DL07_HAS_TERMINAL 0
-#endif
 
 namespace {
 
@@ -122,14 +117,6 @@ bool has_terminal() {
     return true;
 }
 
-std::unique_ptr<host::Frontend> terminal_frontend() {
-#if DL07_HAS_TERMINAL
-    return host::make_terminal_frontend();
-#else
-    return nullptr;
-#endif
-}
-
 // The picture the settings ask for; without a choice, a window where a display
 // is, else the terminal where there is one, else nothing.
 std::unique_ptr<host::Frontend> open_video(const host::Settings& settings, std::string& error) {
@@ -144,15 +131,9 @@ std::unique_ptr<host::Frontend> open_video(const host::Settings& settings, std::
         }
     }
     if (settings.video == VideoChoice::terminal || (automatic && has_terminal())) {
-        std::unique_ptr<host::Frontend> terminal = terminal_frontend();
-        if (terminal == nullptr) {
-            if (!automatic) {
-                error = "the terminal display is not available in this build";
-                return nullptr;
-            }
-        } else if (terminal->open(error)) {
-            return terminal;
-        } else if (!automatic) {
+        std::unique_ptr<host::Frontend> terminal = host::make_terminal_frontend();
+        if (terminal->open(error)) return terminal;
+        if (!automatic) {
             error = "cannot use the terminal: " + error;
             return nullptr;
         }
