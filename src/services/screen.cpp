@@ -23,7 +23,7 @@ struct Screen {
     int16_t mode;
     uint8_t columns;
     uint8_t row, column;  // from 1; column may stand one past the edge until the next character
-    uint8_t foreground, background;
+    uint8_t background;   // text mode; a change of the foreground alone keeps it
     uint8_t attribute;    // text mode
     uint8_t text_colour;  // mode 13
     bool key_line_on;
@@ -41,6 +41,12 @@ void sync_hardware_cursor() {
 }
 
 uint16_t blank_cell() { return static_cast<uint16_t>(0x20 | screen.attribute << 8); }
+
+// Foregrounds 16 to 31 are 0 to 15 blinking; the background has 8 colours,
+// since the attribute's top bit is the blink.
+uint8_t text_attribute(uint8_t foreground, uint8_t background) {
+    return static_cast<uint8_t>((foreground >= 16 ? 128 : 0) + 16 * (background % 8) + foreground % 16);
+}
 
 void scroll_up() {
     if (screen.mode == graphics_mode) {
@@ -112,9 +118,8 @@ void home_cursor() {
 }
 
 void enter_text_colours() {
-    screen.foreground = 7;
     screen.background = 0;
-    screen.attribute = 0x07;
+    screen.attribute = text_attribute(7, screen.background);
 }
 
 void on_scancode(uint8_t scancode) {
@@ -178,17 +183,15 @@ SERVICE_ENTRY void set_colour(int16_t foreground) {
         return;
     }
     if (foreground < 0 || foreground > 31) illegal_call();
-    screen.foreground = static_cast<uint8_t>(foreground);
-    screen.attribute = static_cast<uint8_t>((foreground >= 16 ? 128 : 0) + 16 * (screen.background % 8) + foreground % 16);
+    screen.attribute = text_attribute(static_cast<uint8_t>(foreground), screen.background);
 }
 
 SERVICE_ENTRY void set_colour(int16_t foreground, int16_t background) {
     NOTE_CALL_SITE();
     if (screen.mode == graphics_mode) illegal_call();
     if (foreground < 0 || foreground > 31 || background < 0 || background > 15) illegal_call();
-    screen.foreground = static_cast<uint8_t>(foreground);
     screen.background = static_cast<uint8_t>(background);
-    screen.attribute = static_cast<uint8_t>((foreground >= 16 ? 128 : 0) + 16 * (background % 8) + foreground % 16);
+    screen.attribute = text_attribute(static_cast<uint8_t>(foreground), screen.background);
 }
 
 SERVICE_ENTRY void locate(int16_t row, int16_t column) {
