@@ -45,7 +45,6 @@ void set_cursor_position(uint8_t row, uint8_t column) {
     video_bios({0x0200, 0, 0, static_cast<uint16_t>(row << 8 | column)});
 }
 
-uint16_t read_cell(uint16_t index) { return peek16(text_segment, cell_offset(index)); }
 void write_cell(uint16_t index, uint16_t cell) { poke16(text_segment, cell_offset(index), cell); }
 void fill_cells(uint16_t index, uint16_t count, uint16_t cell) { fill16(text_segment, cell_offset(index), count, cell); }
 void move_cells_down(uint16_t dst, uint16_t src, uint16_t count) {

@@ -33,7 +33,6 @@ void set_cursor_shape(uint16_t shape);
 void set_cursor_position(uint8_t row, uint8_t column);
 
 // Text memory of page 0: cell = character | attribute << 8, index = row * columns + column.
-uint16_t read_cell(uint16_t index);
 void write_cell(uint16_t index, uint16_t cell);
 void fill_cells(uint16_t index, uint16_t count, uint16_t cell);
 // Moves cells towards lower indexes (overlapping ranges allowed, dst < src).

@@ -21,7 +21,6 @@ void set_mode(uint8_t mode) { Machine::active().set_mode(mode); }
 bool has_vga() { return Machine::active().setup().has_vga; }
 void set_cursor_shape(uint16_t shape) { Machine::active().set_cursor_shape(shape); }
 void set_cursor_position(uint8_t row, uint8_t column) { Machine::active().set_cursor_position(row, column); }
-uint16_t read_cell(uint16_t index) { return Machine::active().read_cell(index); }
 void write_cell(uint16_t index, uint16_t cell) { Machine::active().write_cell(index, cell); }
 void fill_cells(uint16_t index, uint16_t count, uint16_t cell) {
     Machine& m = Machine::active();
