@@ -75,8 +75,6 @@ bool AudioOut::open(const SynthOptions& options, std::string& error) {
     synth_options.sample_rate = output_rate;
     std::lock_guard<std::mutex> lock(mutex_);
     synth_ = SpeakerSynth(synth_options);
-    sample_rate_ = output_rate;
-    buffer_samples_ = have.samples;
     scratch_.resize(static_cast<size_t>(std::max(have.samples, static_cast<Uint16>(wanted_buffer_samples))));
     int64_t buffer_clocks = static_cast<int64_t>(have.samples) * static_cast<int64_t>(vpc::clock_hz) / output_rate;
     delay_clocks_ = static_cast<uint64_t>(buffer_clocks + render_margin_ms * static_cast<int64_t>(vpc::clock_hz) / 1000);
@@ -120,10 +118,6 @@ void AudioOut::run_ended() {
     std::lock_guard<std::mutex> lock(mutex_);
     ended_ = true;
     changed_.notify_one();
-}
-
-double AudioOut::latency_seconds() const {
-    return static_cast<double>(delay_clocks_) / vpc::clock_hz + static_cast<double>(buffer_samples_) / sample_rate_;
 }
 
 uint64_t AudioOut::known_before_locked() const {

@@ -43,9 +43,6 @@ public:
     // The run is over: nothing more will change.
     void run_ended();
 
-    // From the event to the speaker: the render delay plus one device buffer.
-    double latency_seconds() const;
-
 private:
     static void fill(void* self, Uint8* stream, int bytes);
     void fill(float* out, size_t count);
@@ -53,8 +50,6 @@ private:
     uint64_t known_before_locked() const;
 
     SDL_AudioDeviceID device_ = 0;
-    int sample_rate_ = 48000;
-    int buffer_samples_ = 0;
     uint64_t delay_clocks_ = 0;
     std::vector<float> scratch_;
 
