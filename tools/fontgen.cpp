@@ -89,6 +89,9 @@ int main(int argc, char** argv) {
         cpp << "};\n";
     }
     cpp << "}  // namespace fonts\n";
+    FT_Done_Face(small.face);
+    FT_Done_Face(large.face);
+    FT_Done_FreeType(library);
     if (!h8 || !h16 || !cpp) {
         std::fprintf(stderr, "fontgen: cannot write into %s\n", dir.c_str());
         return 1;

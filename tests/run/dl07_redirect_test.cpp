@@ -7,17 +7,9 @@
 #include <iterator>
 #include <string>
 
-#include "intro/intro.h"
+#include "support/program_harness.h"
 
 namespace {
-
-std::string expected_file_bytes() {
-    std::string bytes = "\r\n\r\n";
-    for (int n = 0; n < 16; ++n) bytes.append(reinterpret_cast<const char*>(logo_rows[n]), 56);
-    bytes += "\r\n\r\n\r\n" + std::string(30, ' ') + "\xF9 Dusk Lantern 07 \xF9\r\n";
-    bytes += "Art By r4zk\r\nCoded By NeB\r\n";
-    return bytes;
-}
 
 TEST(Dl07, RedirectedToAFileWritesTheTextsAndExitsWith0) {
     const std::string out = testing::TempDir() + "dl07_out.txt";
@@ -30,7 +22,7 @@ TEST(Dl07, RedirectedToAFileWritesTheTextsAndExitsWith0) {
     EXPECT_EQ(WEXITSTATUS(status), 0);
     std::ifstream file(out, std::ios::binary);
     std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-    EXPECT_EQ(bytes, expected_file_bytes());
+    EXPECT_EQ(bytes, harness::whole_run_file_bytes());
     RecordProperty("bytes", static_cast<int>(bytes.size()));
     RecordProperty("wall_milliseconds", static_cast<int>(seconds * 1000));
     std::printf("dl07 > file: %zu bytes in %.2f s\n", bytes.size(), seconds);

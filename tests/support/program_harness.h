@@ -4,6 +4,7 @@
 #include <string>
 
 #include "app/program_run.h"
+#include "intro/intro.h"
 #include "vpc/machine.h"
 
 namespace harness {
@@ -33,5 +34,16 @@ inline std::string row_text(const vpc::Machine& machine, int row) {
 }
 
 constexpr uint64_t clocks_per_tick = 2048;
+
+// What the title screen writes to a redirected standard output: two line
+// ends, the logo rows without any, three line ends, the signature line.
+inline std::string title_screen_file_bytes() {
+    std::string bytes = "\r\n\r\n";
+    for (int n = 0; n < 16; ++n) bytes.append(reinterpret_cast<const char*>(logo_rows[n]), 56);
+    return bytes + "\r\n\r\n\r\n" + std::string(30, ' ') + "\xF9 Dusk Lantern 07 \xF9\r\n";
+}
+
+// What a whole run writes there: the title screen's texts and the credit lines.
+inline std::string whole_run_file_bytes() { return title_screen_file_bytes() + "Art By r4zk\r\nCoded By NeB\r\n"; }
 
 }  // namespace harness

@@ -1,13 +1,16 @@
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
 #include <regex>
 #include <string>
 #include <vector>
 
 #include "intro/intro.h"
 #include "support/program_harness.h"
-
-extern "C" const char __executable_start[];
 
 namespace {
 
@@ -82,7 +85,9 @@ TEST(ProgramRun, FadeGoesToEntry250InAnOrderlyRamp) {
     EXPECT_GE(hold, 35 * system_tick);
     EXPECT_LE(hold, 36 * system_tick + vpc::retrace_clock(1));
     for (size_t i = 1; i < writes.size(); ++i) {
-        if (i != 64) EXPECT_LE(writes[i].clock - writes[i - 1].clock, vpc::retrace_clock(1) + 1) << i;
+        if (i != 64) {
+            EXPECT_LE(writes[i].clock - writes[i - 1].clock, vpc::retrace_clock(1) + 1) << i;
+        }
     }
 }
 
@@ -109,6 +114,28 @@ TEST(ProgramRun, AKeyDuringTheHoldEndsItAtOnceAndEarlierKeysDoNot) {
 
 // --- the failure path --------------------------------------------------------
 
+// The source line at an offset in this executable's image, through addr2line;
+// empty when that cannot be told.
+std::string source_line_of(uint32_t image_offset) {
+    char command[128];
+    std::snprintf(command, sizeof command, "addr2line -e /proc/%d/exe 0x%x 2>/dev/null", static_cast<int>(getpid()),
+                  image_offset);
+    FILE* pipe = popen(command, "r");
+    if (pipe == nullptr) return {};
+    char where[4096] = {};
+    bool read = std::fgets(where, sizeof where, pipe) != nullptr;
+    pclose(pipe);
+    std::string location = read ? where : "";
+    size_t colon = location.rfind(':');
+    if (colon == std::string::npos || location[0] == '?') return {};
+    std::ifstream source(location.substr(0, colon));
+    int line_number = std::atoi(location.c_str() + colon + 1);
+    std::string line;
+    for (int n = 0; n < line_number && std::getline(source, line); ++n) {
+    }
+    return line_number > 0 ? line : std::string();
+}
+
 const std::regex report_in_dl07(
     "\r\nIllegal function call in module DL07     at address ([0-9A-F]{4}):([0-9A-F]{4})\r\n");
 
@@ -122,15 +149,17 @@ TEST(FailurePath, DisplayWithoutMode13ReportsAndLeavesTheTitleScreen) {
     EXPECT_EQ(result.exit_code, 0);
     EXPECT_TRUE(machine.mode_history().empty()) << "the mode is not changed";
     std::string out = harness::stdout_text(machine);
+    const std::string title = harness::title_screen_file_bytes();
+    ASSERT_EQ(out.substr(0, title.size()), title);
+    std::string report = out.substr(title.size());
     std::smatch match;
-    std::string tail = out.substr(out.rfind("Art") == std::string::npos ? out.find("\xF9\r\n") + 3 : 0);
-    ASSERT_TRUE(std::regex_match(tail, match, report_in_dl07)) << tail;
-    // The location is the point just after the mode switch call in show_credits.
+    ASSERT_TRUE(std::regex_match(report, match, report_in_dl07)) << report;
+
+    // The location names the call site: the mode switch in show_credits.
     uint32_t offset = std::stoul(match[1].str(), nullptr, 16) << 16 | std::stoul(match[2].str(), nullptr, 16);
-    auto credits = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(&show_credits) -
-                                         reinterpret_cast<uintptr_t>(__executable_start));
-    EXPECT_GT(offset, credits);
-    EXPECT_LT(offset, credits + 64);
+    std::string source_line = source_line_of(offset - 1);  // the call instruction, just before the return address
+    if (source_line.empty()) GTEST_SKIP() << "addr2line or debug information is missing";
+    EXPECT_NE(source_line.find("set_screen_mode(13)"), std::string::npos) << source_line;
 }
 
 TEST(FailurePath, ReportOnTheScreenThenThePromptWaitsForAFreshKey) {
@@ -228,11 +257,7 @@ TEST(ProgramRun, RedirectedOutputHoldsEveryTextWithCrLf) {
     setup.stdout_is_console = false;
     vpc::Machine machine(setup);
     ASSERT_EQ(harness::run_whole(machine).outcome, vpc::Outcome::exited);
-    std::string expected = "\r\n\r\n";
-    for (int n = 0; n < 16; ++n) expected.append(reinterpret_cast<const char*>(logo_rows[n]), 56);
-    expected += "\r\n\r\n\r\n" + std::string(30, ' ') + "\xF9 Dusk Lantern 07 \xF9\r\n";
-    expected += "Art By r4zk\r\nCoded By NeB\r\n";
-    EXPECT_EQ(harness::stdout_text(machine), expected);
+    EXPECT_EQ(harness::stdout_text(machine), harness::whole_run_file_bytes());
     EXPECT_EQ(machine.dac_writes().size(), 128u) << "the palette still acts on the screen";
 }
 

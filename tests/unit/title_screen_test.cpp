@@ -46,10 +46,7 @@ TEST(TitleScreen, RedirectedOutputGetsTheTextsAndTheScreenTheClearing) {
     vpc::Machine machine(setup);
     ASSERT_EQ(run_after_start(machine, [] { title_screen(); }).outcome, vpc::Outcome::returned);
 
-    std::string expected = "\r\n\r\n";
-    for (int n = 0; n < 16; ++n) expected.append(reinterpret_cast<const char*>(logo_rows[n]), 56);
-    expected += "\r\n\r\n\r\n" + std::string(30, ' ') + "\xF9 Dusk Lantern 07 \xF9\r\n";
-    EXPECT_EQ(harness::stdout_text(machine), expected);
+    EXPECT_EQ(harness::stdout_text(machine), harness::title_screen_file_bytes());
     for (int row = 0; row < 25; ++row) EXPECT_EQ(harness::row_text(machine, row), std::string(80, ' '));
 }
 
