@@ -13,8 +13,7 @@
     .code16
     .section .text.interrupt_stubs, "ax"
 
-    .globl timer_interrupt_stub
-timer_interrupt_stub:
+    .macro enter_private_stack
     mov %ss, %cs:interrupted_stack + 4
     mov %esp, %cs:interrupted_stack
     lss %cs:interrupt_stack, %esp
@@ -27,18 +26,27 @@ timer_interrupt_stub:
     mov %ax, %ds
     mov %ax, %es
     cld
+    .endm
+
+    .macro leave_private_stack
+    pop %gs
+    pop %fs
+    pop %es
+    pop %ds
+    popal
+    lss %cs:interrupted_stack, %esp
+    .endm
+
+    .globl timer_interrupt_stub
+timer_interrupt_stub:
+    enter_private_stack
     calll *timer_handler
     mov %al, pass_tick_to_system
     test %al, %al
     jnz 1f
     mov $0x20, %al      // nobody else will acknowledge this one
     out %al, $0x20
-1:  pop %gs
-    pop %fs
-    pop %es
-    pop %ds
-    popal
-    lss %cs:interrupted_stack, %esp
+1:  leave_private_stack
     cmpb $0, %cs:pass_tick_to_system
     je 2f
     pushf
@@ -47,30 +55,14 @@ timer_interrupt_stub:
 
     .globl keyboard_interrupt_stub
 keyboard_interrupt_stub:
-    mov %ss, %cs:interrupted_stack + 4
-    mov %esp, %cs:interrupted_stack
-    lss %cs:interrupt_stack, %esp
-    pushal
-    push %ds
-    push %es
-    push %fs
-    push %gs
-    mov %ss, %ax
-    mov %ax, %ds
-    mov %ax, %es
-    cld
+    enter_private_stack
     // Reading the port leaves the code in the controller for the BIOS.
     in $0x60, %al
     movzbl %al, %eax
     push %eax
     calll *keyboard_hook
     add $4, %esp
-    pop %gs
-    pop %fs
-    pop %es
-    pop %ds
-    popal
-    lss %cs:interrupted_stack, %esp
+    leave_private_stack
     pushf
     lcall *%cs:system_keyboard_vector
     iret
