@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
@@ -12,7 +14,9 @@
 namespace {
 
 TEST(Dl07, RedirectedToAFileWritesTheTextsAndExitsWith0) {
-    const std::string out = testing::TempDir() + "dl07_out.txt";
+    // TempDir is /tmp unless CTest says otherwise: the pid keeps two builds
+    // tested at once from writing the same file.
+    const std::string out = testing::TempDir() + "dl07_out." + std::to_string(::getpid()) + ".txt";
     const std::string command = "env -u DISPLAY -u WAYLAND_DISPLAY DL07_VIDEO=none DL07_AUDIO=off " DL07_BINARY " > " +
                                 out + " < /dev/null";
     auto start = std::chrono::steady_clock::now();
@@ -23,6 +27,7 @@ TEST(Dl07, RedirectedToAFileWritesTheTextsAndExitsWith0) {
     std::ifstream file(out, std::ios::binary);
     std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
     EXPECT_EQ(bytes, harness::whole_run_file_bytes());
+    std::remove(out.c_str());
     RecordProperty("bytes", static_cast<int>(bytes.size()));
     RecordProperty("wall_milliseconds", static_cast<int>(seconds * 1000));
     std::printf("dl07 > file: %zu bytes in %.2f s\n", bytes.size(), seconds);
