@@ -30,11 +30,12 @@ protected:
         close(master);
         close(slave);
     }
-    // Types on the keyboard side and waits until the bytes are queued.
+    // Types on the keyboard side and waits until the bytes are queued (up to
+    // 5 s: a loaded machine can be slow to move them).
     void type(const std::string& keys) {
         size_t before = sensor.pending();
         ASSERT_EQ(write(master, keys.data(), keys.size()), static_cast<ssize_t>(keys.size()));
-        for (int i = 0; i < 1000 && sensor.pending() < before + keys.size(); ++i) usleep(1000);
+        for (int i = 0; i < 5000 && sensor.pending() < before + keys.size(); ++i) usleep(1000);
         ASSERT_EQ(sensor.pending(), before + keys.size());
     }
     std::string read_all() {

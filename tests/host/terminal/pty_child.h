@@ -38,10 +38,13 @@ inline ChildOnPty run_on_pty(const std::function<int()>& scenario,
     tcgetattr(slave, &run.found);
     if (!typed_before.empty()) {
         if (write(master, typed_before.data(), typed_before.size()) < 0) return run;
-        for (int tries = 0; tries < 100; ++tries) {  // the bytes reach the queue a moment later
+        // The bytes reach the queue a moment later, and on a loaded machine
+        // that moment can be long: all of them must be there before the child
+        // starts, or they would count as typed during its run.
+        for (int tries = 0; tries < 2000; ++tries) {
             int pending = 0;
             ioctl(slave, FIONREAD, &pending);
-            if (pending > 0) break;
+            if (pending >= static_cast<int>(typed_before.size())) break;
             usleep(1000);
         }
     }

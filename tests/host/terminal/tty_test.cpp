@@ -145,7 +145,7 @@ TEST(Tty, ReportsTheWindowSizeAndResizes) {
             if (open_or_fail(tty) != 0) return 99;
             TerminalSize first = tty.size();
             if (tty.write_all("ask\n") == false) return 97;
-            for (int i = 0; i < 400 && !tty.take_resized(); ++i) usleep(5000);
+            for (int i = 0; i < 2000 && !tty.take_resized(); ++i) usleep(5000);  // up to 10 s on a loaded machine
             TerminalSize second = tty.size();
             tty.close();
             return first.columns == 80 && first.rows == 25 && second.columns == 70 && second.rows == 20 ? 0 : 1;
