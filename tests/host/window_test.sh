@@ -36,9 +36,11 @@ export DISPLAY=":$(head -n1 "$out/display")"
 echo "display $DISPLAY"
 
 # Starts dl07 in the background with standard output on /dev/null (not a
-# file, so the texts go on the screen) and waits for its window.
+# file, so the texts go on the screen) and waits for its window. The window
+# is asked for by name: left to choose, dl07 would run unseen when it cannot
+# open one, and the test would only learn that when the run ended.
 start_run() {
-    DL07_TIME=00:00:00.00 DL07_AUDIO=off "$dl07" >/dev/null 2>"$out/dl07-$1.err" &
+    DL07_VIDEO=window DL07_TIME=00:00:00.00 DL07_AUDIO=off "$dl07" >/dev/null 2>"$out/dl07-$1.err" &
     run_pid=$!
     run_started=$(now)
     window=""
@@ -82,6 +84,9 @@ cat "$out/title.txt"
 [ -n "$title_ok" ] || fail "the title screen is not the logo in light cyan filling a 4:3 window (see $out/title.png)"
 
 # Watch the fade come up; the first frame at full red starts the hold.
+# Focused beforehand, and the full-red shot checked only after the key's
+# effect is seen, so that nothing slow lies between the hold and the key.
+xdotool windowfocus --sync "$window" 2>/dev/null
 fading_seen="" full_at=""
 while within "$run_started" 40; do
     shot watch || continue
@@ -90,17 +95,12 @@ while within "$run_started" 40; do
     [ "$brightest" -gt 0 ] && fading_seen=$(now)
 done
 [ -n "$full_at" ] || { keep watch; fail "the credit lines never reached full red (last shot: $out/watch.png)"; }
-# Hold the key until the check is done, so it goes down once, during the hold.
-xdotool windowfocus --sync "$window" 2>/dev/null
+# Hold the key until its effect is seen, so it goes down once, during the hold.
 xdotool keydown space
 key_at=$(now)
 mv "$out/watch.rgb" "$out/credits.rgb"
-keep credits
-"$check" credits "$out/credits.rgb" "$width" "$height" | tee "$out/credits.txt"
-"$check" credits "$out/credits.rgb" "$width" "$height" >/dev/null ||
-    fail "the credit screen is not the two credit lines in full red (see $out/credits.png)"
 
-# The hold lasts 1.9 s; pressed early in it, the key must start the fade-out
+# The hold lasts 36 system ticks, nearly 2 s; pressed early in it, the key must start the fade-out
 # at once. Only conclusive if the fade-in was seen shortly before.
 ended_at=""
 while within "$key_at" 3; do
@@ -110,6 +110,10 @@ while within "$key_at" 3; do
 done
 xdotool keyup space
 keep after-key
+keep credits
+"$check" credits "$out/credits.rgb" "$width" "$height" | tee "$out/credits.txt"
+"$check" credits "$out/credits.rgb" "$width" "$height" >/dev/null ||
+    fail "the credit screen is not the two credit lines in full red (see $out/credits.png)"
 [ -n "$ended_at" ] || fail "the credit lines stayed at full red for 3 s after the key"
 if [ -n "$fading_seen" ]; then
     read -r hold_seen key_delay < <(awk -v f="$fading_seen" -v a="$full_at" -v k="$key_at" -v e="$ended_at" \
