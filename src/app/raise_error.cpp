@@ -1,7 +1,6 @@
-#include "app/console_text.h"
 #include "app/program_run.h"
-#include "pc/cpu.h"
-#include "pc/dos.h"
+#include "services/console_output.h"
+#include "services/dos_session.h"
 #include "services/failure.h"
 #include "services/service_entry.h"
 
@@ -28,8 +27,8 @@ const char* message_of(uint16_t number) {
 
 void raise_error(uint16_t number) {
     error_number = number;
-    pc::cpu::CodeLocation location = pc::cpu::code_location(last_call_site());
-    pc::cpu::reset_floating_point();
+    CodeLocation location = last_call_site_location();
+    drop_service_temporaries();
 
     write_console_line_end();
     write_console(message_of(number));
@@ -45,6 +44,6 @@ void raise_error(uint16_t number) {
     }
     write_console_line_end();
 
-    if (found_at_start_up) pc::dos::exit(0);
+    if (found_at_start_up) return_to_dos(0);
     end_program();
 }

@@ -1,8 +1,7 @@
 #include "app/return_prompt.h"
 
-#include "app/console_text.h"
-#include "pc/dos.h"
 #include "services/console.h"
+#include "services/console_output.h"
 
 namespace {
 constexpr char prompt[] = "Hit any key to return to system";
@@ -19,6 +18,6 @@ void run_return_prompt() {
         volatile int pass = 0;
         while (pass < busy_wait_passes) pass = pass + 1;
     }
-    pc::dos::flush_keyboard_and_wait_key();
+    wait_for_fresh_key();
     write_console_line_end();
 }

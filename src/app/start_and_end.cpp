@@ -1,8 +1,8 @@
 #include "app/program_run.h"
 #include "app/return_prompt.h"
 #include "intro/intro.h"
-#include "pc/dos.h"
 #include "services/console.h"
+#include "services/dos_session.h"
 #include "services/failure.h"
 #include "services/music.h"
 #include "services/screen.h"
@@ -12,8 +12,8 @@ const ModuleRecord module_record = {{'D', 'L', '0', '7', ' ', ' ', ' ', ' '}};
 uint16_t error_number = 0;
 
 void start_services() {
-    pc::dos::Version version = pc::dos::version();
-    if (version.major < 2) pc::dos::exit(0);
+    DosVersion version = dos_version();
+    if (version.major < 2) return_to_dos(0);
     error_number = 0;
     reset_intro_variables();
     if (version.major == 2 && version.minor < 10) raise_error(error::requires_dos_2_10);
@@ -32,5 +32,5 @@ void end_program() {
     restore_display();
     restore_keyboard_hook();
     restore_break_checking();
-    pc::dos::exit(0);
+    return_to_dos(0);
 }

@@ -1,5 +1,5 @@
 #include "intro/intro.h"
-#include "pc/dos.h"
+#include "services/clock.h"
 
 uint32_t random_state = 0x050000;
 
@@ -11,7 +11,7 @@ constexpr float state_range = 16777216.0f;
 }  // namespace
 
 float seconds_since_midnight() {
-    pc::dos::TimeOfDay t = pc::dos::time_of_day();
+    ClockReading t = read_clock();
     int32_t hundredths = ((t.hours * 60 + t.minutes) * 60 + t.seconds) * 100 + t.hundredths;
     // Dividing in double and narrowing once gives the nearest single for every reading.
     return static_cast<float>(static_cast<double>(hundredths) / 100.0);

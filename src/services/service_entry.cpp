@@ -1,8 +1,14 @@
 #include "services/service_entry.h"
 
+#include "pc/cpu.h"
+
 namespace {
 const void* call_site = nullptr;
 }
 
 void note_call_site(const void* return_address) { call_site = return_address; }
-const void* last_call_site() { return call_site; }
+
+CodeLocation last_call_site_location() {
+    pc::cpu::CodeLocation location = pc::cpu::code_location(call_site);
+    return {location.segment, location.offset};
+}

@@ -1,9 +1,16 @@
 // Every operation the program calls notes where it was called from, so that a
 // failure found deep inside a service is reported at the program's call site.
 #pragma once
+#include <stdint.h>
 
 void note_call_site(const void* return_address);
-const void* last_call_site();
+
+struct CodeLocation {
+    uint16_t segment;
+    uint16_t offset;
+};
+// Where the program last called into a service, as segment and offset.
+CodeLocation last_call_site_location();
 
 // A service entry point is never inlined, so that its return address lies in
 // the caller's code.

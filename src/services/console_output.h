@@ -3,7 +3,13 @@
 #pragma once
 #include <stdint.h>
 
+#include "services/text.h"
+
 void write_console(const char* text);
 void write_console_bytes(const uint8_t* bytes, uint16_t length);
 void write_console_hex16(uint16_t value);
 void write_console_line_end();
+
+// Empties the keyboard buffer, then waits for one key, read without echo, so
+// that no key typed earlier answers.
+void wait_for_fresh_key();

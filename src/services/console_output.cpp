@@ -1,4 +1,4 @@
-#include "app/console_text.h"
+#include "services/console_output.h"
 
 #include "pc/dos.h"
 
@@ -18,3 +18,5 @@ void write_console_hex16(uint16_t value) {
 }
 
 void write_console_line_end() { write_console("\r\n"); }
+
+void wait_for_fresh_key() { pc::dos::flush_keyboard_and_wait_key(); }
