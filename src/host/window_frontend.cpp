@@ -6,7 +6,7 @@
 #include <cstdlib>
 
 #include "host/window_keys.h"
-#include "host/window_layout.h"
+#include "host/picture_layout.h"
 
 namespace host {
 

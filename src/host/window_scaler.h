@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "host/frame_render.h"
-#include "host/window_layout.h"
+#include "host/picture_layout.h"
 
 namespace host {
 

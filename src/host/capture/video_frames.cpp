@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "host/window_layout.h"
+#include "host/picture_layout.h"
 
 namespace capture {
 

@@ -1,5 +1,5 @@
-// Where the picture goes in a window of a given size, and how it is scaled:
-// kept free of the window system so it can be checked on its own.
+// Where the picture goes in a frame of a given size, and how it is scaled:
+// free of any window system, so the window and the capture's video share it.
 #pragma once
 #include "host/settings.h"
 
