@@ -1,4 +1,5 @@
 // The PC speaker: channel 2 of the interval timer, gated through port 61h.
+#include "dos/interval_timer.h"
 #include "dos/real_mode.h"
 #include "pc/speaker.h"
 
@@ -6,12 +7,7 @@ using namespace real_mode;
 
 namespace pc::speaker {
 
-void set_divisor(uint16_t divisor) {
-    InterruptsOff guard;  // the two bytes must follow each other
-    out8(0x43, 0xB6);  // channel 2, low then high byte, square wave
-    out8(0x42, static_cast<uint8_t>(divisor));
-    out8(0x42, static_cast<uint8_t>(divisor >> 8));
-}
+void set_divisor(uint16_t divisor) { interval_timer::load_square_wave(2, divisor); }
 
 void set_gate(bool on) {
     // Bit 0 gates channel 2, bit 1 connects its output to the speaker; the

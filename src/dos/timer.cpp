@@ -2,6 +2,7 @@
 #include "dos/give_back.h"
 #include "dos/interrupt_stubs.h"
 #include "dos/interrupt_vectors.h"
+#include "dos/interval_timer.h"
 #include "dos/real_mode.h"
 #include "pc/speaker.h"
 #include "pc/timer.h"
@@ -15,12 +16,7 @@ bool installed = false;
 
 namespace pc::timer {
 
-void set_channel0_divisor(uint16_t divisor) {
-    InterruptsOff guard;  // the two bytes must follow each other
-    out8(0x43, 0x36);  // channel 0, low then high byte, square wave
-    out8(0x40, static_cast<uint8_t>(divisor));
-    out8(0x40, static_cast<uint8_t>(divisor >> 8));
-}
+void set_channel0_divisor(uint16_t divisor) { interval_timer::load_square_wave(0, divisor); }
 
 void install_handler(Handler handler) {
     timer_handler = handler;
