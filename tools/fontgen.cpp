@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "host/cp437.h"
+#include "host/picture/cp437.h"
 
 namespace {
 

@@ -117,15 +117,15 @@ void Machine::advance_to_next_event() {
     };
     uint64_t next = next_event();
     if (next > setup_.time_limit) stop(Outcome::timed_out, "virtual time limit reached");
-    if (host_ != nullptr && !free_running_) {
-        host_->pace(*this, next);
+    if (observer_ != nullptr && !free_running_) {
+        observer_->pace(*this, next);
         next = next_event();  // the host may have fed in a key
     }
     now_ = std::max(now_, next);
 
     if (retrace_clock(retraces_ + 1) <= now_) {
         ++retraces_;
-        if (host_ != nullptr) host_->retrace(*this);
+        if (observer_ != nullptr) observer_->retrace(*this);
     }
     while (next_key_ < key_script_.size() && key_script_[next_key_].clock <= now_) {
         ScheduledKey key = key_script_[next_key_++];
@@ -233,14 +233,14 @@ void Machine::set_speaker_divisor(uint16_t divisor) {
     if (divisor == speaker_divisor_) return;
     speaker_divisor_ = divisor;
     speaker_.push_back({now_, speaker_divisor_, speaker_gate_});
-    if (host_ != nullptr) host_->speaker_changed(*this, speaker_.back());
+    if (observer_ != nullptr) observer_->speaker_changed(*this, speaker_.back());
 }
 
 void Machine::set_speaker_gate(bool on) {
     if (on == speaker_gate_) return;
     speaker_gate_ = on;
     speaker_.push_back({now_, speaker_divisor_, speaker_gate_});
-    if (host_ != nullptr) host_->speaker_changed(*this, speaker_.back());
+    if (observer_ != nullptr) observer_->speaker_changed(*this, speaker_.back());
 }
 
 // ---------------------------------------------------------------------------
@@ -282,7 +282,7 @@ void Machine::write_stdout(const uint8_t* bytes, uint16_t length) {
         return;
     }
     stdout_.insert(stdout_.end(), bytes, bytes + length);
-    if (host_ != nullptr) host_->stdout_written(*this, bytes, length);
+    if (observer_ != nullptr) observer_->stdout_written(*this, bytes, length);
 }
 
 void Machine::flush_keyboard_and_wait_key() {

@@ -56,11 +56,12 @@ struct Setup {
     uint64_t time_limit = 600 * clock_hz;
 };
 
-// A front end's view into a run. Every hook runs on the run's own stack,
-// inside a halt of the program.
-class Host {
+// What watches a run from outside the machine: a live front end, a capture,
+// a test. Every hook runs on the run's own stack, inside a halt of the
+// program.
+class Observer {
 public:
-    virtual ~Host() = default;
+    virtual ~Observer() = default;
     // Called before virtual time moves on to `clock`: a live front end
     // sleeps here until the wall clock catches up, and feeds in input.
     virtual void pace(class Machine&, uint64_t clock) { (void)clock; }
@@ -93,7 +94,7 @@ public:
     // of time. Only one machine runs at a time per thread.
     RunResult run(const std::function<void()>& entry);
 
-    void set_host(Host* host) { host_ = host; }
+    void set_observer(Observer* observer) { observer_ = observer; }
 
     // --- input -----------------------------------------------------------
     // A key-down (scancode < 0x80) or key-up event at a virtual time not
@@ -177,7 +178,7 @@ private:
     void clear_for_mode();
 
     Setup setup_;
-    Host* host_ = nullptr;
+    Observer* observer_ = nullptr;
     Context* context_ = nullptr;
     bool free_running_ = false;
     uint64_t now_ = 0;

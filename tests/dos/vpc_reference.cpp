@@ -58,7 +58,7 @@ int compare_title(const pc::dos::TimeOfDay& clock, const Bytes& dos) {
 
 // The virtual PC's screen as a monitor sees it once the fade-in is done and
 // the hold has begun.
-class HoldCamera : public vpc::Host {
+class HoldCamera : public vpc::Observer {
 public:
     void retrace(vpc::Machine& m) override {
         if (taken_ || m.dac_writes().size() != fade_in_steps) return;
@@ -79,7 +79,7 @@ private:
 int compare_credits(const Bytes& dos) {
     vpc::Machine machine;
     HoldCamera camera;
-    machine.set_host(&camera);
+    machine.set_observer(&camera);
     machine.set_free_running(true);
     if (!ran_to_its_end(harness::run_after_start(machine, [] { show_credits(); }))) return 1;
     if (!camera.taken_) {

@@ -42,7 +42,7 @@ uint16_t raised_error = 0;
 }
 
 // Watches the queue at every event of the run.
-class QueueWatch : public vpc::Host {
+class QueueWatch : public vpc::Observer {
 public:
     void pace(vpc::Machine&, uint64_t) override { check(); }
     void retrace(vpc::Machine&) override { check(); }
@@ -137,7 +137,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     setup.time_limit = must_end ? longest_tune : time_limit_clocks;
     vpc::Machine machine(setup);
     QueueWatch watch;
-    machine.set_host(&watch);
+    machine.set_observer(&watch);
     raised_error = 0;
 
     vpc::RunResult result = machine.run([&] {

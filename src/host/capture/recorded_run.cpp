@@ -12,7 +12,7 @@ namespace {
 constexpr uint8_t space_scancode = 0x39;
 
 // Watches the run as a monitor would, keeping only the two stills.
-class StillsWatcher : public vpc::Host {
+class StillsWatcher : public vpc::Observer {
 public:
     explicit StillsWatcher(RecordedRun& run) : run_(run) {}
 
@@ -69,10 +69,10 @@ void prepare_machine(const CaptureOptions& options, vpc::Machine& machine) {
     for (uint64_t clock : options.key_clocks) machine.press(clock, space_scancode, ' ');
 }
 
-bool run_intro(vpc::Machine& machine, vpc::Host& host, std::string& error) {
-    machine.set_host(&host);
+bool run_intro(vpc::Machine& machine, vpc::Observer& observer, std::string& error) {
+    machine.set_observer(&observer);
     vpc::RunResult result = machine.run([] { intro_main(); });
-    machine.set_host(nullptr);
+    machine.set_observer(nullptr);
     if (result.outcome == vpc::Outcome::exited) return true;
     error = "the run on the virtual PC stopped: " + (result.fault.empty() ? std::string("it did not exit") : result.fault);
     return false;

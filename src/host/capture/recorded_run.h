@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "host/capture/capture_options.h"
-#include "host/frame_render.h"
+#include "host/picture/frame_render.h"
 #include "vpc/machine.h"
 
 namespace capture {
@@ -20,7 +20,7 @@ vpc::Setup setup_for(const CaptureOptions& options);
 
 // Runs the whole intro on `machine` with `host` watching; false with a
 // one-line reason when the run did not end by exiting to DOS.
-bool run_intro(vpc::Machine& machine, vpc::Host& host, std::string& error);
+bool run_intro(vpc::Machine& machine, vpc::Observer& observer, std::string& error);
 
 struct RecordedRun {
     std::vector<vpc::SpeakerChange> speaker;

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "host/picture_layout.h"
+#include "host/picture/layout.h"
 
 namespace capture {
 

@@ -6,7 +6,7 @@
 
 #include <vector>
 
-#include "host/frame_render.h"
+#include "host/picture/frame_render.h"
 
 namespace capture {
 

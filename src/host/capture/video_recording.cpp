@@ -54,7 +54,7 @@ std::vector<std::string> shared_arguments(const std::string& wav, const std::str
 uint64_t retrace_shown_at(uint64_t frame) { return frame * dots_per_second / (shared_fps * dots_per_frame); }
 
 // Sees every retrace of the second run and hands its picture to both encoders.
-class VideoFeeder : public vpc::Host {
+class VideoFeeder : public vpc::Observer {
 public:
     VideoFeeder(FfmpegProcess& master, FfmpegProcess& shared, ProgressBar& progress, double end_seconds,
                 const volatile sig_atomic_t* stop)

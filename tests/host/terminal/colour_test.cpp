@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "host/terminal_colour.h"
+#include "host/terminal/colour.h"
 
 namespace host::terminal {
 namespace {

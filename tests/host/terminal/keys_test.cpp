@@ -6,8 +6,8 @@
 
 #include <string>
 
-#include "host/terminal_frontend.h"
-#include "host/terminal_keys.h"
+#include "host/terminal/frontend.h"
+#include "host/terminal/keys.h"
 #include "pty_child.h"
 #include "vpc/machine.h"
 
@@ -84,7 +84,7 @@ int run_until_key(double seconds) {
     std::string error;
     if (!frontend->open(error)) return 99;
     vpc::Machine machine;
-    machine.set_host(frontend.get());
+    machine.set_observer(frontend.get());
     vpc::RunResult result = machine.run([&machine, seconds] {
         machine.write_cell(0, 0x0751);  // a 'Q' shows that the run is drawing
         while (machine.keyboard_buffer().empty() && machine.now() < seconds * vpc::clock_hz) machine.halt();

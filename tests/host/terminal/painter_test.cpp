@@ -2,7 +2,7 @@
 
 #include <random>
 
-#include "host/terminal_painter.h"
+#include "host/terminal/painter.h"
 #include "screen_model.h"
 
 namespace host::terminal {

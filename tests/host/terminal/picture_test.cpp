@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "fonts/font8x8.h"
-#include "host/terminal_picture.h"
+#include "host/terminal/picture.h"
 
 namespace host::terminal {
 namespace {

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "host/terminal_colour.h"
+#include "host/terminal/colour.h"
 
 namespace host::terminal {
 

@@ -3,7 +3,7 @@
 #include <signal.h>
 #include <string.h>
 
-#include "host/terminal_tty.h"
+#include "host/terminal/tty.h"
 #include "pty_child.h"
 
 namespace host::terminal {

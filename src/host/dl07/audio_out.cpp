@@ -1,0 +1,167 @@
+#include "host/dl07/audio_out.h"
+
+#include <SDL.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstring>
+#include <limits>
+
+namespace host {
+
+namespace {
+
+constexpr int output_rate = 48000;
+// About 5 ms a buffer: short enough for a small delay, long enough that
+// the device is fed without gaps.
+constexpr int wanted_buffer_samples = 256;
+// Margin for the run's thread to reach a change after its wall-clock time.
+constexpr int64_t render_margin_ms = 6;
+// How long the device may wait for the run before sound goes on with what is known.
+constexpr auto longest_wait = std::chrono::milliseconds(50);
+// The device falling this far behind (a stall) makes it jump ahead.
+constexpr int64_t resync_after_ms = 250;
+
+int64_t clocks_to_samples(int64_t clocks) { return clocks * output_rate / static_cast<int64_t>(vpc::clock_hz); }
+
+// Sound libraries report a missing device at length on standard error; the
+// one line the user needs comes from SDL's own error text instead.
+class QuietStandardError {
+public:
+    QuietStandardError() {
+        saved_ = ::dup(STDERR_FILENO);
+        int null = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+        if (saved_ >= 0 && null >= 0) ::dup2(null, STDERR_FILENO);
+        if (null >= 0) ::close(null);
+    }
+    ~QuietStandardError() {
+        if (saved_ < 0) return;
+        ::dup2(saved_, STDERR_FILENO);
+        ::close(saved_);
+    }
+    QuietStandardError(const QuietStandardError&) = delete;
+    QuietStandardError& operator=(const QuietStandardError&) = delete;
+
+private:
+    int saved_ = -1;
+};
+
+}  // namespace
+
+AudioOut::~AudioOut() { close(); }
+
+bool AudioOut::open(const SynthOptions& options, std::string& error) {
+    QuietStandardError quiet;
+    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+        error = SDL_GetError();
+        return false;
+    }
+    SDL_AudioSpec want{}, have{};
+    want.freq = output_rate;
+    want.format = AUDIO_F32SYS;
+    want.channels = 1;
+    want.samples = wanted_buffer_samples;
+    want.callback = &AudioOut::fill;
+    want.userdata = this;
+    device_ = SDL_OpenAudioDevice(nullptr, 0, &want, &have, SDL_AUDIO_ALLOW_SAMPLES_CHANGE);
+    if (device_ == 0) {
+        error = SDL_GetError();
+        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+        return false;
+    }
+    SynthOptions synth_options = options;
+    synth_options.sample_rate = output_rate;
+    std::lock_guard<std::mutex> lock(mutex_);
+    synth_ = SpeakerSynth(synth_options);
+    scratch_.resize(static_cast<size_t>(std::max(have.samples, static_cast<Uint16>(wanted_buffer_samples))));
+    int64_t buffer_clocks = static_cast<int64_t>(have.samples) * static_cast<int64_t>(vpc::clock_hz) / output_rate;
+    delay_clocks_ = static_cast<uint64_t>(buffer_clocks + render_margin_ms * static_cast<int64_t>(vpc::clock_hz) / 1000);
+    return true;
+}
+
+void AudioOut::start(const LiveClock& clock) {
+    if (device_ == 0) return;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        clock_ = clock;
+        started_ = true;
+    }
+    SDL_PauseAudioDevice(device_, 0);
+}
+
+void AudioOut::close() {
+    if (device_ == 0) return;
+    run_ended();
+    SDL_CloseAudioDevice(device_);
+    device_ = 0;
+    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+}
+
+void AudioOut::speaker_changed(const vpc::SpeakerChange& change) {
+    if (device_ == 0) return;
+    std::lock_guard<std::mutex> lock(mutex_);
+    synth_.add(change);
+    changed_.notify_one();
+}
+
+void AudioOut::run_halted(uint64_t now, uint64_t until) {
+    if (device_ == 0) return;
+    std::lock_guard<std::mutex> lock(mutex_);
+    halted_at_ = now;
+    halted_until_ = until;
+    changed_.notify_one();
+}
+
+void AudioOut::run_ended() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    ended_ = true;
+    changed_.notify_one();
+}
+
+uint64_t AudioOut::known_before_locked() const {
+    if (ended_) return std::numeric_limits<uint64_t>::max();
+    // While the run sleeps towards `halted_until_`, the wall clock tells how
+    // far it has come; a key can wake it no earlier than that.
+    return std::max(halted_at_ + 1, std::min(halted_until_, clock_.now()));
+}
+
+void AudioOut::fill(void* self, Uint8* stream, int bytes) {
+    static_cast<AudioOut*>(self)->fill(reinterpret_cast<float*>(stream), static_cast<size_t>(bytes) / sizeof(float));
+}
+
+void AudioOut::fill(float* out, size_t count) {
+    std::unique_lock<std::mutex> lock(mutex_);
+    if (!started_) {
+        std::fill(out, out + count, 0.0f);
+        return;
+    }
+    auto skip_to = [this](int64_t sample) {
+        while (static_cast<int64_t>(synth_.samples_rendered()) < sample) {
+            size_t n = std::min<size_t>(scratch_.size(), static_cast<size_t>(sample - static_cast<int64_t>(synth_.samples_rendered())));
+            synth_.render(scratch_.data(), n);
+        }
+    };
+    int64_t wanted = clocks_to_samples(static_cast<int64_t>(clock_.now()) - static_cast<int64_t>(delay_clocks_));
+    if (!anchored_) {
+        // The first buffer plays what the timeline held one delay ago.
+        anchored_ = true;
+        if (wanted < 0) silence_owed_ = -wanted; else skip_to(wanted);
+    } else if (silence_owed_ == 0 &&
+               wanted - static_cast<int64_t>(synth_.samples_rendered()) > resync_after_ms * output_rate / 1000) {
+        skip_to(wanted);
+    }
+    size_t silent = std::min<size_t>(count, static_cast<size_t>(silence_owed_));
+    std::fill(out, out + silent, 0.0f);
+    silence_owed_ -= static_cast<int64_t>(silent);
+    if (silent == count) return;
+
+    size_t rest = count - silent;
+    auto deadline = std::chrono::steady_clock::now() + longest_wait;
+    while (synth_.clock_needed_for(rest) > known_before_locked() && std::chrono::steady_clock::now() < deadline)
+        changed_.wait_for(lock, std::chrono::milliseconds(1));
+    synth_.render(out + silent, rest);
+}
+
+}  // namespace host

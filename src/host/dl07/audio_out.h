@@ -1,0 +1,67 @@
+// Live sound: the speaker timeline played through SDL audio as the run goes.
+//
+// The run's thread adds speaker changes as the program makes them; the audio
+// thread renders the timeline a fixed short delay behind the wall clock, so
+// every change it needs is already known and a tone lands exactly where the
+// timer put it, only shifted by that delay.
+#pragma once
+#include <stdint.h>
+
+#include <SDL_audio.h>
+
+#include <condition_variable>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "host/live_clock.h"
+#include "host/sound/speaker_synth.h"
+
+namespace host {
+
+class AudioOut {
+public:
+    AudioOut() = default;
+    ~AudioOut();
+    AudioOut(const AudioOut&) = delete;
+    AudioOut& operator=(const AudioOut&) = delete;
+
+    // Opens the default output device, still paused; false, with the reason,
+    // when there is none.
+    bool open(const SynthOptions& options, std::string& error);
+    // Starts the sound; `clock` tells where virtual time stands on the wall.
+    void start(const LiveClock& clock);
+    // Stops the sound and gives the device back. Safe to call twice.
+    void close();
+    bool is_open() const { return device_ != 0; }
+
+    // --- from the run's thread ---------------------------------------------
+    void speaker_changed(const vpc::SpeakerChange& change);
+    // The run is halted at `now` and sleeps until the wall clock reaches
+    // `until`: nothing can change the speaker before either of them.
+    void run_halted(uint64_t now, uint64_t until);
+    // The run is over: nothing more will change.
+    void run_ended();
+
+private:
+    static void fill(void* self, Uint8* stream, int bytes);
+    void fill(float* out, size_t count);
+    // Every change before this clock is known (called with the lock held).
+    uint64_t known_before_locked() const;
+
+    SDL_AudioDeviceID device_ = 0;
+    uint64_t delay_clocks_ = 0;
+    std::vector<float> scratch_;
+
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    SpeakerSynth synth_;
+    LiveClock clock_;
+    bool started_ = false;
+    bool anchored_ = false;
+    bool ended_ = false;
+    uint64_t halted_at_ = 0, halted_until_ = 0;
+    int64_t silence_owed_ = 0;  // samples to play before the timeline begins
+};
+
+}  // namespace host

@@ -1,0 +1,111 @@
+#include "host/picture/scaler.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace host {
+
+namespace {
+
+// Blends two 0x00RRGGBB pixels, red and blue in one go, green beside them.
+inline uint32_t blend(uint32_t a, uint32_t b, uint32_t weight_b) {
+    if (weight_b == 0 || a == b) return a;
+    uint32_t weight_a = 256 - weight_b;
+    uint32_t red_blue = ((a & 0xFF00FF) * weight_a + (b & 0xFF00FF) * weight_b) >> 8;
+    uint32_t green = ((a & 0x00FF00) * weight_a + (b & 0x00FF00) * weight_b) >> 8;
+    return (red_blue & 0xFF00FF) | (green & 0x00FF00);
+}
+
+}  // namespace
+
+PixelRect changed_area(const RgbPicture& before, const RgbPicture& after) {
+    if (before.width != after.width || before.height != after.height || before.pixels.size() != after.pixels.size())
+        return {0, 0, after.width, after.height};
+    int top = after.height, bottom = -1, left = after.width, right = -1;
+    for (int y = 0; y < after.height; ++y) {
+        const uint32_t* a = &before.pixels[static_cast<size_t>(y) * static_cast<size_t>(after.width)];
+        const uint32_t* b = &after.pixels[static_cast<size_t>(y) * static_cast<size_t>(after.width)];
+        if (std::equal(a, a + after.width, b)) continue;
+        top = std::min(top, y);
+        bottom = y;
+        int x0 = 0;
+        while (a[x0] == b[x0]) ++x0;
+        int x1 = after.width - 1;
+        while (a[x1] == b[x1]) --x1;
+        left = std::min(left, x0);
+        right = std::max(right, x1);
+    }
+    if (bottom < 0) return {};
+    return {left, top, right - left + 1, bottom - top + 1};
+}
+
+void PictureScaler::Axis::build(int picture_size, int output_size, int prescale, bool bilinear) {
+    first.assign(static_cast<size_t>(output_size), 0);
+    second.assign(static_cast<size_t>(output_size), 0);
+    weight.assign(static_cast<size_t>(output_size), 0);
+    int prescaled = picture_size * prescale;
+    for (int i = 0; i < output_size; ++i) {
+        size_t at = static_cast<size_t>(i);
+        if (!bilinear) {
+            first[at] = second[at] = std::min(picture_size - 1, static_cast<int>((i + 0.5) * picture_size / output_size));
+            continue;
+        }
+        // The bilinear step samples the prescaled picture at pixel centres,
+        // clamped at the edges.
+        double p = (i + 0.5) * prescaled / output_size - 0.5;
+        double whole = std::floor(p);
+        int a = std::clamp(static_cast<int>(whole), 0, prescaled - 1);
+        int b = std::clamp(static_cast<int>(whole) + 1, 0, prescaled - 1);
+        first[at] = a / prescale;
+        second[at] = b / prescale;
+        weight[at] = first[at] == second[at] ? 0 : static_cast<uint16_t>(std::lround((p - whole) * 256));
+    }
+}
+
+void PictureScaler::Axis::span(int from, int to, int& begin, int& end) const {
+    int n = static_cast<int>(first.size());
+    begin = 0;
+    while (begin < n && second[static_cast<size_t>(begin)] < from) ++begin;
+    end = begin;
+    while (end < n && first[static_cast<size_t>(end)] < to) ++end;
+}
+
+bool PictureScaler::configure(int picture_width, int picture_height, const PictureLayout& layout) {
+    if (configured_ && picture_width == picture_width_ && picture_height == picture_height_ && layout.x == layout_.x &&
+        layout.y == layout_.y && layout.width == layout_.width && layout.height == layout_.height &&
+        layout.prescale_x == layout_.prescale_x && layout.prescale_y == layout_.prescale_y &&
+        layout.bilinear == layout_.bilinear)
+        return false;
+    picture_width_ = picture_width;
+    picture_height_ = picture_height;
+    layout_ = layout;
+    columns_.build(picture_width, layout.width, layout.prescale_x, layout.bilinear);
+    rows_.build(picture_height, layout.height, layout.prescale_y, layout.bilinear);
+    configured_ = true;
+    return true;
+}
+
+PixelRect PictureScaler::draw(const RgbPicture& picture, const PixelRect& source, uint32_t* out, int out_width) const {
+    if (!configured_ || source.empty() || picture.width != picture_width_ || picture.height != picture_height_) return {};
+    int x_begin, x_end, y_begin, y_end;
+    columns_.span(source.x, source.x + source.width, x_begin, x_end);
+    rows_.span(source.y, source.y + source.height, y_begin, y_end);
+    const uint32_t* pixels = picture.pixels.data();
+    for (int y = y_begin; y < y_end; ++y) {
+        size_t yi = static_cast<size_t>(y);
+        const uint32_t* top = pixels + static_cast<size_t>(rows_.first[yi]) * static_cast<size_t>(picture.width);
+        const uint32_t* bottom = pixels + static_cast<size_t>(rows_.second[yi]) * static_cast<size_t>(picture.width);
+        uint32_t wy = rows_.weight[yi];
+        uint32_t* row = out + static_cast<size_t>(layout_.y + y) * static_cast<size_t>(out_width) + layout_.x;
+        for (int x = x_begin; x < x_end; ++x) {
+            size_t xi = static_cast<size_t>(x);
+            int a = columns_.first[xi], b = columns_.second[xi];
+            uint32_t wx = columns_.weight[xi];
+            uint32_t upper = blend(top[a], top[b], wx);
+            row[x] = wy == 0 ? upper : blend(upper, blend(bottom[a], bottom[b], wx), wy);
+        }
+    }
+    return {layout_.x + x_begin, layout_.y + y_begin, x_end - x_begin, y_end - y_begin};
+}
+
+}  // namespace host

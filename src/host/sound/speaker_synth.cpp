@@ -1,0 +1,35 @@
+#include "host/sound/speaker_synth.h"
+
+#include <algorithm>
+
+namespace host {
+
+SpeakerSynth::SpeakerSynth(const SynthOptions& options)
+    : options_(options),
+      wave_(options.sample_rate),
+      steps_(vpc::clock_hz, options.sample_rate),
+      filter_(options.sample_rate) {}
+
+void SpeakerSynth::render(float* out, size_t count) {
+    wave_.edges_before(steps_.clock_needed_for(count),
+                       [this](uint64_t clock, double delta) { steps_.add_step(clock, delta); });
+    steps_.read_samples_into(count, [&](double level) {
+        double value = level * amplitude;
+        if (options_.speaker_filter) value = filter_.step(value);
+        *out++ = static_cast<float>(std::clamp(value, -1.0, 1.0));
+    });
+}
+
+std::vector<float> render_speaker_timeline(const std::vector<vpc::SpeakerChange>& timeline, uint64_t end_clock,
+                                           const SynthOptions& options) {
+    SpeakerSynth synth(options);
+    for (const vpc::SpeakerChange& change : timeline) synth.add(change);
+    uint64_t rate = static_cast<uint64_t>(options.sample_rate);
+    size_t total = static_cast<size_t>((end_clock * rate + vpc::clock_hz - 1) / vpc::clock_hz);
+    std::vector<float> samples(total);
+    constexpr size_t chunk = 4096;
+    for (size_t done = 0; done < total; done += chunk) synth.render(samples.data() + done, std::min(chunk, total - done));
+    return samples;
+}
+
+}  // namespace host

@@ -1,0 +1,107 @@
+#include "host/sound/step_buffer.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+
+namespace host {
+
+namespace {
+
+constexpr int half_width = StepBuffer::half_width;
+constexpr int taps = 2 * half_width;
+constexpr int phases = 512;
+// Steps pass up to 42 % of the sample rate; the window keeps what folds
+// back from above the Nyquist frequency far below hearing.
+constexpr double cutoff = 0.42;
+
+// step_weights[phase][tap]: how much of a unit step whose time lies `phase /
+// phases` of a sample after sample n0 lands on sample n0 - half_width + 1 + tap.
+// Each row sums to exactly 1, so the level after a step is exact.
+using StepTable = std::array<std::array<double, taps>, phases>;
+
+StepTable make_step_table() {
+    // The band-limited step is the running integral of a windowed sinc.
+    const int points = taps * phases + 1;
+    std::vector<double> step(static_cast<size_t>(points));
+    auto impulse = [](double u) {
+        double x = 2 * cutoff * u;
+        double sinc = x == 0 ? 1.0 : std::sin(M_PI * x) / (M_PI * x);
+        double window = 0.42 + 0.5 * std::cos(M_PI * u / half_width) + 0.08 * std::cos(2 * M_PI * u / half_width);
+        return 2 * cutoff * sinc * window;
+    };
+    double du = 1.0 / phases, sum = 0, previous = impulse(-half_width);
+    step[0] = 0;
+    for (int k = 1; k < points; ++k) {
+        double value = impulse(-half_width + k * du);
+        sum += (previous + value) * du / 2;
+        previous = value;
+        step[static_cast<size_t>(k)] = sum;
+    }
+    for (double& s : step) s /= sum;
+    auto step_at = [&](int k) { return k <= 0 ? 0.0 : k >= points - 1 ? 1.0 : step[static_cast<size_t>(k)]; };
+
+    StepTable table{};
+    for (int p = 0; p < phases; ++p) {
+        double total = 0;
+        for (int t = 0; t < taps; ++t) {
+            int j = t - half_width + 1;  // sample n0 + j
+            // The sample gets the part of the step between its own time and the one before.
+            double w = step_at((j + half_width) * phases - p) - step_at((j - 1 + half_width) * phases - p);
+            table[static_cast<size_t>(p)][static_cast<size_t>(t)] = w;
+            total += w;
+        }
+        for (double& w : table[static_cast<size_t>(p)]) w /= total;
+    }
+    return table;
+}
+
+const StepTable& step_table() {
+    static const StepTable table = make_step_table();
+    return table;
+}
+
+}  // namespace
+
+StepBuffer::StepBuffer(uint64_t clock_rate, int sample_rate) : clock_rate_(clock_rate), sample_rate_(sample_rate) {
+    step_table();
+}
+
+double StepBuffer::sample_time_of(uint64_t clock) const {
+    return static_cast<double>(clock) * sample_rate_ / static_cast<double>(clock_rate_);
+}
+
+uint64_t StepBuffer::clock_needed_for(size_t count) const {
+    uint64_t samples = position_ + count + half_width;
+    uint64_t rate = static_cast<uint64_t>(sample_rate_);
+    return (samples * clock_rate_ + rate - 1) / rate;
+}
+
+void StepBuffer::add_step(uint64_t clock, double delta) {
+    double t = sample_time_of(clock);
+    double whole = std::floor(t);
+    int phase = static_cast<int>(std::lround((t - whole) * phases));
+    if (phase == phases) {
+        phase = 0;
+        whole += 1;
+    }
+    int64_t first = static_cast<int64_t>(whole) - half_width + 1 - static_cast<int64_t>(position_);
+    const auto& weights = step_table()[static_cast<size_t>(phase)];
+    size_t needed = static_cast<size_t>(std::max<int64_t>(first + taps, 1));
+    if (steps_.size() < needed) steps_.resize(needed, 0.0);
+    for (int k = 0; k < taps; ++k) {
+        int64_t at = std::max<int64_t>(first + k, 0);
+        steps_[static_cast<size_t>(at)] += delta * weights[static_cast<size_t>(k)];
+    }
+}
+
+void StepBuffer::read_samples(double* levels, size_t count) {
+    read_samples_into(count, [&levels](double level) { *levels++ = level; });
+}
+
+void StepBuffer::drop_read(size_t count) {
+    steps_.erase(steps_.begin(), steps_.begin() + static_cast<long>(count));
+    position_ += count;
+}
+
+}  // namespace host

@@ -1,0 +1,59 @@
+// A band-limited step buffer: level changes go in at exact clock times,
+// samples of the level come out. Each step is spread over the samples
+// around its time as the running integral of a windowed sinc, so an edge
+// that falls between two samples still lands where it belongs and nothing
+// above the Nyquist frequency folds back.
+#pragma once
+#include <stddef.h>
+#include <stdint.h>
+
+#include <vector>
+
+namespace host {
+
+class StepBuffer {
+public:
+    // A step is spread over this many samples each side of its time.
+    static constexpr int half_width = 16;
+
+    StepBuffer(uint64_t clock_rate, int sample_rate);
+
+    // Adds `delta` to the level from `clock` on. A step that comes after the
+    // samples around it were read still leaves the level right: what it
+    // owes to them goes into the first sample still to come.
+    void add_step(uint64_t clock, double delta);
+    // Every step before this clock must be in before the next `count`
+    // samples can be read exactly.
+    uint64_t clock_needed_for(size_t count) const;
+    // The level at the next `count` samples; sample n stands at
+    // n / sample_rate seconds.
+    void read_samples(double* levels, size_t count);
+    // The same, each level as a callback gets it (no buffer in between).
+    template <typename Sink>
+    void read_samples_into(size_t count, Sink&& sink);
+
+    uint64_t samples_read() const { return position_; }
+    int sample_rate() const { return sample_rate_; }
+
+private:
+    double sample_time_of(uint64_t clock) const;
+    void drop_read(size_t count);
+
+    uint64_t clock_rate_;
+    int sample_rate_;
+    uint64_t position_ = 0;      // next sample to come out
+    std::vector<double> steps_;  // step weights on samples position_, position_ + 1, ...
+    double level_ = 0;           // sum of all steps up to position_
+};
+
+template <typename Sink>
+void StepBuffer::read_samples_into(size_t count, Sink&& sink) {
+    if (steps_.size() < count) steps_.resize(count, 0.0);
+    for (size_t i = 0; i < count; ++i) {
+        level_ += steps_[i];
+        sink(level_);
+    }
+    drop_read(count);
+}
+
+}  // namespace host

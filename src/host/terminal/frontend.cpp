@@ -1,0 +1,155 @@
+#include "host/terminal/frontend.h"
+
+#include <stdlib.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "host/live_clock.h"
+#include "host/terminal/colour.h"
+#include "host/terminal/keys.h"
+#include "host/terminal/painter.h"
+#include "host/terminal/picture.h"
+#include "host/terminal/tty.h"
+
+namespace host {
+
+namespace {
+
+using namespace host::terminal;
+
+constexpr int least_columns = picture_columns;
+// Row 25 is the function-key line, which the program keeps blank.
+constexpr int least_rows = 24;
+
+// The key the machine is told of: which key it was stays unknown, since
+// reading it would take it from the shell. The space bar is harmless to
+// every listener.
+constexpr uint8_t noticed_scancode = 0x39;
+constexpr uint8_t noticed_ascii = ' ';
+
+// Short enough that a key or a resize is served within a frame.
+constexpr std::chrono::milliseconds longest_sleep(5);
+
+std::string too_small_message(TerminalSize size) {
+    const std::string sentences[] = {
+        "This terminal is " + std::to_string(size.columns) + "x" + std::to_string(size.rows) + " characters.",
+        "dl07 needs at least " + std::to_string(least_columns) + "x" + std::to_string(least_rows) + ".",
+        "Enlarge it to see the intro.",
+    };
+    // Each sentence on its own line, word-wrapped where even that is too
+    // wide; the whole centred both ways.
+    size_t width = size.columns > 2 ? static_cast<size_t>(size.columns - 2) : 1;
+    std::vector<std::string> lines;
+    for (const std::string& sentence : sentences) {
+        lines.emplace_back();
+        size_t at = 0;
+        while (at < sentence.size()) {
+            size_t end = sentence.find(' ', at);
+            if (end == std::string::npos) end = sentence.size();
+            std::string word = sentence.substr(at, std::min(end - at, width));
+            at = end + 1;
+            if (!lines.back().empty() && lines.back().size() + 1 + word.size() > width) lines.emplace_back();
+            if (!lines.back().empty()) lines.back() += ' ';
+            lines.back() += word;
+        }
+    }
+    std::string out = "\x1b[0m\x1b[2J";
+    int count = static_cast<int>(lines.size());
+    int top = size.rows > count ? (size.rows - count) / 2 : 0;
+    for (int i = 0; i < count && top + i < size.rows; ++i) {
+        int left = (size.columns - static_cast<int>(lines[i].size())) / 2;
+        out += "\x1b[" + std::to_string(top + i + 1) + ";" + std::to_string(left > 0 ? left + 1 : 1) + "H" + lines[i];
+    }
+    return out;
+}
+
+class TerminalFrontend final : public Frontend {
+public:
+    TerminalFrontend() : colours_(colour_depth_from(getenv("COLORTERM"), getenv("TERM"))), composer_(colours_) {}
+    ~TerminalFrontend() override { close(); }
+
+    bool open(std::string& error) override {
+        if (!tty_.open(error)) return false;
+        keys_.attach(tty_.fd());
+        begin_drawing();
+        return true;
+    }
+
+    void close() override { tty_.close(); }
+
+    void pace(vpc::Machine& machine, uint64_t clock) override {
+        if (!clock_started_) {
+            clock_.resync(machine.now());
+            clock_started_ = true;
+        }
+        for (;;) {
+            if (serve(machine)) return;  // a key went in: the machine looks at its events again
+            if (clock_.wait_until(clock, longest_sleep)) return;
+        }
+    }
+
+    void retrace(vpc::Machine& machine) override {
+        if (drawing_) paint(machine);
+    }
+
+private:
+    // Signals and keys that came in since the last look; true if a key went
+    // down and was handed to the machine.
+    bool serve(vpc::Machine& machine) {
+        if (!tty_.is_open()) return false;
+        bool redraw = false;
+        if (tty_.take_resumed()) {
+            tty_.retake();
+            keys_.rebase();
+            clock_.resync(machine.now());  // the time stopped is not made up for
+            redraw = true;
+        }
+        if (tty_.take_resized()) redraw = true;
+        if (redraw) {
+            begin_drawing();
+            if (drawing_) paint(machine);
+        }
+        if (!keys_.key_went_down()) return false;
+        machine.press(machine.now(), noticed_scancode, noticed_ascii);
+        return true;
+    }
+
+    // Clears the terminal for a fresh picture, or explains why none fits.
+    void begin_drawing() {
+        TerminalSize size = tty_.size();
+        if (size.columns == 0 && size.rows == 0) size = {least_columns, least_rows};  // size unknown: assume enough
+        std::string out;
+        drawing_ = size.columns >= least_columns && size.rows >= least_rows;
+        if (drawing_)
+            painter_.restart(out, colours_.text_colour(0), size.rows);
+        else
+            out = too_small_message(size);
+        tty_.write_all(out);
+    }
+
+    void paint(vpc::Machine& machine) {
+        composer_.compose(machine, picture_);
+        frame_.clear();
+        painter_.paint(picture_, frame_);
+        if (!frame_.empty() && !tty_.write_all(frame_)) drawing_ = false;  // the terminal has gone
+    }
+
+    Tty tty_;
+    KeySensor keys_;
+    ColourMapper colours_;
+    PictureComposer composer_;
+    Painter painter_;
+    Picture picture_{};
+    std::string frame_;
+    LiveClock clock_;
+    bool clock_started_ = false;
+    bool drawing_ = false;
+};
+
+}  // namespace
+
+std::unique_ptr<Frontend> make_terminal_frontend() { return std::make_unique<TerminalFrontend>(); }
+
+}  // namespace host

@@ -1,0 +1,71 @@
+#include "host/terminal/picture.h"
+
+#include "host/picture/cp437.h"
+
+namespace host::terminal {
+
+namespace {
+
+bool is_blank(char32_t glyph) { return glyph == U' ' || glyph == U'\u00A0'; }
+
+TerminalCell normalised(TerminalCell cell) {
+    if (is_blank(cell.glyph)) return blank_cell(cell.background);
+    return cell;
+}
+
+}  // namespace
+
+TerminalCell blank_cell(TerminalColour background) { return {U' ', any_colour, background, false}; }
+
+void PictureComposer::compose(const vpc::Machine& machine, Picture& picture) const {
+    if (machine.is_text_mode())
+        compose_text(machine, picture);
+    else
+        compose_graphics(machine, picture);
+}
+
+void PictureComposer::compose_text(const vpc::Machine& machine, Picture& picture) const {
+    int columns = machine.columns();
+    int left = columns == picture_columns ? 0 : narrow_screen_left;
+    picture.fill(blank_cell(colours_.text_colour(0)));
+    for (int row = 0; row < picture_rows; ++row) {
+        for (int column = 0; column < columns; ++column) {
+            uint16_t cell = machine.text_cell(row, column);
+            uint8_t attribute = static_cast<uint8_t>(cell >> 8);
+            // Bit 7 of the attribute blinks the foreground (the BIOS default),
+            // so backgrounds are only the eight dark colours.
+            picture[row * picture_columns + left + column] =
+                normalised({cp437::to_unicode[cell & 0xFF], colours_.text_colour(attribute & 15),
+                            colours_.text_colour(attribute >> 4 & 7), (attribute & 0x80) != 0});
+        }
+    }
+}
+
+void PictureComposer::compose_graphics(const vpc::Machine& machine, Picture& picture) const {
+    const std::vector<uint8_t>& pixels = machine.framebuffer();
+    TerminalColour background = colours_.rgb(machine.dac(0));
+    picture.fill(blank_cell(colours_.text_colour(0)));
+    for (int row = 0; row < picture_rows; ++row) {
+        for (int column = 0; column < 40; ++column) {
+            CellPattern pattern = 0;
+            int colour = 0;
+            int colour_count = 0;
+            const uint8_t* top_left = pixels.data() + row * 8 * 320 + column * 8;
+            for (int y = 0; y < 8; ++y) {
+                for (int x = 0; x < 8; ++x) {
+                    uint8_t pixel = top_left[y * 320 + x];
+                    pattern = pattern << 1 | (pixel != 0);
+                    // A cell has one colour in a terminal: take the one most
+                    // of its lit pixels share (one pass, majority vote).
+                    if (pixel == 0) continue;
+                    if (colour_count == 0) colour = pixel;
+                    colour_count += pixel == colour ? 1 : -1;
+                }
+            }
+            TerminalCell cell{glyphs_.character(pattern), colours_.rgb(machine.dac(colour)), background, false};
+            picture[row * picture_columns + narrow_screen_left + column] = normalised(cell);
+        }
+    }
+}
+
+}  // namespace host::terminal

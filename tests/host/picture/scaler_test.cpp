@@ -1,0 +1,116 @@
+#include "host/picture/scaler.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using host::PictureLayout;
+using host::PictureScaler;
+using host::PixelRect;
+using host::RgbPicture;
+
+constexpr uint32_t black = 0x000000, white = 0xFFFFFF, grey = 0x7F7F7F;
+
+RgbPicture picture(int w, int h, std::vector<uint32_t> pixels) { return {w, h, std::move(pixels)}; }
+
+PictureLayout layout(int x, int y, int w, int h, int kx, int ky, bool bilinear) {
+    PictureLayout l;
+    l.x = x;
+    l.y = y;
+    l.width = w;
+    l.height = h;
+    l.prescale_x = kx;
+    l.prescale_y = ky;
+    l.bilinear = bilinear;
+    return l;
+}
+
+std::vector<uint32_t> scale_row(const RgbPicture& p, int out_width, int prescale, bool bilinear) {
+    PictureScaler scaler;
+    scaler.configure(p.width, p.height, layout(0, 0, out_width, 1, prescale, 1, bilinear));
+    std::vector<uint32_t> out(static_cast<size_t>(out_width), 0xDEAD);
+    scaler.draw(p, {0, 0, p.width, p.height}, out.data(), out_width);
+    return out;
+}
+
+TEST(WindowScaler, SharpScalingBlendsOnlyTheSeamsOfTheBlownUpPicture) {
+    RgbPicture edge = picture(2, 1, {black, white});
+    struct Case {
+        int out_width, prescale;
+        bool bilinear;
+        std::vector<uint32_t> expected;
+    } cases[] = {
+        {4, 2, true, {black, black, white, white}},               // whole factor: no blending at all
+        {5, 2, true, {black, black, grey, white, white}},         // one seam pixel between the blocks
+        {3, 1, true, {black, grey, white}},                       // below twice the size: plain bilinear
+        {6, 3, false, {black, black, black, white, white, white}},  // integer scaling
+    };
+    for (const Case& c : cases) EXPECT_EQ(scale_row(edge, c.out_width, c.prescale, c.bilinear), c.expected) << c.out_width;
+}
+
+TEST(WindowScaler, BlendsEachChannelOnItsOwn) {
+    RgbPicture colours = picture(2, 1, {0xFF0000, 0x0000FF});
+    EXPECT_EQ(scale_row(colours, 3, 1, true), (std::vector<uint32_t>{0xFF0000, 0x7F007F, 0x0000FF}));
+}
+
+TEST(WindowScaler, DrawsInsideTheLayoutRectangle) {
+    RgbPicture p = picture(2, 2, {1, 2, 3, 4});
+    PictureScaler scaler;
+    scaler.configure(2, 2, layout(1, 2, 4, 4, 2, 2, true));
+    std::vector<uint32_t> out(6 * 7, 0xDEAD);
+    PixelRect drawn = scaler.draw(p, {0, 0, 2, 2}, out.data(), 6);
+    EXPECT_EQ(drawn.x, 1);
+    EXPECT_EQ(drawn.y, 2);
+    EXPECT_EQ(drawn.width, 4);
+    EXPECT_EQ(drawn.height, 4);
+    for (int y = 0; y < 7; ++y) {
+        for (int x = 0; x < 6; ++x) {
+            bool inside = x >= 1 && x < 5 && y >= 2 && y < 6;
+            uint32_t expected = inside ? p.pixels[static_cast<size_t>((y - 2) / 2 * 2 + (x - 1) / 2)] : 0xDEAD;
+            EXPECT_EQ(out[static_cast<size_t>(y * 6 + x)], expected) << x << "," << y;
+        }
+    }
+}
+
+TEST(WindowScaler, PartialDrawTouchesOnlyPixelsThatDependOnTheChange) {
+    RgbPicture before = picture(8, 1, {1, 2, 3, 4, 5, 6, 7, 8});
+    RgbPicture after = before;
+    after.pixels[5] = 99;
+    PixelRect changed = host::changed_area(before, after);
+    ASSERT_EQ(changed.x, 5);
+    ASSERT_EQ(changed.width, 1);
+
+    PictureScaler scaler;
+    scaler.configure(8, 1, layout(0, 0, 20, 1, 2, 1, true));
+    std::vector<uint32_t> full(20), partial(20);
+    scaler.draw(after, {0, 0, 8, 1}, full.data(), 20);
+    scaler.draw(before, {0, 0, 8, 1}, partial.data(), 20);
+    PixelRect drawn = scaler.draw(after, changed, partial.data(), 20);
+    EXPECT_EQ(partial, full);  // the rest was right already
+    EXPECT_LT(drawn.width, 6);
+    for (int x = 0; x < 20; ++x) {
+        bool inside = x >= drawn.x && x < drawn.x + drawn.width;
+        if (!inside) {
+            EXPECT_NE(full[static_cast<size_t>(x)], 99u) << x;
+        }
+    }
+}
+
+TEST(WindowScaler, ChangedAreaIsTheBoundingBoxOfTheDifferences) {
+    RgbPicture a = picture(4, 3, std::vector<uint32_t>(12, 0));
+    RgbPicture b = a;
+    EXPECT_TRUE(host::changed_area(a, b).empty());
+    b.pixels[1 * 4 + 1] = 5;
+    b.pixels[2 * 4 + 3] = 5;
+    PixelRect r = host::changed_area(a, b);
+    EXPECT_EQ(r.x, 1);
+    EXPECT_EQ(r.y, 1);
+    EXPECT_EQ(r.width, 3);
+    EXPECT_EQ(r.height, 2);
+    RgbPicture other_size = picture(2, 2, std::vector<uint32_t>(4, 0));
+    r = host::changed_area(a, other_size);
+    EXPECT_EQ(r.width, 2);
+    EXPECT_EQ(r.height, 2);
+}
+
+}  // namespace
