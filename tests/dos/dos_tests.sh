@@ -1,16 +1,24 @@
 #!/usr/bin/env bash
 # The DOS build as a user meets it: DL07.COM and the DOS test programs run in
-# a headless DOSBox, their results checked here.
+# an emulator with no display, their results checked here. Every case runs
+# on every emulator that can give it what it needs (the table is in
+# CMakeLists.txt).
 #
-#   dos_tests.sh <case>
+#   EMULATOR=dosbox|dosbox-x dos_tests.sh <case>
 #
 # The paths come from the environment (CTest sets them): DL07_COM, DL07_ELF,
-# HERE_COM, HOOKED_COM, TITLE_COM, CREDITS_COM, HOSTED_DL07, VPC_REFERENCE, RELEASE_SCRIPT,
-# RELEASE_SOURCE, WORK_DIR.
+# HERE_COM, HOOKED_COM, TITLE_COM, CREDITS_COM, CLOCK_COM, CHARS_COM,
+# HOSTED_DL07, CAPTURE, VPC_REFERENCE, EMULATOR_CHECK, RELEASE_SCRIPT,
+# RELEASE_SOURCE, WORK_DIR, and for DOSBox-X NODE and EMULATORS_DIR.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 case_name=$1
-drive="$WORK_DIR/$case_name"
+emulator=${EMULATOR:-dosbox}
+drive="$WORK_DIR/$emulator/$case_name"
+if [ "$emulator" = dosbox-x ] && { [ -z "${NODE:-}" ] || [ ! -f "${EMULATORS_DIR:-}/package.json" ]; }; then
+  echo "skipped: DOSBox-X needs node and the npm package emulators (scripts/setup installs it into tools/emulators)"
+  exit 77
+fi
 failures=0
 
 fail() {
@@ -19,7 +27,7 @@ fail() {
 }
 
 fresh_drive() {
-  rm -rf "$drive" "$drive.dosbox"
+  rm -rf "$drive" "$drive".*
   mkdir -p "$drive"
   : > "$drive/RUN.BAT"
 }
@@ -40,7 +48,24 @@ batch_exit_code() {
   batch ":${label}y"
 }
 
-session() { "$here/dosbox_session.sh" "$1" "$drive" "${2:-120}"; }
+# Both emulators' sessions take the same options; DOSBox-X runs at a fixed
+# speed (a fast 486's), so that its emulated time is the same on any host,
+# and is started again when it breaks down (see dosbox_x_session.js).
+session_of() {
+  local directory=$1 status=0
+  shift
+  if [ "$emulator" = dosbox-x ]; then
+    timeout --kill-after=10 900 "$NODE" "$here/dosbox_x_session.js" --cycles 30000 --restarts 8 "$@" "$directory" ||
+      status=$?
+    [ ! -f "$directory.restarts" ] ||
+      echo "DOSBox-X broke down $(wc -l < "$directory.restarts") time(s) in $directory and was started again"
+    return "$status"
+  else
+    "$here/dosbox_session.sh" "$@" "$directory"
+  fi
+}
+session() { session_of "$drive" "$@"; }
+session_dir() { echo "$drive.session"; }
 
 expect_exit_zero() {
   local file=$drive/$1 what=$2
@@ -63,29 +88,63 @@ expect_same_bytes() {
   fi
 }
 
+# The keys line aside (keys typed during a run are meant to stay), the state
+# after as before.
 expect_machine_state_kept() {
   if [ ! -s "$drive/BEFORE.TXT" ] || [ ! -s "$drive/AFTER.TXT" ]; then
     fail "the machine state before and after the run was not recorded"
-  elif ! diff <(tr -d '\r' < "$drive/BEFORE.TXT") <(tr -d '\r' < "$drive/AFTER.TXT"); then
+  elif ! diff <(tr -d '\r' < "$drive/BEFORE.TXT" | grep -v '^keys') <(tr -d '\r' < "$drive/AFTER.TXT" | grep -v '^keys'); then
     fail "the run left the machine in another state than it found it"
   fi
 }
 
+keys_left() { tr -d '\r' < "$drive/$1" | grep '^keys'; }
+
+# The capture of the virtual PC at the clock reading CLOCK.COM left in
+# CLOCK.TXT: the reference the emulator's pictures and sound are held to.
+capture_at_clock() {
+  local reading
+  reading=$(sed 's/ /:/; s/ /:/; s/ /./' "$drive/CLOCK.TXT")
+  rm -rf "$drive.capture"
+  DL07_SPEAKER=raw timeout 120 "$CAPTURE" "$drive.capture" --time "$reading" --no-video > /dev/null ||
+    fail "dl07-capture failed at $reading"
+}
+
+# What the emulator's own mixer allows, in ms and cents. DOSBox 0.74 mixes
+# in blocks of 1024 samples (23.2 ms) and follows the sound card by
+# stretching them up to 1 % (17.2 cents), or by dropping a block or waiting
+# a block out: two blocks either way. DOSBox-X's samples are made in
+# emulated time and handed on as made: the speaker's edges fall on the
+# sample grid, a sample or so.
+tune_tolerance() { if [ "$emulator" = dosbox-x ]; then echo "1.5 1"; else echo "46.4 17.3"; fi; }
+
 case $case_name in
 
 normal_run)
-  # Exit code 0, and the display, cursor shape, vectors, timer, speaker and
-  # Ctrl-Break checking as they were found.
+  # Exit code 0; the display, cursor shape, vectors, timer, speaker and
+  # Ctrl-Break checking as they were found; and keys typed while the tune
+  # plays are not read: the next program finds them in the keyboard buffer.
   fresh_drive
   cp "$DL07_COM" "$drive/DL07.COM"
   cp "$HERE_COM" "$drive/HERE.COM"
+  cp "$CHARS_COM" "$drive/CHARS.COM"
   batch "HERE SET > BEFORE.TXT"
   batch_exit_code "DL07" EXIT.TXT
   batch "HERE > AFTER.TXT"
-  session svga_s3
+  batch "CHARS"
+  session --frames --key 6:d,i,r
   expect_exit_zero EXIT.TXT "DL07"
   expect_machine_state_kept
   grep -q "break on" "$drive/BEFORE.TXT" || fail "Ctrl-Break checking could not be switched on for the test"
+  [ "$(keys_left BEFORE.TXT)" = "keys" ] || fail "keys were waiting before DL07 started"
+  [ "$(keys_left AFTER.TXT)" = "keys d i r" ] || fail "the keys typed were not all left for DOS: $(keys_left AFTER.TXT)"
+  # The intro must still have been running when the keys went in: the
+  # credits came later.
+  typed_at=$(sed -n 's/^\([0-9]*\) ms: keys d,i,r$/\1/p' "$(session_dir)/session.log")
+  credits_at=$("$EMULATOR_CHECK" hold "$(session_dir)" 0 100000 | sed -n 's/.*began at wall \([0-9]*\) ms.*/\1/p' || true)
+  if [ -z "$typed_at" ] || [ -z "$credits_at" ] || [ "$typed_at" -ge "$credits_at" ]; then
+    fail "the keys were not typed while the tune played (typed at ${typed_at:-never} ms, credits at ${credits_at:-never} ms)"
+  fi
   ;;
 
 exit_gives_back)
@@ -97,7 +156,7 @@ exit_gives_back)
   batch "HERE > BEFORE.TXT"
   batch_exit_code "HOOKED" EXIT.TXT
   batch "HERE > AFTER.TXT"
-  session svga_s3 60
+  session --seconds 60
   expect_exit_zero EXIT.TXT "HOOKED"
   expect_machine_state_kept
   ;;
@@ -110,7 +169,7 @@ redirected_output)
   hosted=$!
   cp "$DL07_COM" "$drive/DL07.COM"
   batch_exit_code "DL07 > OUT.TXT" EXIT.TXT
-  session svga_s3
+  session
   wait "$hosted"
   [ "$(cat "$drive.host/status")" = 0 ] || fail "the hosted dl07 ended with $(cat "$drive.host/status"): $(cat "$drive.host/err.txt")"
   expect_exit_zero EXIT.TXT "DL07 > OUT.TXT"
@@ -128,7 +187,7 @@ no_vga)
   batch "HERE > BEFORE.TXT"
   batch_exit_code "DL07 > OUT.TXT" EXIT.TXT
   batch "HERE > AFTER.TXT"
-  session ega
+  session --machine ega
   expect_exit_zero EXIT.TXT "DL07 > OUT.TXT on an EGA"
   expect_machine_state_kept
   report_pattern=$'\r\nIllegal function call in module DL07     at address ([0-9A-F]{4}):([0-9A-F]{4})\r\n$'
@@ -167,7 +226,7 @@ old_dos)
   batch "VER SET 1 0"
   batch_exit_code "DL07 > OUT1.TXT" EXIT1.TXT
   batch "VER SET 5 0"
-  session svga_s3 60
+  session --seconds 60
   printf '\r\nRequires DOS 2.10 or later\r\n' > "$drive.expected2"
   : > "$drive.expected1"
   expect_exit_zero EXIT2.TXT "DL07 on DOS 2.0"
@@ -183,7 +242,7 @@ title_matches_vpc)
   fresh_drive
   cp "$TITLE_COM" "$drive/TITLE.COM"
   for i in "${!readings[@]}"; do batch_exit_code "TITLE ${readings[$i]} T$i.BIN" EXIT$i.TXT; done
-  session svga_s3 60
+  session --seconds 60
   for i in "${!readings[@]}"; do
     expect_exit_zero "EXIT$i.TXT" "TITLE ${readings[$i]}"
     # shellcheck disable=SC2086
@@ -196,44 +255,123 @@ credits_matches_vpc)
   fresh_drive
   cp "$CREDITS_COM" "$drive/CREDITS.COM"
   batch_exit_code "CREDITS HOLD.BIN" EXIT.TXT
-  session svga_s3 60
+  session --seconds 60
   expect_exit_zero EXIT.TXT "CREDITS"
   "$VPC_REFERENCE" credits "$drive/HOLD.BIN" || fail "credits screen at the hold"
   ;;
 
-typed_keys)
-  # Keys typed while the intro runs are not read: the next program finds
-  # them in the keyboard buffer. Typed into a real DOSBox window on a
-  # virtual X display, some seconds into the tune.
-  for tool in Xvfb xdotool; do
-    command -v "$tool" > /dev/null || { echo "$tool is not installed: skipped"; exit 77; }
+ega_prompt)
+  # On an EGA with the console not redirected, the report goes on the
+  # screen under the title, the return prompt follows and waits for a key;
+  # a key ends the run with exit code 0 and the display as it was. Keys
+  # typed before the prompt's moment do not answer it, so they come at
+  # two moments well after the tune.
+  fresh_drive
+  cp "$DL07_COM" "$drive/DL07.COM"
+  cp "$HERE_COM" "$drive/HERE.COM"
+  cp "$CHARS_COM" "$drive/CHARS.COM"
+  batch "CHARS"
+  batch "HERE > BEFORE.TXT"
+  batch_exit_code "DL07" EXIT.TXT
+  batch "HERE > AFTER.TXT"
+  session --machine ega --frames --key 17:space --key 24:space
+  expect_exit_zero EXIT.TXT "DL07 on an EGA, the prompt answered"
+  expect_machine_state_kept
+  "$EMULATOR_CHECK" screens "$(session_dir)" > "$drive.screens" || fail "the EGA's frames cannot be read: $(tail -1 "$drive.screens")"
+  LC_ALL=C grep -aqE '^Illegal function call in module DL07     at address [0-9A-F]{4}:[0-9A-F]{4}$' "$drive.screens" ||
+    fail "no frame shows the report"
+  LC_ALL=C grep -aq '^Hit any key to return to system$' "$drive.screens" || fail "no frame shows the return prompt"
+  LC_ALL=C grep -aB30 '^Hit any key to return to system$' "$drive.screens" | LC_ALL=C grep -aq 'Dusk Lantern 07' ||
+    fail "the report and the prompt are not below the title screen"
+  ;;
+
+title_matches_capture)
+  # DL07 itself, with the clock set to a reading, against a capture of the
+  # virtual PC at the reading DOS then gives: the title screen cell by cell
+  # (each picture read with its own font), the credits at the hold pixel for
+  # pixel, the hold's two seconds, and the tune's 64 notes at their pitches
+  # and on the capture's timing.
+  fresh_drive
+  cp "$DL07_COM" "$drive/DL07.COM"
+  cp "$CLOCK_COM" "$drive/CLOCK.COM"
+  cp "$CHARS_COM" "$drive/CHARS.COM"
+  batch "CHARS"
+  batch "CLOCK 12 00 00 00 CLOCK.TXT"
+  batch_exit_code "DL07" EXIT.TXT
+  # Half a second more of frames: the end of the hold must be seen.
+  batch "CHARS"
+  session --frames --sound
+  expect_exit_zero EXIT.TXT "DL07"
+  capture_at_clock
+  "$EMULATOR_CHECK" title "$(session_dir)" "$drive.capture/title.png" || fail "the title screen is not the capture's"
+  "$EMULATOR_CHECK" credits "$(session_dir)" "$drive.capture/credits.png" || fail "the credits at the hold are not the capture's"
+  # 36 ticks of 54.9 ms; the frames are sampled no finer than 0.2 s apart.
+  "$EMULATOR_CHECK" hold "$(session_dir)" 1750 2250 || fail "the hold did not last its 36 ticks"
+  # shellcheck disable=SC2046
+  "$EMULATOR_CHECK" tune "$(session_dir)/sound.wav" "$drive.capture/dl07.wav" $(tune_tolerance) ||
+    fail "the tune is not the capture's"
+  ;;
+
+key_ends_hold)
+  # A key going down during the hold ends it: the fade-out follows at once.
+  fresh_drive
+  cp "$DL07_COM" "$drive/DL07.COM"
+  cp "$CHARS_COM" "$drive/CHARS.COM"
+  batch_exit_code "DL07" EXIT.TXT
+  batch "CHARS"
+  session --frames --key rgb=ff0000+0.4:space
+  expect_exit_zero EXIT.TXT "DL07"
+  grep -q "keys space" "$(session_dir)/session.log" || fail "the hold was never seen, so no key was typed"
+  "$EMULATOR_CHECK" hold "$(session_dir)" 300 1300 || fail "the key did not end the hold"
+  ;;
+
+without_coprocessor)
+  # A 386 without a coprocessor plays the whole intro as one with it: the
+  # same exit code, the same redirected bytes, the same pictures and the
+  # same sound, and both the capture's.
+  mkdir -p "$drive"
+  for fpu in on off; do
+    dir="$drive/fpu_$fpu"
+    rm -rf "$dir" "$dir".*
+    mkdir -p "$dir"
+    cp "$DL07_COM" "$dir/DL07.COM"
+    cp "$CLOCK_COM" "$dir/CLOCK.COM"
+    printf 'CLOCK 12 00 00 00 CLOCK.TXT\r\nDL07\r\nIF ERRORLEVEL 1 GOTO bad\r\nECHO zero> EXIT.TXT\r\n:bad\r\nDL07 > OUT.TXT\r\n' > "$dir/RUN.BAT"
+    session_of "$dir" --cpu 386 --fpu "$fpu" --frames --sound > "$dir.out" 2>&1 &
   done
+  wait %1 || fail "the session with a coprocessor failed: $(cat "$drive/fpu_on.out")"
+  wait %2 || fail "the session without a coprocessor failed: $(cat "$drive/fpu_off.out")"
+  for fpu in on off; do
+    [ "$(tr -d '\r\n' < "$drive/fpu_$fpu/EXIT.TXT" 2> /dev/null)" = zero ] || fail "DL07 with the coprocessor $fpu: exit code not 0"
+  done
+  if ! cmp -s "$drive/fpu_on/OUT.TXT" "$drive/fpu_off/OUT.TXT"; then
+    fail "DL07 > OUT.TXT without a coprocessor differs from with one; it wrote: $(head -c 200 "$drive/fpu_off/OUT.TXT" | tr -d '\r')"
+  fi
+  cat "$drive/fpu_on.out" "$drive/fpu_off.out"
+  "$EMULATOR_CHECK" same-run "$drive/fpu_on.session" "$drive/fpu_off.session" ||
+    fail "the pictures and the sound without a coprocessor are not those with one"
+  drive=$drive/fpu_off
+  capture_at_clock
+  "$EMULATOR_CHECK" title "$drive.session" "$drive.capture/title.png" > /dev/null || fail "without a coprocessor, the title screen is not the capture's"
+  ;;
+
+cpu_286)
+  # A 286 is told in one line that DL07 needs a 386, exit code 0, nothing
+  # else changed.
   fresh_drive
   cp "$DL07_COM" "$drive/DL07.COM"
   cp "$HERE_COM" "$drive/HERE.COM"
   batch "HERE > BEFORE.TXT"
-  batch_exit_code "DL07" EXIT.TXT
+  batch_exit_code "DL07 > OUT.TXT" EXIT.TXT
   batch "HERE > AFTER.TXT"
-  Xvfb -displayfd 5 -screen 0 800x600x24 -nolisten tcp 5> "$drive.display" 2> /dev/null &
-  xvfb=$!
-  trap 'kill $xvfb 2> /dev/null || true' EXIT
-  for _ in $(seq 50); do [ -s "$drive.display" ] && break; sleep 0.1; done
-  display=:$(cat "$drive.display")
-  DOSBOX_DISPLAY=$display session svga_s3 &
-  dosbox_session=$!
-  window=$(DISPLAY=$display timeout 20 xdotool search --sync --class dosbox | head -1 || true)
-  [ -n "$window" ] || fail "no DOSBox window appeared"
-  sleep 4
-  DISPLAY=$display xdotool windowfocus "$window" type --delay 100 "dir" || fail "xdotool could not type"
-  typed_at=$(date +%s)
-  wait "$dosbox_session"
-  expect_exit_zero EXIT.TXT "DL07"
-  [ "$(tr -d '\r' < "$drive/BEFORE.TXT" | grep '^keys')" = "keys" ] || fail "keys were waiting before DL07 started"
-  [ "$(tr -d '\r' < "$drive/AFTER.TXT" | grep '^keys')" = "keys d i r" ] ||
-    fail "the keys typed were not all left for DOS: $(grep '^keys' "$drive/AFTER.TXT")"
-  # The intro must still have been running when the keys went in: its tune
-  # and credits take several seconds more.
-  [ $(($(stat -c %Y "$drive/AFTER.TXT") - typed_at)) -ge 4 ] || fail "the keys were typed after DL07 had ended"
+  session --cpu 286 --seconds 60
+  expect_exit_zero EXIT.TXT "DL07 on a 286"
+  expect_machine_state_kept
+  line_ends=$(LC_ALL=C tr -cd '\n' < "$drive/OUT.TXT" | wc -c)
+  first=$(head -1 "$drive/OUT.TXT")
+  if [ "$line_ends" != 1 ] || [[ $first != "DL07 needs a 386"*$'\r' ]] || [ "$(tail -c 2 "$drive/OUT.TXT" | od -An -c | tr -d ' ')" != '\r\n' ]; then
+    fail "not the one line on a 286:"; od -c "$drive/OUT.TXT" | head -5
+  fi
   ;;
 
 release_archive)
@@ -269,7 +407,7 @@ release_archive)
 esac
 
 if [ "$failures" -ne 0 ]; then
-  echo "$failures check(s) failed; DOSBox's log: $drive.dosbox/dosbox.log"
+  echo "$failures check(s) failed on $emulator; the session's files: $drive, $drive.session"
   exit 1
 fi
 echo "ok"
