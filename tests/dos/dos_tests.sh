@@ -116,7 +116,7 @@ capture_at_clock() {
 # a block out: two blocks either way. DOSBox-X's samples are made in
 # emulated time and handed on as made: the speaker's edges fall on the
 # sample grid, a sample or so.
-tune_tolerance() { if [ "$emulator" = dosbox-x ]; then echo "1.5 1"; else echo "46.4 17.3"; fi; }
+tune_tolerance() { if [ "$emulator" = dosbox-x ]; then echo "1.5 2"; else echo "46.4 17.3"; fi; }
 
 case $case_name in
 

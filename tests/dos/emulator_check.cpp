@@ -39,6 +39,7 @@ using dos_check::Frame;
 
 constexpr uint32_t full_red = 0xFF0000;
 constexpr int differences_shown = 12;
+constexpr double first_last_allowance_ms = 65536 / 2 * 1000 / 1193182.0;
 
 bool load_frames(const std::string& session, std::vector<Frame>& frames) {
     std::string error;
@@ -198,6 +199,11 @@ int compare_notes(const std::vector<dos_check::HeardNote>& got, const std::vecto
         double cents = 1200 * std::log2(got[k].tone_hz / theme[k % theme.size()].tone_hz);
         double start = got[k].start_ms - offset - want[k].start_ms;
         double end = got[k].end_ms - offset - want[k].end_ms;
+        // Where the tune takes the speaker over and gives it back, an 8254
+        // modelled closely (DOSBox-X) may finish the half period of the
+        // count it had: up to 65536 / 2 timer clocks, 27.5 ms.
+        if (k == 0) start = std::max(0.0, std::fabs(start) - std::max(0.0, first_last_allowance_ms - tolerance_ms));
+        if (k + 1 == got.size()) end = std::max(0.0, std::fabs(end) - std::max(0.0, first_last_allowance_ms - tolerance_ms));
         worst_cents = std::max(worst_cents, std::fabs(cents));
         worst_start = std::max(worst_start, std::fabs(start));
         worst_end = std::max(worst_end, std::fabs(end));

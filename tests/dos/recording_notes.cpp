@@ -41,17 +41,22 @@ std::vector<HeardNote> notes_in(const std::vector<double>& samples, int rate) {
     while (i < crossings.size()) {
         size_t j = i;
         while (j + 1 < crossings.size() && crossings[j + 1].at_ms - crossings[j].at_ms < longest_period_ms) ++j;
+        // The pitch from the middle four fifths: a speaker switched on or
+        // off mid-period leaves an odd first or last cycle.
+        double from = crossings[i].at_ms, to = crossings[j].at_ms, margin = (to - from) / 10;
         double first_rise = -1, last_rise = -1;
-        int rises = 0;
+        int rises = 0, all_rises = 0;
         for (size_t k = i; k <= j; ++k) {
             if (!crossings[k].rising) continue;
+            ++all_rises;
+            if (crossings[k].at_ms < from + margin || crossings[k].at_ms > to - margin) continue;
             if (first_rise < 0) first_rise = crossings[k].at_ms;
             last_rise = crossings[k].at_ms;
             ++rises;
         }
         // A lone step (the speaker moving to its resting level) is no note.
-        if (rises >= 2)
-            notes.push_back({crossings[i].at_ms, crossings[j].at_ms, (rises - 1) * 1000.0 / (last_rise - first_rise)});
+        if (all_rises >= 2 && rises >= 2)
+            notes.push_back({from, to, (rises - 1) * 1000.0 / (last_rise - first_rise)});
         i = j + 1;
     }
     return notes;
