@@ -234,7 +234,11 @@ async function main() {
     });
   };
 
-  events.onStdout((text) => log.write(text.replace(/\x1b\[[0-9;]*m/g, "") + "\n"));
+  let markerEchoed = false;
+  events.onStdout((text) => {
+    log.write(text.replace(/\x1b\[[0-9;]*m/g, "") + "\n");
+    if (text.includes(`> ${marker}`) || text.includes(`>${marker}`) || text.includes(marker)) markerEchoed = true;
+  });
   events.onMessage((type, ...args) => log.write(`[${type}] ${args.join(" ")}\n`));
   events.onSoundPush((samples) => {
     soundSamples += samples.length;
@@ -263,8 +267,11 @@ async function main() {
       }
   }, 10);
 
-  // The marker file tells that RUN.BAT is over.
+  // The marker file tells that RUN.BAT is over. The drive is asked only
+  // once the shell has echoed the marker's command: a request reaching the
+  // emulator while a program runs is one more chance for it to break down.
   let files = [];
+  while (!markerEchoed) await new Promise((resolve) => setTimeout(resolve, 50));
   for (;;) {
     files = filesOf(await withTimeout(ci.fsTree(), 10000, "reading the drive"));
     if (files.includes(marker)) break;
