@@ -45,4 +45,6 @@ timeout 600 lintian --info --display-info --fail-on error,warning "$changes" > "
 }
 echo "lintian: no errors, no warnings$( [ -s "$work/lintian.txt" ] && echo "; it says:")"
 cat "$work/lintian.txt"
+# The copy and its build are kept only when something failed.
+rm -rf "$tree"
 ls "$work"/*.deb
