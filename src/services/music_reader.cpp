@@ -8,11 +8,18 @@ uint8_t upper_case(uint8_t c) { return (c >= 'a' && c <= 'z') ? static_cast<uint
 
 bool is_digit(uint8_t c) { return c >= '0' && c <= '9'; }
 
-bool same_name(Text a, const uint8_t* b, uint16_t b_length) {
-    if (a.length != b_length) return false;
-    for (uint16_t i = 0; i < b_length; ++i)
-        if (upper_case(a.bytes[i]) != upper_case(b[i])) return false;
-    return true;
+bool is_blank(uint8_t c) { return c == ' ' || c == '\t'; }
+
+// A name as the music string spells it, blanks and tabs left out, against a
+// variable's name.
+bool same_name(const uint8_t* spelled, uint16_t spelled_length, Text name) {
+    uint16_t at = 0;
+    for (uint16_t i = 0; i < spelled_length; ++i) {
+        if (is_blank(spelled[i])) continue;
+        if (at == name.length || upper_case(spelled[i]) != upper_case(name.bytes[at])) return false;
+        ++at;
+    }
+    return at == name.length;
 }
 
 [[noreturn]] void refuse() { raise_error(error::illegal_function_call); }
@@ -27,8 +34,7 @@ MusicReader::MusicReader(Text music, const MusicVariable* variables, uint16_t va
 bool MusicReader::skip_blanks() {
     Place& place = strings_[depth_ - 1];
     while (place.next < place.text.length) {
-        uint8_t c = place.text.bytes[place.next];
-        if (c != ' ' && c != '\t') return true;
+        if (!is_blank(place.text.bytes[place.next])) return true;
         ++place.next;
     }
     return false;
@@ -73,8 +79,9 @@ bool MusicReader::take_number(uint16_t& number) {
     if (!is_digit(place.text.bytes[place.next])) return false;
     // Digits go on being read after the value is too big, so that one long
     // number is refused as a whole rather than split into two commands.
+    // Blanks between the digits belong to the number.
     uint32_t value = 0;
-    while (place.next < place.text.length && is_digit(place.text.bytes[place.next])) {
+    while (skip_blanks() && is_digit(place.text.bytes[place.next])) {
         value = value * 10 + (place.text.bytes[place.next++] - '0');
         if (value > music_number_too_big) value = music_number_too_big;
     }
@@ -92,7 +99,7 @@ const MusicVariable& MusicReader::take_variable_name() {
     uint16_t name_length = static_cast<uint16_t>(place.next - start);
     ++place.next;
     for (uint16_t i = 0; i < variable_count_; ++i)
-        if (same_name(variables_[i].name, name, name_length)) return variables_[i];
+        if (same_name(name, name_length, variables_[i].name)) return variables_[i];
     refuse();
 }
 
