@@ -26,8 +26,6 @@ PlayerSettings settings = start_settings;
 constexpr uint32_t whole_note_length_at_one_per_minute = 96000;
 constexpr uint16_t longest_length = 65535;
 
-[[noreturn]] void refuse() { raise_error(error::illegal_function_call); }
-
 uint16_t number_in_range(MusicReader& reader, uint16_t lowest, uint16_t highest) {
     uint16_t number;
     if (!reader.take_number(number) || number < lowest || number > highest) refuse();

@@ -22,8 +22,6 @@ bool same_name(const uint8_t* spelled, uint16_t spelled_length, Text name) {
     return at == name.length;
 }
 
-[[noreturn]] void refuse() { raise_error(error::illegal_function_call); }
-
 }  // namespace
 
 MusicReader::MusicReader(Text music, const MusicVariable* variables, uint16_t variable_count)
