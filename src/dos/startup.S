@@ -8,7 +8,7 @@
     .globl _start
 _start:
     cld
-    call check_386_with_fpu
+    call check_386
     jc refuse_processor
 
     // Keep only the block the program needs, so that the memory DOS lends
@@ -50,10 +50,11 @@ refuse:
     int $0x21
     int $0x20          // DOS 1 returns from the call above
 
-// Carry set unless the processor is a 386 or later with a coprocessor.
-// Flag bits 12 to 15 are stuck at 1 on an 8086 or 80186 and stuck at 0 on
-// a 286 in real mode; a 386 lets a program change bits 12 to 14.
-check_386_with_fpu:
+// Carry set unless the processor is a 386 or later. Flag bits 12 to 15 are
+// stuck at 1 on an 8086 or 80186 and stuck at 0 on a 286 in real mode; a
+// 386 lets a program change bits 12 to 14. No coprocessor is needed: the
+// program's floating point runs in integer registers (soft_float/).
+check_386:
     pushf
     pop %bx
     mov %bx, %ax
@@ -75,18 +76,6 @@ check_386_with_fpu:
     popf
     test $0x7000, %ax
     jz 1f
-    // A coprocessor answers fninit with a zero status word and the control
-    // word 037Fh; without one the bus reads back whatever floats there.
-    fninit
-    movw $0x5a5a, fpu_probe
-    fnstsw fpu_probe
-    cmpb $0, fpu_probe
-    jne 1f
-    fnstcw fpu_probe
-    mov fpu_probe, %ax
-    and $0x103f, %ax
-    cmp $0x003f, %ax
-    jne 1f
     clc
     ret
 1:  stc
@@ -113,13 +102,11 @@ fetch_8x8_font:
 
     .section .rodata.startup_messages, "a"
 processor_message:
-    .ascii "DL07 needs a 386 or later with a maths coprocessor.\r\n$"
+    .ascii "DL07 needs a 386 or later.\r\n$"
 memory_message:
     .ascii "DL07 needs more free memory than DOS has.\r\n$"
 
     .section .data.startup, "aw"
-fpu_probe:
-    .word 0
     .globl font8x8_low, font8x8_high
     .balign 4
 font8x8_low:

@@ -1,5 +1,5 @@
 #include "intro/intro.h"
-#include "intro/rounding.h"
+#include "intro/single_formulas.h"
 #include "services/screen.h"
 
 namespace {

@@ -1,0 +1,123 @@
+#include "dos/soft_float/single.h"
+
+namespace soft_float {
+namespace {
+
+constexpr Bits sign_bit = 0x80000000;
+constexpr Bits magnitude_bits = 0x7FFFFFFF;
+constexpr Bits implicit_one = 0x00800000;
+
+// A value is written below as mantissa * 2^(exponent - 158): a mantissa with
+// its leading one at bit 31 then has the exponent field of the result.
+
+uint32_t biased_exponent(Bits value) { return value << 1 >> 24; }
+uint32_t mantissa_of(Bits value) { return (value & (implicit_one - 1)) | implicit_one; }
+
+// Normalises, then rounds away the low 8 bits: up above the half, to even
+// on it. Any bit lost before must have been ORed into bit 0 (sticky), so
+// that a half and a little more is not taken for a tie.
+Bits round_and_pack(Bits sign, int32_t exponent, uint32_t mantissa) {
+    if (mantissa == 0) return 0;
+    int shift = __builtin_clz(mantissa);
+    mantissa <<= shift;
+    exponent -= shift;
+    uint32_t kept = mantissa >> 8;
+    uint32_t dropped = mantissa & 0xFF;
+    if (dropped > 0x80 || (dropped == 0x80 && (kept & 1) != 0)) ++kept;
+    // kept holds the implicit one, so the exponent goes in one below; a
+    // carry out of the mantissa then moves into the exponent by itself.
+    return sign + (static_cast<uint32_t>(exponent - 1) << 23) + kept;
+}
+
+}  // namespace
+
+Bits from_unsigned(uint32_t value) { return round_and_pack(0, 158, value); }
+
+Bits from_int(int32_t value) {
+    if (value < 0) return round_and_pack(sign_bit, 158, 0u - static_cast<uint32_t>(value));
+    return round_and_pack(0, 158, static_cast<uint32_t>(value));
+}
+
+int32_t to_int(Bits value) {
+    uint32_t exponent = biased_exponent(value);
+    if (exponent < 127) return 0;  // below 1
+    // With its leading one at bit 31 the mantissa is worth 2^(exponent - 127)
+    // times 2^31: one right shift drops the fraction.
+    auto magnitude = static_cast<int32_t>(mantissa_of(value) << 8 >> (158 - exponent));
+    return (value & sign_bit) != 0 ? -magnitude : magnitude;
+}
+
+Bits add(Bits a, Bits b) {
+    if ((a & magnitude_bits) < (b & magnitude_bits)) {
+        Bits larger = b;
+        b = a;
+        a = larger;
+    }
+    // x + 0 is x; of two zeros, the sum is -0 only when both are.
+    if ((b & magnitude_bits) == 0) return (a & magnitude_bits) != 0 ? a : (a & b);
+    // Seven guard bits and a sticky bit keep the rounding exact, whatever
+    // the cancellation.
+    uint32_t larger_mantissa = mantissa_of(a) << 7;
+    uint32_t smaller_mantissa = mantissa_of(b) << 7;
+    uint32_t distance = biased_exponent(a) - biased_exponent(b);
+    if (distance > 31)
+        smaller_mantissa = 1;
+    else if (distance != 0)
+        smaller_mantissa = (smaller_mantissa >> distance) | ((smaller_mantissa << (32 - distance)) != 0);
+    uint32_t mantissa = ((a ^ b) & sign_bit) != 0 ? larger_mantissa - smaller_mantissa
+                                                   : larger_mantissa + smaller_mantissa;
+    return round_and_pack(a & sign_bit, static_cast<int32_t>(biased_exponent(a)) + 1, mantissa);
+}
+
+Bits subtract(Bits a, Bits b) { return add(a, b ^ sign_bit); }
+
+Bits multiply(Bits a, Bits b) {
+    Bits sign = (a ^ b) & sign_bit;
+    if ((a & magnitude_bits) == 0 || (b & magnitude_bits) == 0) return sign;
+    // The mantissas moved to the top of 32 bits, so that the product's high
+    // half holds its leading bits and the low half only decides the sticky bit.
+    uint64_t product = static_cast<uint64_t>(mantissa_of(a) << 8) * (mantissa_of(b) << 8);
+    uint32_t mantissa = static_cast<uint32_t>(product >> 32) | (static_cast<uint32_t>(product) != 0);
+    return round_and_pack(sign, static_cast<int32_t>(biased_exponent(a) + biased_exponent(b)) - 126, mantissa);
+}
+
+Bits divide(Bits a, Bits b) {
+    Bits sign = (a ^ b) & sign_bit;
+    if ((a & magnitude_bits) == 0) return sign;
+    // 32 quotient bits, one at a time, the first of them worth 1: the
+    // quotient of two mantissas lies between 1/2 and 2.
+    uint32_t divisor = mantissa_of(b);
+    uint32_t remainder = mantissa_of(a);
+    uint32_t quotient = 0;
+    for (int bit = 0; bit < 32; ++bit) {
+        quotient <<= 1;
+        if (remainder >= divisor) {
+            remainder -= divisor;
+            quotient |= 1;
+        }
+        remainder <<= 1;
+    }
+    quotient |= remainder != 0;
+    return round_and_pack(sign, static_cast<int32_t>(biased_exponent(a) - biased_exponent(b)) + 127, quotient);
+}
+
+int compare(Bits a, Bits b) {
+    // Sign and magnitude, made into one signed order in which -0 is 0.
+    auto key = [](Bits v) {
+        auto magnitude = static_cast<int32_t>(v & magnitude_bits);
+        return (v & sign_bit) != 0 ? -magnitude : magnitude;
+    };
+    int32_t ka = key(a), kb = key(b);
+    return (ka > kb) - (ka < kb);
+}
+
+uint64_t widen(Bits value) {
+    Bits high = value;
+    Bits magnitude = value & magnitude_bits;
+    // The exponent's bias grows from 127 to 1023; the 23 mantissa bits move
+    // to the top of the 52, 20 of them in the high half.
+    if (magnitude != 0) high = (value & sign_bit) | ((magnitude >> 3) + (Bits{1023 - 127} << 20));
+    return static_cast<uint64_t>(high) << 32 | magnitude << 29;
+}
+
+}  // namespace soft_float
