@@ -35,15 +35,21 @@ image_end:
     // The stub's tables and variables, in its own segment.
     .set stretch, 0xA000
     .set squash_middle, 0xD000      // squash[x + 2048] at squash_middle + 2x
-    .set weights, 0xE000            // 6 doublewords, 16.16
-    .set hashes, 0xE018             // 6 doublewords
-    .set slot_offsets, 0xE030       // 6 words
-    .set stretched, 0xE03C          // 6 words
-    .set low, 0xE048
-    .set high, 0xE04C
-    .set value, 0xE050
-    .set stream_at, 0xE054
-    .set probability, 0xE056
+    .set low, 0xE000
+    .set high, 0xE004
+    .set value, 0xE008
+    .set error, 0xE00C
+    .set stream_at, 0xE010
+    .set probability, 0xE012
+    // One record of 16 bytes a model:
+    .set models_at, 0xE020
+    .set models_end, models_at + 16 * models
+    .set hash, 0                    // of the context bytes
+    .set weight, 4                  // 16.16
+    .set slot, 8                    // offset of the slot in use
+    .set stretched, 10              // its prediction, stretched
+    .set table, 12                  // segment of the model's slots
+    .set context, 14                // which bytes before make the context
 
 check_processor:
     // Flag bits 12 to 15: stuck at 1 on an 8086 or 80186, stuck at 0 on a
@@ -75,7 +81,7 @@ refuse:
 processor_message:
     .ascii "DL07 needs a 386 or later.\r\n$"
 memory_message:
-    .ascii "DL07 needs more free memory than DOS has.\r\n$"
+    .ascii "DL07 needs 512 KB of free memory.\r\n$"
 
 copy_stub:
     add $stub_segment, %bx
@@ -96,47 +102,53 @@ in_stub_segment:
 
     // stretch and squash: p' = p (1 - p) / 256, stepped from x = -2048.
     mov $0x100000, %ebx
-    mov $-2048, %ecx
+    mov $-2048, %cx
     mov $stretch, %di
 1:  mov %ebx, %edx
     shr $20, %edx
-    mov %dx, squash_middle(,%ecx,2)
-    lea stretch(,%edx,2), %edx
-    mov %cx, %ax
+    mov %cx, %si
+    add %si, %si
+    mov %dx, squash_middle(%si)
+    add %dx, %dx
+    add $stretch, %dx
+    xchg %ax, %cx
 2:  cmp %dx, %di
     ja 3f
     stosw
     jmp 2b
-3:  mov %ebx, %eax
+3:  xchg %ax, %cx
+    mov %ebx, %eax
     neg %eax
     mul %ebx
     shr $8, %edx
     add %edx, %ebx
-    inc %ecx
+    inc %cx
     cmp $2048, %cx
     jl 1b
     mov $2047, %ax
-4:  cmp $(stretch + 0x2000), %di
-    jae 5f
+2:  cmp $(stretch + 0x2000), %di
+    jae 3f
     stosw
-    jmp 4b
-5:
-    mov $weights, %di
-    mov $0x4000, %eax
-    mov $models, %cx
-    rep stosl
-
-    // Every slot of every model: a half, never met.
-    mov $models, %dx
-    mov %cs, %bx
-1:  add $0x1000, %bx
-    mov %bx, %es
+    jmp 2b
+3:
+    // Each model: its record, and every slot a half, never met.
+    mov $models_at, %si
+    mov $AT(context_bytes), %bx
+    mov %cs, %dx
+1:  add $0x1000, %dx
+    mov %dx, table(%si)
+    mov %dx, %es
+    mov (%bx), %al
+    inc %bx
+    mov %al, context(%si)
+    movl $0x4000, weight(%si)
     xor %di, %di
     mov $0x8000, %ax
     mov %ax, %cx
     rep stosw
-    dec %dx
-    jnz 1b
+    add $16, %si
+    cmp $models_end, %si
+    jb 1b
 
     // The coder's value: the stream's first four bytes, most significant first.
     mov $AT(packed_stream), %si
@@ -146,8 +158,10 @@ in_stub_segment:
     loop 1b
     mov %eax, value
     mov %si, stream_at
-    movl $0, low
-    movl $-1, high
+    xor %eax, %eax
+    mov %eax, low
+    dec %eax
+    mov %eax, high
 
     // Bytes before the image count as 0 in the contexts.
     mov %cs, %ax
@@ -160,9 +174,9 @@ in_stub_segment:
 
 next_byte:
     // Each model's hash of its context bytes.
-    xor %esi, %esi
-1:  imul $0x3C6EF372, %esi, %eax
-    mov AT(context_bytes)(%si), %dl
+    mov $models_at, %si
+1:  xor %eax, %eax
+    mov context(%si), %dl
     mov %di, %bx
 2:  dec %bx
     shr $1, %dl
@@ -172,44 +186,45 @@ next_byte:
     imul $0x2F0B4A13, %eax, %eax
 3:  test %dl, %dl
     jnz 2b
-    mov %eax, hashes(,%esi,4)
-    inc %si
-    cmp $models, %si
+    mov %eax, hash(%si)
+    add $16, %si
+    cmp $models_end, %si
     jb 1b
-    push %di
     xor %ebp, %ebp
     inc %bp                         // the bits of the byte so far, after a leading 1
 
 next_bit:
     // Mix the models' predictions.
     xor %ecx, %ecx
-    xor %esi, %esi
-1:  mov hashes(,%esi,4), %eax
+    mov $models_at, %si
+1:  mov hash(%si), %eax
     add %ebp, %eax
     imul $0x9E3779B1, %eax, %eax
     shr $16, %eax
-    and $0xfffe, %ax
-    mov %ax, slot_offsets(,%esi,2)
-    mov %ax, %bx
-    call model_segment
+    and $0xfe, %al
+    xchg %ax, %bx
+    mov %bx, slot(%si)
+    mov table(%si), %fs
     mov %fs:(%bx), %bx
     shr $4, %bx
     add %bx, %bx
     movswl stretch(%bx), %eax
-    mov %ax, stretched(,%esi,2)
-    imul weights(,%esi,4), %eax
+    mov %ax, stretched(%si)
+    imul weight(%si), %eax
     add %eax, %ecx
-    inc %si
-    cmp $models, %si
+    add $16, %si
+    cmp $models_end, %si
     jb 1b
     sar $16, %ecx
-    cmp $-2047, %ecx
+    cmp $-2047, %cx
     jge 2f
-    mov $-2047, %ecx
-2:  cmp $2047, %ecx
+    mov $-2047, %cx
+2:  cmp $2047, %cx
     jle 3f
-    mov $2047, %ecx
-3:  movzwl squash_middle(,%ecx,2), %eax
+    mov $2047, %cx
+3:  mov %cx, %bx
+    add %bx, %bx
+    movzwl squash_middle(%bx), %eax
     mov %ax, probability
 
     // Decode the bit: 1 when the value lies in the lower part.
@@ -241,18 +256,19 @@ next_bit:
     jmp 6b
 
 7:  // Learn from it.
-    mov %bp, %dx
-    and $1, %dx
-    shl $12, %dx
-    sub probability, %dx
-    movswl %dx, %edi                // the error, in 1/4096
-    xor %esi, %esi
-1:  movswl stretched(,%esi,2), %eax
-    imul %edi, %eax
+    mov %bp, %ax
+    and $1, %ax
+    shl $12, %ax
+    sub probability, %ax
+    cwde
+    mov %eax, error
+    mov $models_at, %si
+1:  movswl stretched(%si), %eax
+    imul error, %eax
     sar $12, %eax
-    add %eax, weights(,%esi,4)
-    call model_segment
-    mov slot_offsets(,%esi,2), %bx
+    add %eax, weight(%si)
+    mov table(%si), %fs
+    mov slot(%si), %bx
     movzwl %fs:(%bx), %eax
     movzbl %al, %ecx
     and $0x0f, %cl                  // how often the context was met
@@ -264,25 +280,25 @@ next_bit:
     add $0xfff0, %eax               // ... or to FFF0h
 2:  add %eax, %eax                  // 1 / (count + 1.5) of it
     push %ecx
-    lea 3(,%ecx,2), %ecx
+    add %cx, %cx
+    add $3, %cx
     cltd
     idiv %ecx
     pop %ecx
     pop %edx
     add %dx, %ax
-    and $0xfff0, %ax
-    cmp $15, %cl
+    and $0xf0, %al
+    cmp $5, %cl
     adc $0, %cl
     or %cl, %al
     mov %ax, %fs:(%bx)
-    inc %si
-    cmp $models, %si
+    add $16, %si
+    cmp $models_end, %si
     jb 1b
 
     cmp $0x100, %bp
     jb next_bit
-    pop %di
-    mov %bp, %ax
+    xchg %ax, %bp
     stosb
     cmp AT(image_end), %di
     jb next_byte
@@ -307,18 +323,8 @@ next_bit:
     push $0x100
     lret
 
-// FS = the segment of model SI's table.
-model_segment:
-    mov %si, %ax
-    inc %ax
-    shl $12, %ax
-    mov %cs, %dx
-    add %dx, %ax
-    mov %ax, %fs
-    ret
-
 context_bytes:
-    .byte 0x00, 0x01, 0x03, 0x07, 0x02, 0x05
+    .byte 0x00, 0x01, 0x03, 0x02, 0x0C, 0x09
 
 packed_stream:
 

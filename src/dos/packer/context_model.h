@@ -17,14 +17,13 @@ namespace context_model {
 
 constexpr int models = 6;
 // Bit k: the byte k + 1 places back is part of the context.
-constexpr uint8_t context_bytes[models] = {0x00, 0x01, 0x03, 0x07, 0x02, 0x05};
-constexpr uint32_t model_seed = 0x3C6EF372;
+constexpr uint8_t context_bytes[models] = {0x00, 0x01, 0x03, 0x02, 0x0C, 0x09};
 constexpr uint32_t byte_multiplier = 0x2F0B4A13;
 constexpr uint32_t slot_multiplier = 0x9E3779B1;
 constexpr int slot_bits = 15;  // 32768 two-byte slots: one segment a model
 constexpr uint16_t first_slot = 0x8000;  // a half, met never
 constexpr uint16_t count_mask = 0x000F;
-constexpr uint16_t count_limit = 15;
+constexpr uint16_t count_limit = 5;
 constexpr int32_t first_weight = 0x4000;  // a quarter, in 16.16
 constexpr int learning_shift = 12;
 constexpr int probability_bits = 12;
@@ -51,7 +50,7 @@ public:
     // Before the first bit of byte `at`; the bytes before the first count as 0.
     void begin_byte(const uint8_t* bytes, size_t at) {
         for (int m = 0; m < models; ++m) {
-            uint32_t h = static_cast<uint32_t>(m) * model_seed;
+            uint32_t h = 0;  // each model has a table of its own
             for (int k = 0; k < 8; ++k)
                 if (context_bytes[m] >> k & 1) h = (h + (at > static_cast<size_t>(k) ? bytes[at - 1 - k] : 0)) * byte_multiplier;
             hashes_[m] = h;
