@@ -5,13 +5,13 @@ namespace {
 
 constexpr Bits sign_bit = 0x80000000;
 constexpr Bits magnitude_bits = 0x7FFFFFFF;
-constexpr Bits implicit_one = 0x00800000;
 
 // A value is written below as mantissa * 2^(exponent - 158): a mantissa with
 // its leading one at bit 31 then has the exponent field of the result.
 
 uint32_t biased_exponent(Bits value) { return value << 1 >> 24; }
-uint32_t mantissa_of(Bits value) { return (value & (implicit_one - 1)) | implicit_one; }
+// The 23 stored bits under the implicit one, that one at bit 31.
+uint32_t mantissa_of(Bits value) { return value << 8 | sign_bit; }
 
 // Normalises, then rounds away the low 8 bits: up above the half, to even
 // on it. Any bit lost before must have been ORed into bit 0 (sticky), so
@@ -43,7 +43,7 @@ int32_t to_int(Bits value) {
     if (exponent < 127) return 0;  // below 1
     // With its leading one at bit 31 the mantissa is worth 2^(exponent - 127)
     // times 2^31: one right shift drops the fraction.
-    auto magnitude = static_cast<int32_t>(mantissa_of(value) << 8 >> (158 - exponent));
+    auto magnitude = static_cast<int32_t>(mantissa_of(value) >> (158 - exponent));
     return (value & sign_bit) != 0 ? -magnitude : magnitude;
 }
 
@@ -56,14 +56,12 @@ Bits add(Bits a, Bits b) {
     // x + 0 is x; of two zeros, the sum is -0 only when both are.
     if ((b & magnitude_bits) == 0) return (a & magnitude_bits) != 0 ? a : (a & b);
     // Seven guard bits and a sticky bit keep the rounding exact, whatever
-    // the cancellation.
-    uint32_t larger_mantissa = mantissa_of(a) << 7;
-    uint32_t smaller_mantissa = mantissa_of(b) << 7;
+    // the cancellation; bit 31 is left free for the carry of a sum.
+    uint32_t larger_mantissa = mantissa_of(a) >> 1;
+    uint32_t smaller_mantissa = mantissa_of(b) >> 1;
     uint32_t distance = biased_exponent(a) - biased_exponent(b);
-    if (distance > 31)
-        smaller_mantissa = 1;
-    else if (distance != 0)
-        smaller_mantissa = (smaller_mantissa >> distance) | ((smaller_mantissa << (32 - distance)) != 0);
+    if (distance > 31) distance = 31;  // the smaller then shrinks to its sticky bit
+    smaller_mantissa = (smaller_mantissa >> distance) | ((smaller_mantissa & ((1u << distance) - 1)) != 0);
     uint32_t mantissa = ((a ^ b) & sign_bit) != 0 ? larger_mantissa - smaller_mantissa
                                                    : larger_mantissa + smaller_mantissa;
     return round_and_pack(a & sign_bit, static_cast<int32_t>(biased_exponent(a)) + 1, mantissa);
@@ -74,9 +72,9 @@ Bits subtract(Bits a, Bits b) { return add(a, b ^ sign_bit); }
 Bits multiply(Bits a, Bits b) {
     Bits sign = (a ^ b) & sign_bit;
     if ((a & magnitude_bits) == 0 || (b & magnitude_bits) == 0) return sign;
-    // The mantissas moved to the top of 32 bits, so that the product's high
+    // The mantissas stand at the top of 32 bits, so that the product's high
     // half holds its leading bits and the low half only decides the sticky bit.
-    uint64_t product = static_cast<uint64_t>(mantissa_of(a) << 8) * (mantissa_of(b) << 8);
+    uint64_t product = static_cast<uint64_t>(mantissa_of(a)) * mantissa_of(b);
     uint32_t mantissa = static_cast<uint32_t>(product >> 32) | (static_cast<uint32_t>(product) != 0);
     return round_and_pack(sign, static_cast<int32_t>(biased_exponent(a) + biased_exponent(b)) - 126, mantissa);
 }
@@ -86,8 +84,10 @@ Bits divide(Bits a, Bits b) {
     if ((a & magnitude_bits) == 0) return sign;
     // 32 quotient bits, one at a time, the first of them worth 1: the
     // quotient of two mantissas lies between 1/2 and 2.
-    uint32_t divisor = mantissa_of(b);
-    uint32_t remainder = mantissa_of(a);
+    // Both halved, so that the remainder, below twice the divisor, can
+    // still be doubled within 32 bits.
+    uint32_t divisor = mantissa_of(b) >> 1;
+    uint32_t remainder = mantissa_of(a) >> 1;
     uint32_t quotient = 0;
     for (int bit = 0; bit < 32; ++bit) {
         quotient <<= 1;
