@@ -190,6 +190,7 @@ next_byte:
     add $16, %si
     cmp $models_end, %si
     jb 1b
+    push %di
     xor %ebp, %ebp
     inc %bp                         // the bits of the byte so far, after a leading 1
 
@@ -269,35 +270,35 @@ next_bit:
     add %eax, weight(%si)
     mov table(%si), %fs
     mov slot(%si), %bx
-    movzwl %fs:(%bx), %eax
-    movzbl %al, %ecx
-    and $0x0f, %cl                  // how often the context was met
-    and $0xf0, %al                  // its probability of a 1
-    push %eax
-    neg %eax                        // the way to 0 ...
-    test $1, %bp
-    jz 2f
-    add $0xfff0, %eax               // ... or to FFF0h
-2:  add %eax, %eax                  // 1 / (count + 1.5) of it
-    push %ecx
-    add %cx, %cx
-    add $3, %cx
-    cltd
-    idiv %ecx
-    pop %ecx
-    pop %edx
-    add %dx, %ax
-    and $0xf0, %al
+    mov %fs:(%bx), %cx
+    mov %cx, %di
+    and $0x0f, %cx                  // how often the context was met
+    shr $4, %di                     // its probability of a 1, in 1/4096
+    mov %bp, %ax
+    and $1, %ax
+    neg %ax
+    and $4095, %ax                  // 0 or 4095, the bit's way
+    sub %di, %ax
+    push %bx
+    mov %cx, %bx
+    add %bx, %bx
+    imulw AT(slot_rates)(%bx)       // 1 / (count + 1.5) of the way
+    pop %bx
+    shl $1, %ax
+    rcl $1, %dx
+    add %dx, %di
+    shl $4, %di
     cmp $5, %cl
     adc $0, %cl
-    or %cl, %al
-    mov %ax, %fs:(%bx)
+    or %cx, %di
+    mov %di, %fs:(%bx)
     add $16, %si
     cmp $models_end, %si
     jb 1b
 
     cmp $0x100, %bp
     jb next_bit
+    pop %di
     xchg %ax, %bp
     stosb
     cmp AT(image_end), %di
@@ -323,6 +324,8 @@ next_bit:
     push $0x100
     lret
 
+slot_rates:
+    .word 21845, 13107, 9362, 7281, 5957, 5041
 context_bytes:
     .byte 0x00, 0x01, 0x03, 0x02, 0x0C, 0x09
 

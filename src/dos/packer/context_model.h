@@ -21,9 +21,13 @@ constexpr uint8_t context_bytes[models] = {0x00, 0x01, 0x03, 0x02, 0x0C, 0x09};
 constexpr uint32_t byte_multiplier = 0x2F0B4A13;
 constexpr uint32_t slot_multiplier = 0x9E3779B1;
 constexpr int slot_bits = 15;  // 32768 two-byte slots: one segment a model
+// A slot: the probability of a 1 in 1/4096 above 4 bits of how often the
+// context was met.
 constexpr uint16_t first_slot = 0x8000;  // a half, met never
 constexpr uint16_t count_mask = 0x000F;
 constexpr uint16_t count_limit = 5;
+// How far a slot moves towards the bit: 1 / (count + 1.5), in 1/32768.
+constexpr int16_t slot_rates[count_limit + 1] = {21845, 13107, 9362, 7281, 5957, 5041};
 constexpr int32_t first_weight = 0x4000;  // a quarter, in 16.16
 constexpr int learning_shift = 12;
 constexpr int probability_bits = 12;
@@ -80,14 +84,13 @@ public:
         for (int m = 0; m < models; ++m) {
             weights_[m] = static_cast<int32_t>(static_cast<uint32_t>(weights_[m]) +
                                                static_cast<uint32_t>((stretched_[m] * error) >> learning_shift));
+            // Fast in a new context, steadier in a known one.
             uint16_t& slot = slots_[index_[m]];
             int32_t count = slot & count_mask;
-            int32_t p = slot & ~count_mask;
-            int32_t target = bit ? 0xFFFF & ~count_mask : 0;
-            // Moves 1 / (count + 1.5) of the way: fast in a new context,
-            // steadier in a known one.
-            p += (target - p) * 2 / (2 * count + 3);
-            slot = static_cast<uint16_t>((p & ~count_mask) | (count < count_limit ? count + 1 : count));
+            int32_t p = slot >> 4;
+            int32_t way = (bit ? 4095 : 0) - p;
+            p += (way * slot_rates[count]) >> 15;
+            slot = static_cast<uint16_t>(p << 4 | (count < count_limit ? count + 1 : count));
         }
         partial_ = partial_ * 2 + static_cast<uint32_t>(bit);
     }
