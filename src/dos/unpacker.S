@@ -7,7 +7,7 @@
 // there, so that the image can be unpacked over the file; the six context
 // models' tables take the six segments after that. The stream is decoded
 // by the bit predictor of packer/context_model.h, rule for rule, and a
-// binary arithmetic decoder; then the call filter is undone (66 E8 abs32
+// binary range decoder; then the call filter is undone (66 E8 abs32
 // back to 66 E8 rel32).
 //
 // The packer writes two words after the first jump (offset 102h): where
@@ -35,9 +35,8 @@ image_end:
     // The stub's tables and variables, in its own segment.
     .set stretch, 0xA000
     .set squash_middle, 0xD000      // squash[x + 2048] at squash_middle + 2x
-    .set low, 0xE000
-    .set high, 0xE004
-    .set value, 0xE008
+    .set range, 0xE000
+    .set code, 0xE004
     .set error, 0xE00C
     .set stream_at, 0xE010
     .set probability, 0xE012
@@ -150,18 +149,16 @@ in_stub_segment:
     cmp $models_end, %si
     jb 1b
 
-    // The coder's value: the stream's first four bytes, most significant first.
+    // The coder: the full range, and the stream's first five bytes, most
+    // significant first (the first, the coder's start, drops out).
     mov $AT(packed_stream), %si
-    mov $4, %cx
+    mov $5, %cx
 1:  shl $8, %eax
     lodsb
     loop 1b
-    mov %eax, value
+    mov %eax, code
     mov %si, stream_at
-    xor %eax, %eax
-    mov %eax, low
-    dec %eax
-    mov %eax, high
+    orl $-1, range
 
     // Bytes before the image count as 0 in the contexts.
     mov %cs, %ax
@@ -228,31 +225,24 @@ next_bit:
     movzwl squash_middle(%bx), %eax
     mov %ax, probability
 
-    // Decode the bit: 1 when the value lies in the lower part.
-    mov high, %ebx
-    sub low, %ebx
+    // Decode the bit: 1 when the code lies below the 1's share of the range.
+    mov range, %ebx
     shr $12, %ebx
     imul %eax, %ebx
-    add low, %ebx
-    cmp value, %ebx
+    cmp %ebx, code
     jb 4f
-    mov %ebx, high
+    sub %ebx, code
+    sub %ebx, range                 // leaves the carry clear: a 0
     jmp 5f
-4:  inc %ebx
-    mov %ebx, low
-5:  cmc
-    rcl $1, %bp
-6:  mov low, %eax
-    xor high, %eax
-    shr $24, %eax
+4:  mov %ebx, range                 // the carry set: a 1
+5:  rcl $1, %bp
+6:  cmpb $0, range + 3
     jnz 7f
-    shll $8, low
-    shll $8, high
-    orb $0xff, high
-    shll $8, value
+    shll $8, range
+    shll $8, code
     mov stream_at, %bx
     mov (%bx), %al
-    mov %al, value
+    mov %al, code
     incw stream_at
     jmp 6b
 

@@ -6,8 +6,9 @@
 // The image first goes through a call filter: the target of every 32-bit
 // near call (66 E8 rel32) is written as an address, not a distance, so that
 // calls of one routine look alike wherever they stand. The filtered bytes
-// are then coded bit by bit with a binary arithmetic coder, each bit's
-// probability mixed from a few context models (context_model.h). The stream
+// are then coded bit by bit, each bit's
+// probability mixed from a few context models (context_model.h), by a
+// binary range coder. The stream
 // is decoded again here, by the same rules as the stub, and compared with
 // the image before anything is written.
 #include <cstdint>
@@ -56,29 +57,50 @@ void filter_calls(Bytes& image, bool to_addresses) {
     }
 }
 
+// A range coder: the 1 takes the lower p / 4096 of the range. The low end
+// is kept with a carry bit; a byte goes out only once no carry can reach
+// it, and a run of FFh bytes waits for the carry that may still come.
 class Encoder {
 public:
     void code(int bit, uint32_t p1) {
-        uint32_t middle = low_ + ((high_ - low_) >> 12) * p1;
-        if (bit)
-            high_ = middle;
-        else
-            low_ = middle + 1;
-        while (((low_ ^ high_) & 0xFF000000) == 0) {
-            out_.push_back(static_cast<uint8_t>(high_ >> 24));
-            low_ <<= 8;
-            high_ = high_ << 8 | 0xFF;
+        uint32_t bound = (range_ >> 12) * p1;
+        if (bit) {
+            range_ = bound;
+        } else {
+            low_ += bound;
+            range_ -= bound;
+        }
+        while (range_ < (1u << 24)) {
+            range_ <<= 8;
+            shift_low();
         }
     }
-    // The four bytes of the low end: the stub's value then lies inside
-    // every interval, the last included, and it reads nothing past them.
+    // Enough bytes for the stub's code to lie in the last range, whatever
+    // it would read after them (it reads nothing past them).
     Bytes finish() {
-        for (int k = 3; k >= 0; --k) out_.push_back(static_cast<uint8_t>(low_ >> (8 * k)));
+        for (int k = 0; k < 5; ++k) shift_low();
         return out_;
     }
 
 private:
-    uint32_t low_ = 0, high_ = 0xFFFFFFFF;
+    void shift_low() {
+        if (static_cast<uint32_t>(low_) < 0xFF000000u || (low_ >> 32) != 0) {
+            auto carry = static_cast<uint8_t>(low_ >> 32);
+            uint8_t byte = cache_;
+            do {
+                out_.push_back(static_cast<uint8_t>(byte + carry));
+                byte = 0xFF;
+            } while (--pending_ != 0);
+            cache_ = static_cast<uint8_t>(low_ >> 24);
+        }
+        ++pending_;
+        low_ = (low_ & 0x00FFFFFF) << 8;
+    }
+
+    uint64_t low_ = 0;
+    uint32_t range_ = 0xFFFFFFFF;
+    uint8_t cache_ = 0;
+    uint32_t pending_ = 1;
     Bytes out_;
 };
 
@@ -105,24 +127,25 @@ bool unpack(const Bytes& stream, size_t image_size, Bytes& out) {
         overran = true;
         return 0;
     };
-    uint32_t low = 0, high = 0xFFFFFFFF, value = 0;
-    for (int k = 0; k < 4; ++k) value = value << 8 | next_byte();
+    uint32_t range = 0xFFFFFFFF, code = 0;
+    for (int k = 0; k < 5; ++k) code = code << 8 | next_byte();
     context_model::Model model;
     out.assign(image_size, 0);
     for (size_t i = 0; i < image_size; ++i) {
         model.begin_byte(out.data(), i);
         uint32_t byte = 1;
         while (byte < 0x100) {
-            uint32_t middle = low + ((high - low) >> 12) * model.predict();
-            int bit = value <= middle;
-            if (bit)
-                high = middle;
-            else
-                low = middle + 1;
-            while (((low ^ high) & 0xFF000000) == 0) {
-                low <<= 8;
-                high = high << 8 | 0xFF;
-                value = value << 8 | next_byte();
+            uint32_t bound = (range >> 12) * model.predict();
+            int bit = code < bound;
+            if (bit) {
+                range = bound;
+            } else {
+                code -= bound;
+                range -= bound;
+            }
+            while (range < (1u << 24)) {
+                range <<= 8;
+                code = code << 8 | next_byte();
             }
             model.update(bit);
             byte = byte * 2 + static_cast<uint32_t>(bit);
