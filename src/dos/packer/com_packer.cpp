@@ -6,11 +6,10 @@
 // The image first goes through a call filter: the target of every 32-bit
 // near call (66 E8 rel32) is written as an address, not a distance, so that
 // calls of one routine look alike wherever they stand. The filtered bytes
-// are then coded bit by bit, each bit's
-// probability mixed from a few context models (context_model.h), by a
-// binary range coder. The stream
-// is decoded again here, by the same rules as the stub, and compared with
-// the image before anything is written.
+// are then coded bit by bit by a binary range coder, each bit's probability
+// mixed from a few context models (context_model.h). The stream is decoded
+// again here, by the same rules as the stub, and compared with the image
+// before anything is written.
 #include <cstdint>
 #include <cstdio>
 #include <fstream>
