@@ -34,14 +34,16 @@ public:
 
 private:
     struct Place {
-        Text text;
-        uint16_t next;
+        const uint8_t* next;
+        const uint8_t* end;
     };
-    bool skip_blanks();  // false at the end of the current string
+    // The next character of the current string that is not a blank or a
+    // tab, left in place; -1 at the end of the string.
+    int16_t peek();
     const MusicVariable& take_variable_name();
 
     Place strings_[max_music_string_depth];
-    uint8_t depth_;
+    Place* place_;  // the current string: one of strings_
     const MusicVariable* variables_;
     uint16_t variable_count_;
 };
