@@ -24,9 +24,11 @@ bool same_name(const uint8_t* spelled, uint16_t spelled_length, Text name) {
 
 }  // namespace
 
-MusicReader::MusicReader(Text music, const MusicVariable* variables, uint16_t variable_count)
-    : place_(strings_), variables_(variables), variable_count_(variable_count) {
+void MusicReader::start(Text music, const MusicVariable* variables, uint16_t variable_count) {
+    place_ = strings_;
     strings_[0] = {music.bytes, music.bytes + music.length};
+    variables_ = variables;
+    variable_count_ = variable_count;
 }
 
 int16_t MusicReader::peek() {

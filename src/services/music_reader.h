@@ -16,7 +16,8 @@ constexpr uint16_t music_number_too_big = 0xFFFF;
 
 class MusicReader {
 public:
-    MusicReader(Text music, const MusicVariable* variables, uint16_t variable_count);
+    // Ready to read `music`, which may play the variables given.
+    void start(Text music, const MusicVariable* variables, uint16_t variable_count);
 
     // The next command letter (upper case), sign or digit; false once every
     // string is read to its end.
@@ -42,8 +43,8 @@ private:
     int16_t peek();
     const MusicVariable& take_variable_name();
 
-    Place strings_[max_music_string_depth];
-    Place* place_;  // the current string: one of strings_
-    const MusicVariable* variables_;
-    uint16_t variable_count_;
+    Place strings_[max_music_string_depth] = {};
+    Place* place_ = strings_;  // the current string: one of strings_
+    const MusicVariable* variables_ = nullptr;
+    uint16_t variable_count_ = 0;
 };
