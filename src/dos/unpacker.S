@@ -52,7 +52,9 @@ image_end:
 
 check_processor:
     // Flag bits 12 to 15: stuck at 1 on an 8086 or 80186, stuck at 0 on a
-    // 286 in real mode; a 386 takes bits 12 to 14 and keeps bit 15 clear.
+    // 286 in real mode; a 386 keeps bit 15 clear and takes some of bits 12
+    // to 14 (all of them in real mode; in virtual-8086 mode under a memory
+    // manager the I/O privilege bits may stay as they are).
     pushf
     mov $0x7000, %ax
     push %ax
@@ -61,9 +63,9 @@ check_processor:
     pop %ax
     popf
     and $0xf0, %ah
-    cmp $0x70, %ah
     mov $AT(processor_message), %dx
-    jne refuse
+    js refuse                       // bit 15 set: an 8086 or 80186
+    jz refuse                       // none of bits 12 to 15: a 286
     mov 0x0002, %ax                 // PSP: the segment past the program's block
     mov %cs, %bx
     sub %bx, %ax
