@@ -326,8 +326,27 @@ function supervise() {
   }
 }
 
+// The innermost emulator functions of a WebAssembly stack, by the names the
+// package's symbol map gives them.
+function wasmFunctions(stack) {
+  const indices = [...stack.matchAll(/wasm-function\[(\d+)\]/g)].map((m) => Number(m[1])).slice(0, 6);
+  if (indices.length === 0) return "";
+  const names = new Map();
+  try {
+    const map = fs.readFileSync(path.join(process.env.EMULATORS_DIR, "dist", "wdosbox-x.js.symbols"), "utf8");
+    for (const line of map.split("\n")) {
+      const colon = line.indexOf(":");
+      if (colon > 0) names.set(Number(line.slice(0, colon)), line.slice(colon + 1));
+    }
+  } catch (_) {}
+  return indices.map((i) => names.get(i) || `wasm-function[${i}]`).join(" < ");
+}
+
 // The emulator's own faults surface as exceptions with its whole source
 // attached: one line is enough.
-process.on("uncaughtException", (e) => fail(`DOSBox-X stopped: ${String(e.message || e).split("\n")[0]}`));
+process.on("uncaughtException", (e) => {
+  const where = wasmFunctions(String(e.stack || ""));
+  fail(`DOSBox-X stopped: ${String(e.message || e).split("\n")[0]}${where ? ` in ${where}` : ""}`);
+});
 if (process.argv.includes("--restarts")) supervise();
 else main().catch((e) => fail(e.message));
