@@ -1,13 +1,20 @@
-// CLOCK.COM hh mm ss cc FILE: sets the system clock's tick count to the
-// reading given, just after a tick, so that a program started next reads the
-// time of day within the same tick; the reading DOS then gives (function
-// 2Ch) goes to FILE as "hh mm ss cc".
+// CLOCK.COM hh mm ss cc FILE: from now on DOS's time of day (function 2Ch)
+// reads hh:mm:ss.cc, on any emulator, however long a program takes to get
+// there (DL07 unpacks itself first): CLOCK stays resident and answers that
+// function itself (clock_hook.S). The reading a program then gets goes to
+// FILE as "hh mm ss cc".
 // CLOCK.COM FILE: only the reading, to see what a program started next gets.
+#include "dos/interrupt_vectors.h"
 #include "dos/real_mode.h"
 #include "dos_output.h"
-#include "pc/cpu.h"
 #include "pc/dos.h"
-#include "pc/timer.h"
+
+extern "C" {
+void clock_hook();
+[[noreturn]] void stay_resident();
+extern uint32_t dos_handler;
+extern uint16_t fixed_reading[2];
+}
 
 namespace {
 
@@ -19,31 +26,23 @@ const char* decimal(uint8_t value) {
     return two_digits;
 }
 
-void set_clock(const char*& arguments) {
-    uint32_t hours = dos_output::take_number(arguments);
-    uint32_t minutes = dos_output::take_number(arguments);
-    uint32_t seconds = dos_output::take_number(arguments);
-    uint32_t hundredths = dos_output::take_number(arguments);
-    uint32_t whole_seconds = (hours * 60 + minutes) * 60 + seconds;
-    // 1193180 / 65536 = 18 + 13532 / 65536 ticks a second, kept within 32
-    // bits; the fraction rounded up, so that DOS's conversion back does not
-    // fall a hundredth short.
-    uint32_t scaled = whole_seconds * 13532;
-    uint32_t ticks = whole_seconds * 18 + scaled / 65536 +
-                     ((scaled % 65536) * 100 + hundredths * 1193180 + 6553599) / 6553600;
-
-    uint32_t before = pc::timer::system_ticks();
-    while (pc::timer::system_ticks() == before) pc::cpu::halt();
-    asm volatile("int $0x1a" : : "a"(uint16_t{0x0100}), "c"(static_cast<uint16_t>(ticks >> 16)),
-                 "d"(static_cast<uint16_t>(ticks))
-                 : "cc");
+void fix_clock(const char*& arguments) {
+    uint8_t hours = dos_output::take_number(arguments);
+    uint8_t minutes = dos_output::take_number(arguments);
+    uint8_t seconds = dos_output::take_number(arguments);
+    uint8_t hundredths = dos_output::take_number(arguments);
+    fixed_reading[0] = static_cast<uint16_t>(hours << 8 | minutes);
+    fixed_reading[1] = static_cast<uint16_t>(seconds << 8 | hundredths);
+    dos_handler = interrupt_vectors::get(0x21);
+    interrupt_vectors::set(0x21, interrupt_vectors::far_pointer(real_mode::code_segment(), clock_hook));
 }
 
 }  // namespace
 
 extern "C" [[noreturn]] void dos_program_main() {
     const char* arguments = dos_output::command_tail();
-    if (*arguments >= '0' && *arguments <= '9') set_clock(arguments);
+    bool fixing = *arguments >= '0' && *arguments <= '9';
+    if (fixing) fix_clock(arguments);
     pc::dos::TimeOfDay now = pc::dos::time_of_day();
 
     uint16_t file = dos_output::create(arguments);
@@ -55,5 +54,6 @@ extern "C" [[noreturn]] void dos_program_main() {
             dos_output::write(file, real_mode::code_segment(), static_cast<uint16_t>(reinterpret_cast<uintptr_t>(separator)), 1);
     }
     dos_output::close(file);
+    if (fixing) stay_resident();
     pc::dos::exit(0);
 }

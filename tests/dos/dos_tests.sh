@@ -1,36 +1,56 @@
 #!/usr/bin/env bash
 # The DOS build as a user meets it: DL07.COM and the DOS test programs run in
-# an emulator with no display, their results checked here. Every case runs
-# on every emulator that can give it what it needs (the table is in
-# CMakeLists.txt).
+# an emulator with no display, their results checked here. A session is one
+# run of the emulator over a batch file; a case checks what one or more
+# sessions handed back, so that one run of the intro feeds several cases.
+# Every case runs on every emulator that can give its sessions what they
+# need (the tables are in CMakeLists.txt; CTest runs each session before
+# the cases that read it).
 #
+#   EMULATOR=dosbox|dosbox-x dos_tests.sh session <session>
 #   EMULATOR=dosbox|dosbox-x dos_tests.sh <case>
 #
 # The paths come from the environment (CTest sets them): DL07_COM, DL07_ELF,
 # HERE_COM, HOOKED_COM, TITLE_COM, CREDITS_COM, CLOCK_COM, CHARS_COM,
-# HOSTED_DL07, CAPTURE, VPC_REFERENCE, EMULATOR_CHECK, RELEASE_SCRIPT,
-# RELEASE_SOURCE, LICENSE_DIR, WORK_DIR, and for DOSBox-X NODE and
-# EMULATORS_DIR.
+# TOFILE_COM, HOSTED_DL07, CAPTURE, VPC_REFERENCE, EMULATOR_CHECK,
+# RELEASE_SCRIPT, RELEASE_SOURCE, LICENSE_DIR, WORK_DIR, and for DOSBox-X
+# NODE and EMULATORS_DIR.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
-case_name=$1
 emulator=${EMULATOR:-dosbox}
-drive="$WORK_DIR/$emulator/$case_name"
+area=$WORK_DIR/$emulator
+if [ "$1" = session ]; then
+  session_name=$2 case_name=""
+else
+  session_name="" case_name=$1
+fi
 if [ "$emulator" = dosbox-x ] && { [ -z "${NODE:-}" ] || [ ! -f "${EMULATORS_DIR:-}/package.json" ]; }; then
   echo "skipped: DOSBox-X needs node and the npm package emulators (scripts/setup installs it into tools/emulators)"
   exit 77
 fi
-failures=0
+failures=0 drive="" hosted="" with=""
 
 fail() {
   echo "FAIL: $*"
   failures=$((failures + 1))
 }
 
+# --- Sessions ---------------------------------------------------------------
+
+# Drive C: of a session, with every program the tests run on it.
 fresh_drive() {
+  drive=$area/$1
   rm -rf "$drive" "$drive".*
   mkdir -p "$drive"
   : > "$drive/RUN.BAT"
+  cp "$DL07_COM" "$drive/DL07.COM"
+  cp "$HERE_COM" "$drive/HERE.COM"
+  cp "$HOOKED_COM" "$drive/HOOKED.COM"
+  cp "$TITLE_COM" "$drive/TITLE.COM"
+  cp "$CREDITS_COM" "$drive/CREDITS.COM"
+  cp "$CLOCK_COM" "$drive/CLOCK.COM"
+  cp "$CHARS_COM" "$drive/CHARS.COM"
+  cp "$TOFILE_COM" "$drive/TOFILE.COM"
 }
 
 # One line of the batch file, with the CR LF that DOS expects.
@@ -49,24 +69,165 @@ batch_exit_code() {
   batch ":${label}y"
 }
 
-# Both emulators' sessions take the same options; DOSBox-X runs at a fixed
-# speed (a fast 486's), so that its emulated time is the same on any host,
-# and is started again when it breaks down (see dosbox_x_session.js).
-session_of() {
-  local directory=$1 status=0
-  shift
+# The command line that runs PROGRAM [ARGUMENTS] with its output in FILE:
+# the shell's redirection, but TOFILE.COM on DOSBox-X (see to_file.S).
+to_file() {
+  local file=$1 program=$2
+  shift 2
   if [ "$emulator" = dosbox-x ]; then
-    timeout --kill-after=10 900 "$NODE" "$here/dosbox_x_session.js" --cycles 30000 --restarts 8 "$@" "$directory" ||
-      status=$?
-    [ ! -f "$directory.restarts" ] ||
-      echo "DOSBox-X broke down $(wc -l < "$directory.restarts") time(s) in $directory and was started again"
-    return "$status"
+    echo "TOFILE $file $program.COM${*:+ $*}"
   else
-    "$here/dosbox_session.sh" "$@" "$directory"
+    echo "$program${*:+ $*} > $file"
   fi
 }
-session() { session_of "$drive" "$@"; }
-session_dir() { echo "$drive.session"; }
+
+# Runs RUN.BAT of the drive in the emulator. DOSBox-X runs at a fixed speed
+# (a fast 486's), so that its emulated time is the same on any host, and is
+# started again once if it breaks down (see dosbox_x_session.js), which the
+# session's test then says.
+run_session() {
+  local status=0
+  if [ "$emulator" = dosbox-x ]; then
+    timeout --kill-after=10 600 "$NODE" "$here/dosbox_x_session.js" --cycles 30000 --restarts 1 "$@" "$drive" ||
+      status=$?
+    [ ! -f "$drive.restarts" ] ||
+      echo "DOSBox-X broke down and was started again: $(cat "$drive.restarts")"
+  else
+    "$here/dosbox_session.sh" "$@" "$drive" || status=$?
+  fi
+  if [ "$status" -eq 77 ]; then
+    echo "skipped: the emulator cannot give this session what it needs" | tee "$drive.skipped"
+    exit 77
+  fi
+  [ "$status" -eq 0 ] || { echo "FAIL: the session did not end; see $drive.session/session.log"; exit 1; }
+  echo "the session ended; its files: $drive, $drive.session"
+  : > "$drive.ended"
+}
+
+# The cases' sessions, each named by what it runs.
+run_named_session() {
+  case $1 in
+
+  intro)
+    # DL07 as a user runs it, the clock fixed at a reading, keys typed
+    # while the tune plays; the machine state around it; the emulator's font.
+    fresh_drive intro
+    batch "CLOCK 12 00 00 00 CLOCK.TXT"
+    batch "$(to_file BEFORE.TXT HERE SET)"
+    batch_exit_code "DL07" EXIT.TXT
+    batch "$(to_file AFTER.TXT HERE)"
+    batch "CHARS"
+    run_session --frames --sound --key 6:d,i,r
+    ;;
+
+  hold_key)
+    # DL07 with a key 0.4 s into the hold; then once more with its output
+    # in a file.
+    fresh_drive hold_key
+    batch_exit_code "DL07" EXIT.TXT
+    batch_exit_code "$(to_file OUT.TXT DL07)" EXITOUT.TXT
+    run_session --frames --key rgb=ff0000+0.4:space
+    ;;
+
+  ega_prompt)
+    # DL07 on an EGA, its output on the screen, keys at two moments well
+    # after the tune (keys typed before the prompt's moment do not answer it).
+    fresh_drive ega_prompt
+    batch "CHARS"
+    batch "$(to_file BEFORE.TXT HERE)"
+    batch_exit_code "DL07" EXIT.TXT
+    batch "$(to_file AFTER.TXT HERE)"
+    run_session --machine ega --frames --key 17:space --key 24:space
+    ;;
+
+  ega_to_file)
+    # DL07 on an EGA with its output in a file; HERE.COM, run under a name
+    # as long as DL07's and the same way, gets the same environment size and
+    # so the same load segment.
+    fresh_drive ega_to_file
+    batch "$(to_file BEFORE.TXT HERE)"
+    batch_exit_code "$(to_file OUT.TXT DL07)" EXIT.TXT
+    batch "$(to_file AFTER.TXT HERE)"
+    run_session --machine ega
+    ;;
+
+  small_programs)
+    # The short runs: the test programs' dumps for the virtual PC, DL07 on
+    # old DOS versions and short of memory, and last a program that leaves
+    # the timer, speaker and keyboard taken over.
+    fresh_drive small_programs
+    readings=("00 00 00 00" "12 00 00 00" "23 59 59 99" "07 30 15 42")
+    for i in "${!readings[@]}"; do batch_exit_code "TITLE ${readings[$i]} T$i.BIN" "TITLE$i.TXT"; done
+    batch_exit_code "CREDITS HOLD.BIN" CREDITS.TXT
+    batch "VER SET 2 0"
+    batch_exit_code "$(to_file OUT2.TXT DL07)" DOS2.TXT
+    batch "VER SET 1 0"
+    batch_exit_code "$(to_file OUT1.TXT DL07)" DOS1.TXT
+    batch "VER SET 5 0"
+    batch_exit_code "LOADFIX -300 $(to_file LOW.TXT DL07)" LOW_EXIT.TXT
+    batch "$(to_file BEFORE.TXT HERE)"
+    batch_exit_code "HOOKED" HOOKED.TXT
+    batch "$(to_file AFTER.TXT HERE)"
+    run_session --seconds 60
+    ;;
+
+  no_coprocessor)
+    # The intro on a 386 without a coprocessor: on the screen, then with
+    # its output in a file.
+    fresh_drive no_coprocessor
+    batch "CLOCK 12 00 00 00 CLOCK.TXT"
+    batch_exit_code "DL07" EXIT.TXT
+    batch_exit_code "$(to_file OUT.TXT DL07)" EXITOUT.TXT
+    batch "CHARS"
+    run_session --cpu 386 --fpu off --frames --sound
+    ;;
+
+  cpu_8086 | cpu_286)
+    # DL07 on a processor older than a 386.
+    fresh_drive "$1"
+    batch_exit_code "$(to_file OUT.TXT DL07)" EXIT.TXT
+    run_session --cpu "${1#cpu_}" --seconds 60
+    ;;
+
+  hosted_output)
+    # What the Linux program writes when its output is a file: the reference
+    # for DL07's redirected output on every emulator.
+    drive=$WORK_DIR/hosted_output
+    rm -rf "$drive" "$drive".*
+    mkdir -p "$drive"
+    status=0
+    (cd "$drive" && DL07_VIDEO=none DL07_AUDIO=off timeout 120 "$HOSTED_DL07" > out.txt 2> err.txt) || status=$?
+    [ "$status" = 0 ] || { echo "FAIL: the hosted dl07 ended with $status: $(cat "$drive/err.txt")"; exit 1; }
+    : > "$drive.ended"
+    ;;
+
+  *)
+    echo "unknown session $1" >&2
+    exit 2
+    ;;
+  esac
+}
+
+if [ -n "$session_name" ]; then
+  run_named_session "$session_name"
+  exit 0
+fi
+
+# --- Checks -----------------------------------------------------------------
+
+# session_drive SESSION VARIABLE: the drive of a session that ran before
+# this case (CTest's fixtures see to the order) into VARIABLE; a session the
+# emulator could not give skips the case.
+session_drive() {
+  local at=$area/$1
+  [ "$1" != hosted_output ] || at=$WORK_DIR/hosted_output
+  if [ -f "$at.skipped" ]; then
+    echo "skipped: its session $1 was: $(cat "$at.skipped")"
+    exit 77
+  fi
+  [ -f "$at.ended" ] || { echo "FAIL: the session $1 has not run (its test failed or was left out)"; exit 1; }
+  printf -v "$2" '%s' "$at"
+}
 
 expect_exit_zero() {
   local file=$drive/$1 what=$2
@@ -92,32 +253,47 @@ expect_same_bytes() {
 # The keys line aside (keys typed during a run are meant to stay), the state
 # after as before.
 expect_machine_state_kept() {
-  if [ ! -s "$drive/BEFORE.TXT" ] || [ ! -s "$drive/AFTER.TXT" ]; then
+  local before=$drive/BEFORE.TXT after=$drive/AFTER.TXT
+  if [ ! -s "$before" ] || [ ! -s "$after" ]; then
     fail "the machine state before and after the run was not recorded"
-  elif ! diff <(tr -d '\r' < "$drive/BEFORE.TXT" | grep -v '^keys') <(tr -d '\r' < "$drive/AFTER.TXT" | grep -v '^keys'); then
+  elif ! diff <(tr -d '\r' < "$before" | grep -v '^keys') <(tr -d '\r' < "$after" | grep -v '^keys'); then
     fail "the run left the machine in another state than it found it"
   fi
 }
 
 keys_left() { tr -d '\r' < "$drive/$1" | grep '^keys'; }
 
-# The capture of the virtual PC at the clock reading CLOCK.COM left in
-# CLOCK.TXT: the reference the emulator's pictures and sound are held to.
+# The capture of the virtual PC at the clock reading DOS gave DL07 (CLOCK.COM
+# fixed it and wrote it to CLOCK.TXT): the reference the emulator's pictures
+# and sound are held to.
 capture_at_clock() {
   local reading
+  [ "$(cat "$drive/CLOCK.TXT" 2> /dev/null)" = "12 00 00 00" ] ||
+    fail "DOS did not read the clock CLOCK.COM fixed: $(cat "$drive/CLOCK.TXT" 2> /dev/null || echo nothing)"
   reading=$(sed 's/ /:/; s/ /:/; s/ /./' "$drive/CLOCK.TXT")
   rm -rf "$drive.capture"
   DL07_SPEAKER=raw timeout 120 "$CAPTURE" "$drive.capture" --time "$reading" --no-video > /dev/null ||
     fail "dl07-capture failed at $reading"
 }
 
-# What the emulator's own mixer allows, in ms and cents. DOSBox 0.74 mixes
-# in blocks of 1024 samples (23.2 ms) and follows the sound card by
-# stretching them up to 1 % (17.2 cents), or by dropping a block or waiting
-# a block out: two blocks either way. DOSBox-X's samples are made in
-# emulated time and handed on as made: the speaker's edges fall on the
-# sample grid, a sample or so.
-tune_tolerance() { if [ "$emulator" = dosbox-x ]; then echo "1.5 2"; else echo "46.4 17.3"; fi; }
+# What the emulator's own mixer allows, in ms and cents, and for the tune's
+# first and last edge. Both emulators' recordings are made in emulated time
+# (DOSBox-X's samples as its mixer makes them, DOSBox 0.74's wave capture
+# with no sound device): an edge falls on the sample grid, a sample (0.02
+# ms) or so off; measured, every edge within 0.8 ms and every pitch within
+# 0.5 cents of the capture's on both. Where the tune takes the speaker over,
+# an emulated 8254 first finishes with the count it had (65536): DOSBox-X
+# the half period it is in (up to 27.5 ms), DOSBox 0.74 up to the whole
+# period (54.9 ms; seen 29 ms late).
+tune_tolerance() { if [ "$emulator" = dosbox-x ]; then echo "1.5 2 27.5"; else echo "1.5 2 54.9"; fi; }
+
+# DL07's one line on a processor older than a 386, exit code 0.
+expect_processor_refused() {
+  session_drive "$1" drive
+  expect_exit_zero EXIT.TXT "DL07 on the ${1#cpu_}"
+  printf 'DL07 needs a 386 or later.\r\n' > "$drive.expected"
+  expect_same_bytes "$drive/OUT.TXT" "$drive.expected" "DL07's output on the ${1#cpu_}"
+}
 
 case $case_name in
 
@@ -125,15 +301,7 @@ normal_run)
   # Exit code 0; the display, cursor shape, vectors, timer, speaker and
   # Ctrl-Break checking as they were found; and keys typed while the tune
   # plays are not read: the next program finds them in the keyboard buffer.
-  fresh_drive
-  cp "$DL07_COM" "$drive/DL07.COM"
-  cp "$HERE_COM" "$drive/HERE.COM"
-  cp "$CHARS_COM" "$drive/CHARS.COM"
-  batch "HERE SET > BEFORE.TXT"
-  batch_exit_code "DL07" EXIT.TXT
-  batch "HERE > AFTER.TXT"
-  batch "CHARS"
-  session --frames --key 6:d,i,r
+  session_drive intro drive
   expect_exit_zero EXIT.TXT "DL07"
   expect_machine_state_kept
   grep -q "break on" "$drive/BEFORE.TXT" || fail "Ctrl-Break checking could not be switched on for the test"
@@ -141,55 +309,54 @@ normal_run)
   [ "$(keys_left AFTER.TXT)" = "keys d i r" ] || fail "the keys typed were not all left for DOS: $(keys_left AFTER.TXT)"
   # The intro must still have been running when the keys went in: the
   # credits came later.
-  typed_at=$(sed -n 's/^\([0-9]*\) ms: keys d,i,r$/\1/p' "$(session_dir)/session.log")
-  credits_at=$("$EMULATOR_CHECK" hold "$(session_dir)" 0 100000 | sed -n 's/.*began at wall \([0-9]*\) ms.*/\1/p' || true)
+  typed_at=$(sed -n 's/^\([0-9]*\) ms: keys d,i,r.*$/\1/p' "$drive.session/session.log")
+  credits_at=$("$EMULATOR_CHECK" hold "$drive.session" 0 100000 | sed -n 's/.*began at wall \([0-9]*\) ms.*/\1/p' || true)
   if [ -z "$typed_at" ] || [ -z "$credits_at" ] || [ "$typed_at" -ge "$credits_at" ]; then
     fail "the keys were not typed while the tune played (typed at ${typed_at:-never} ms, credits at ${credits_at:-never} ms)"
   fi
   ;;
 
-exit_gives_back)
-  # A program that exits with the timer, speaker and keyboard still taken
-  # over leaves nothing of them behind.
-  fresh_drive
-  cp "$HOOKED_COM" "$drive/HOOKED.COM"
-  cp "$HERE_COM" "$drive/HERE.COM"
-  batch "HERE > BEFORE.TXT"
-  batch_exit_code "HOOKED" EXIT.TXT
-  batch "HERE > AFTER.TXT"
-  session --seconds 60
-  expect_exit_zero EXIT.TXT "HOOKED"
-  expect_machine_state_kept
+title_matches_capture)
+  # DL07 itself, with the clock fixed at a reading, against a capture of the
+  # virtual PC at that reading: the title screen cell by cell (each picture
+  # read with its own font), the credits at the hold pixel for pixel, the
+  # hold's two seconds, and the tune's 64 notes at their pitches and on the
+  # capture's timing.
+  session_drive intro drive
+  expect_exit_zero EXIT.TXT "DL07"
+  capture_at_clock
+  "$EMULATOR_CHECK" title "$drive.session" "$drive.capture/title.png" || fail "the title screen is not the capture's"
+  "$EMULATOR_CHECK" credits "$drive.session" "$drive.capture/credits.png" || fail "the credits at the hold are not the capture's"
+  # 36 ticks of 54.9 ms; DOSBox 0.74's frames are sampled no finer than 0.2 s apart.
+  "$EMULATOR_CHECK" hold "$drive.session" 1750 2250 || fail "the hold did not last its 36 ticks"
+  # shellcheck disable=SC2046
+  "$EMULATOR_CHECK" tune "$drive.session/sound.wav" "$drive.capture/dl07.wav" $(tune_tolerance) ||
+    fail "the tune is not the capture's"
+  ;;
+
+key_ends_hold)
+  # A key going down during the hold ends it: the fade-out follows at once.
+  session_drive hold_key drive
+  expect_exit_zero EXIT.TXT "DL07"
+  grep -q "keys space" "$drive.session/session.log" || fail "the hold was never seen, so no key was typed"
+  "$EMULATOR_CHECK" hold "$drive.session" 300 1300 || fail "the key did not end the hold"
   ;;
 
 redirected_output)
-  # DL07 > OUT.TXT writes the very bytes the hosted program writes to a file.
-  fresh_drive
-  mkdir -p "$drive.host"
-  (cd "$drive.host" && DL07_VIDEO=none DL07_AUDIO=off "$HOSTED_DL07" > out.txt 2> err.txt; echo $? > status) &
-  hosted=$!
-  cp "$DL07_COM" "$drive/DL07.COM"
-  batch_exit_code "DL07 > OUT.TXT" EXIT.TXT
-  session
-  wait "$hosted"
-  [ "$(cat "$drive.host/status")" = 0 ] || fail "the hosted dl07 ended with $(cat "$drive.host/status"): $(cat "$drive.host/err.txt")"
-  expect_exit_zero EXIT.TXT "DL07 > OUT.TXT"
-  expect_same_bytes "$drive/OUT.TXT" "$drive.host/out.txt" "redirected output"
+  # DL07 with its output in a file writes the very bytes the hosted program
+  # writes to a file.
+  session_drive hosted_output hosted
+  session_drive hold_key drive
+  expect_exit_zero EXITOUT.TXT "DL07 with its output in a file"
+  expect_same_bytes "$drive/OUT.TXT" "$hosted/out.txt" "redirected output"
   ;;
 
 no_vga)
   # An EGA has no 256-colour mode: the title screen's texts, then the report
   # of the mode switch in show_credits, exit code 0, no prompt, the display
-  # left as it was. HERE.COM, run under a name as long as DL07's, gets the
-  # same environment size and so the same load segment.
-  fresh_drive
-  cp "$DL07_COM" "$drive/DL07.COM"
-  cp "$HERE_COM" "$drive/HERE.COM"
-  batch "HERE > BEFORE.TXT"
-  batch_exit_code "DL07 > OUT.TXT" EXIT.TXT
-  batch "HERE > AFTER.TXT"
-  session --machine ega
-  expect_exit_zero EXIT.TXT "DL07 > OUT.TXT on an EGA"
+  # left as it was.
+  session_drive ega_to_file drive
+  expect_exit_zero EXIT.TXT "DL07 with its output in a file on an EGA"
   expect_machine_state_kept
   report_pattern=$'\r\nIllegal function call in module DL07     at address ([0-9A-F]{4}):([0-9A-F]{4})\r\n$'
   out=$(LC_ALL=C tr -d '\0' < "$drive/OUT.TXT"; printf x)
@@ -218,81 +385,14 @@ no_vga)
   fi
   ;;
 
-old_dos)
-  # DOS 2.0 is told it is too old; DOS 1 gets nothing at all. Both exit 0.
-  fresh_drive
-  cp "$DL07_COM" "$drive/DL07.COM"
-  batch "VER SET 2 0"
-  batch_exit_code "DL07 > OUT2.TXT" EXIT2.TXT
-  batch "VER SET 1 0"
-  batch_exit_code "DL07 > OUT1.TXT" EXIT1.TXT
-  batch "VER SET 5 0"
-  session --seconds 60
-  printf '\r\nRequires DOS 2.10 or later\r\n' > "$drive.expected2"
-  : > "$drive.expected1"
-  expect_exit_zero EXIT2.TXT "DL07 on DOS 2.0"
-  expect_same_bytes "$drive/OUT2.TXT" "$drive.expected2" "DOS 2.0"
-  expect_exit_zero EXIT1.TXT "DL07 on DOS 1.0"
-  expect_same_bytes "$drive/OUT1.TXT" "$drive.expected1" "DOS 1.0"
-  ;;
-
-low_memory)
-  # With less than the unpacker's 512 KB free (LOADFIX holds 300 KB), one
-  # line and exit code 0, and nothing run.
-  fresh_drive
-  cp "$DL07_COM" "$drive/DL07.COM"
-  batch_exit_code "LOADFIX -300 DL07 > OUT.TXT" EXIT.TXT
-  session --seconds 60
-  printf 'DL07 needs 512 KB of free memory.\r\n' > "$drive.expected"
-  expect_exit_zero EXIT.TXT "DL07 with 300 KB held"
-  # LOADFIX reports its own "300 kb allocated." and "300 kb freed." around it.
-  [ -f "$drive/OUT.TXT" ] && LC_ALL=C grep -av '^300 kb ' "$drive/OUT.TXT" > "$drive/DL07.TXT"
-  expect_same_bytes "$drive/DL07.TXT" "$drive.expected" "low memory"
-  ;;
-
-title_matches_vpc)
-  # The title screen's text memory, cell for cell, for clock readings that
-  # give different art colours.
-  readings=("00 00 00 00" "12 00 00 00" "23 59 59 99" "07 30 15 42")
-  fresh_drive
-  cp "$TITLE_COM" "$drive/TITLE.COM"
-  for i in "${!readings[@]}"; do batch_exit_code "TITLE ${readings[$i]} T$i.BIN" EXIT$i.TXT; done
-  session --seconds 60
-  for i in "${!readings[@]}"; do
-    expect_exit_zero "EXIT$i.TXT" "TITLE ${readings[$i]}"
-    # shellcheck disable=SC2086
-    "$VPC_REFERENCE" title ${readings[$i]} "$drive/T$i.BIN" || fail "title screen for clock ${readings[$i]}"
-  done
-  ;;
-
-credits_matches_vpc)
-  # The credits screen at the start of the hold: every pixel and the DAC.
-  fresh_drive
-  cp "$CREDITS_COM" "$drive/CREDITS.COM"
-  batch_exit_code "CREDITS HOLD.BIN" EXIT.TXT
-  session --seconds 60
-  expect_exit_zero EXIT.TXT "CREDITS"
-  "$VPC_REFERENCE" credits "$drive/HOLD.BIN" || fail "credits screen at the hold"
-  ;;
-
 ega_prompt)
   # On an EGA with the console not redirected, the report goes on the
   # screen under the title, the return prompt follows and waits for a key;
-  # a key ends the run with exit code 0 and the display as it was. Keys
-  # typed before the prompt's moment do not answer it, so they come at
-  # two moments well after the tune.
-  fresh_drive
-  cp "$DL07_COM" "$drive/DL07.COM"
-  cp "$HERE_COM" "$drive/HERE.COM"
-  cp "$CHARS_COM" "$drive/CHARS.COM"
-  batch "CHARS"
-  batch "HERE > BEFORE.TXT"
-  batch_exit_code "DL07" EXIT.TXT
-  batch "HERE > AFTER.TXT"
-  session --machine ega --frames --key 17:space --key 24:space
+  # a key ends the run with exit code 0 and the display as it was.
+  session_drive ega_prompt drive
   expect_exit_zero EXIT.TXT "DL07 on an EGA, the prompt answered"
   expect_machine_state_kept
-  "$EMULATOR_CHECK" screens "$(session_dir)" > "$drive.screens" || fail "the EGA's frames cannot be read: $(tail -1 "$drive.screens")"
+  "$EMULATOR_CHECK" screens "$drive.session" > "$drive.screens" || fail "the EGA's frames cannot be read: $(tail -1 "$drive.screens")"
   LC_ALL=C grep -aqE '^Illegal function call in module DL07     at address [0-9A-F]{4}:[0-9A-F]{4}$' "$drive.screens" ||
     fail "no frame shows the report"
   LC_ALL=C grep -aq '^Hit any key to return to system$' "$drive.screens" || fail "no frame shows the return prompt"
@@ -300,100 +400,93 @@ ega_prompt)
     fail "the report and the prompt are not below the title screen"
   ;;
 
-title_matches_capture)
-  # DL07 itself, with the clock set to a reading, against a capture of the
-  # virtual PC at the reading DOS then gives: the title screen cell by cell
-  # (each picture read with its own font), the credits at the hold pixel for
-  # pixel, the hold's two seconds, and the tune's 64 notes at their pitches
-  # and on the capture's timing.
-  fresh_drive
-  cp "$DL07_COM" "$drive/DL07.COM"
-  cp "$CLOCK_COM" "$drive/CLOCK.COM"
-  cp "$CHARS_COM" "$drive/CHARS.COM"
-  batch "CHARS"
-  batch "CLOCK 12 00 00 00 CLOCK.TXT"
-  batch_exit_code "DL07" EXIT.TXT
-  # Half a second more of frames: the end of the hold must be seen.
-  batch "CHARS"
-  session --frames --sound
-  expect_exit_zero EXIT.TXT "DL07"
-  capture_at_clock
-  "$EMULATOR_CHECK" title "$(session_dir)" "$drive.capture/title.png" || fail "the title screen is not the capture's"
-  "$EMULATOR_CHECK" credits "$(session_dir)" "$drive.capture/credits.png" || fail "the credits at the hold are not the capture's"
-  # 36 ticks of 54.9 ms; the frames are sampled no finer than 0.2 s apart.
-  "$EMULATOR_CHECK" hold "$(session_dir)" 1750 2250 || fail "the hold did not last its 36 ticks"
-  # shellcheck disable=SC2046
-  "$EMULATOR_CHECK" tune "$(session_dir)/sound.wav" "$drive.capture/dl07.wav" $(tune_tolerance) ||
-    fail "the tune is not the capture's"
+old_dos)
+  # DOS 2.0 is told it is too old; DOS 1 gets nothing at all. Both exit 0.
+  session_drive small_programs drive
+  printf '\r\nRequires DOS 2.10 or later\r\n' > "$drive.expected2"
+  : > "$drive.expected1"
+  expect_exit_zero DOS2.TXT "DL07 on DOS 2.0"
+  expect_same_bytes "$drive/OUT2.TXT" "$drive.expected2" "DOS 2.0"
+  expect_exit_zero DOS1.TXT "DL07 on DOS 1.0"
+  expect_same_bytes "$drive/OUT1.TXT" "$drive.expected1" "DOS 1.0"
   ;;
 
-key_ends_hold)
-  # A key going down during the hold ends it: the fade-out follows at once.
-  fresh_drive
-  cp "$DL07_COM" "$drive/DL07.COM"
-  cp "$CHARS_COM" "$drive/CHARS.COM"
-  batch_exit_code "DL07" EXIT.TXT
-  batch "CHARS"
-  session --frames --key rgb=ff0000+0.4:space
-  expect_exit_zero EXIT.TXT "DL07"
-  grep -q "keys space" "$(session_dir)/session.log" || fail "the hold was never seen, so no key was typed"
-  "$EMULATOR_CHECK" hold "$(session_dir)" 300 1300 || fail "the key did not end the hold"
+low_memory)
+  # With less than the unpacker's 512 KB free (LOADFIX holds 300 KB), one
+  # line and exit code 0, and nothing run.
+  session_drive small_programs drive
+  printf 'DL07 needs 512 KB of free memory.\r\n' > "$drive.expected_low"
+  expect_exit_zero LOW_EXIT.TXT "DL07 with 300 KB held"
+  # DOSBox's shell puts LOADFIX's own "300 kb allocated." and "300 kb
+  # freed." around it.
+  [ ! -f "$drive/LOW.TXT" ] || LC_ALL=C grep -av '^300 kb ' "$drive/LOW.TXT" > "$drive/LOW_DL07.TXT" || true
+  expect_same_bytes "$drive/LOW_DL07.TXT" "$drive.expected_low" "low memory"
+  ;;
+
+title_matches_vpc)
+  # The title screen's text memory, cell for cell, for clock readings that
+  # give different art colours.
+  session_drive small_programs drive
+  readings=("00 00 00 00" "12 00 00 00" "23 59 59 99" "07 30 15 42")
+  for i in "${!readings[@]}"; do
+    expect_exit_zero "TITLE$i.TXT" "TITLE ${readings[$i]}"
+    # shellcheck disable=SC2086
+    "$VPC_REFERENCE" title ${readings[$i]} "$drive/T$i.BIN" || fail "title screen for clock ${readings[$i]}"
+  done
+  ;;
+
+credits_matches_vpc)
+  # The credits screen at the start of the hold: every pixel and the DAC.
+  session_drive small_programs drive
+  expect_exit_zero CREDITS.TXT "CREDITS"
+  "$VPC_REFERENCE" credits "$drive/HOLD.BIN" || fail "credits screen at the hold"
+  ;;
+
+exit_gives_back)
+  # A program that exits with the timer, speaker and keyboard still taken
+  # over leaves nothing of them behind.
+  session_drive small_programs drive
+  expect_exit_zero HOOKED.TXT "HOOKED"
+  expect_machine_state_kept
   ;;
 
 without_coprocessor)
   # A 386 without a coprocessor plays the whole intro as one with it: the
   # same exit code, the same redirected bytes, the same pictures and the
-  # same sound, and both the capture's.
-  mkdir -p "$drive"
-  for fpu in on off; do
-    dir="$drive/fpu_$fpu"
-    rm -rf "$dir" "$dir".*
-    mkdir -p "$dir"
-    cp "$DL07_COM" "$dir/DL07.COM"
-    cp "$CLOCK_COM" "$dir/CLOCK.COM"
-    printf 'CLOCK 12 00 00 00 CLOCK.TXT\r\nDL07\r\nIF ERRORLEVEL 1 GOTO bad\r\nECHO zero> EXIT.TXT\r\n:bad\r\nDL07 > OUT.TXT\r\n' > "$dir/RUN.BAT"
-    session_of "$dir" --cpu 386 --fpu "$fpu" --frames --sound > "$dir.out" 2>&1 &
-  done
-  wait %1 || fail "the session with a coprocessor failed: $(cat "$drive/fpu_on.out")"
-  wait %2 || fail "the session without a coprocessor failed: $(cat "$drive/fpu_off.out")"
-  for fpu in on off; do
-    [ "$(tr -d '\r\n' < "$drive/fpu_$fpu/EXIT.TXT" 2> /dev/null)" = zero ] || fail "DL07 with the coprocessor $fpu: exit code not 0"
-  done
-  if ! cmp -s "$drive/fpu_on/OUT.TXT" "$drive/fpu_off/OUT.TXT"; then
-    fail "DL07 > OUT.TXT without a coprocessor differs from with one; it wrote: $(head -c 200 "$drive/fpu_off/OUT.TXT" | tr -d '\r')"
-  fi
-  cat "$drive/fpu_on.out" "$drive/fpu_off.out"
-  "$EMULATOR_CHECK" same-run "$drive/fpu_on.session" "$drive/fpu_off.session" ||
+  # same sound, and all of them the capture's.
+  session_drive hosted_output hosted
+  session_drive intro with
+  session_drive no_coprocessor drive
+  expect_exit_zero EXIT.TXT "DL07 without a coprocessor"
+  expect_exit_zero EXITOUT.TXT "DL07 without a coprocessor, its output in a file"
+  expect_same_bytes "$drive/OUT.TXT" "$hosted/out.txt" "redirected output without a coprocessor"
+  "$EMULATOR_CHECK" same-run "$with.session" "$drive.session" ||
     fail "the pictures and the sound without a coprocessor are not those with one"
-  drive=$drive/fpu_off
   capture_at_clock
-  "$EMULATOR_CHECK" title "$drive.session" "$drive.capture/title.png" > /dev/null || fail "without a coprocessor, the title screen is not the capture's"
+  "$EMULATOR_CHECK" title "$drive.session" "$drive.capture/title.png" > /dev/null ||
+    fail "without a coprocessor, the title screen is not the capture's"
+  # shellcheck disable=SC2046
+  "$EMULATOR_CHECK" tune "$drive.session/sound.wav" "$drive.capture/dl07.wav" $(tune_tolerance) ||
+    fail "without a coprocessor, the tune is not the capture's"
   ;;
 
 cpu_286)
-  # A 286 is told in one line that DL07 needs a 386, exit code 0, nothing
-  # else changed.
-  fresh_drive
-  cp "$DL07_COM" "$drive/DL07.COM"
-  cp "$HERE_COM" "$drive/HERE.COM"
-  batch "HERE > BEFORE.TXT"
-  batch_exit_code "DL07 > OUT.TXT" EXIT.TXT
-  batch "HERE > AFTER.TXT"
-  session --cpu 286 --seconds 60
-  expect_exit_zero EXIT.TXT "DL07 on a 286"
-  expect_machine_state_kept
-  line_ends=$(LC_ALL=C tr -cd '\n' < "$drive/OUT.TXT" | wc -c)
-  first=$(head -1 "$drive/OUT.TXT")
-  if [ "$line_ends" != 1 ] || [[ $first != "DL07 needs a 386"*$'\r' ]] || [ "$(tail -c 2 "$drive/OUT.TXT" | od -An -c | tr -d ' ')" != '\r\n' ]; then
-    fail "not the one line on a 286:"; od -c "$drive/OUT.TXT" | head -5
-  fi
+  # A 286 is told in one line that DL07 needs a 386, exit code 0.
+  expect_processor_refused cpu_286
+  ;;
+
+cpu_8086)
+  # So is an 8086: the check runs in the unpacker's 8086 code.
+  expect_processor_refused cpu_8086
   ;;
 
 release_archive)
   # dl07.zip as a downloader unpacks it: the four files, DL07.COM as built,
   # the description within its box, the NFO within 80 columns of code page
   # 437 with the name, the credits and the requirements.
-  fresh_drive
+  drive=$WORK_DIR/release_archive
+  rm -rf "$drive"
+  mkdir -p "$drive"
   cmake -DCOM="$DL07_COM" -DSOURCE_DIR="$RELEASE_SOURCE" -DLICENSE_DIR="$LICENSE_DIR" -DOUT_DIR="$drive" \
         -P "$RELEASE_SCRIPT" > /dev/null
   mkdir "$drive/unzipped"
@@ -430,7 +523,7 @@ release_archive)
 esac
 
 if [ "$failures" -ne 0 ]; then
-  echo "$failures check(s) failed on $emulator; the session's files: $drive, $drive.session"
+  echo "$failures check(s) failed on $emulator; the session's files: ${drive:-none}"
   exit 1
 fi
 echo "ok"

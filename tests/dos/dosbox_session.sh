@@ -11,8 +11,9 @@
 #                              the window on a virtual X display, shot whenever
 #                              it can be (a dozen times a second), each picture
 #                              kept once
-#     --sound                  <directory>.session/sound.wav, as SDL's disk audio
-#                              driver receives it from DOSBox's mixer
+#     --sound                  <directory>.session/sound.wav: DOSBox's own wave
+#                              capture, started from its window (Ctrl-F6) before
+#                              the batch file runs
 #     --key WHEN:KEYS          type KEYS (letters, digits, space, enter, esc;
 #                              comma-separated) into the window at WHEN: seconds
 #                              after the start, or rgb=RRGGBB+S, S seconds after
@@ -20,6 +21,15 @@
 #
 # DOSBOX_DISPLAY=<X display> shows the session on that display instead of a
 # virtual one (to look at it).
+#
+# The sound: DOSBox 0.74's mixer mixes 44,100 samples an emulated second,
+# but when it plays them to a sound device it follows the device's clock,
+# stretching blocks and changing the rate it mixes at whenever the emulation
+# falls behind, which on a loaded host bends the pitch by tens of cents. Its
+# wave capture with no sound device (nosound) takes the samples as mixed, in
+# emulated time. The capture is a key of the window, so the autoexec waits
+# (PAUSE) until the capture has begun, and the key that ends the pause is
+# read by PAUSE, not left for the batch file's programs.
 set -euo pipefail
 machine=svga_s3 allowed=120 frames=0 sound=0 keys=() drive=""
 while [ $# -gt 0 ]; do
@@ -62,9 +72,10 @@ core=normal
 cputype=386
 cycles=max
 [mixer]
-nosound=$([ "$sound" = 1 ] && echo false || echo true)
+nosound=true
 rate=44100
 blocksize=1024
+
 [speaker]
 pcspeaker=true
 [dos]
@@ -74,9 +85,11 @@ umb=true
 [autoexec]
 mount c "$drive"
 c:
+$([ "$sound" = 1 ] && echo pause)
 call RUN.BAT
 exit
 CONF
+[ "$sound" = 0 ] || sed -i "/^\[dosbox\]/a captures=$state/capture" "$state/dosbox.conf"
 
 # DOSBox keeps its own settings under $HOME; a session leaves the user's alone.
 export HOME="$state"
@@ -84,7 +97,7 @@ children=()
 stop_children() { for pid in ${children[@]+"${children[@]}"}; do kill "$pid" 2> /dev/null || true; done; }
 trap stop_children EXIT
 
-watched=$(( frames == 1 || ${#keys[@]} > 0 ))
+watched=$(( frames == 1 || sound == 1 || ${#keys[@]} > 0 ))
 if [ "$watched" = 1 ]; then
   for tool in xdotool import; do
     command -v "$tool" > /dev/null || { echo "dosbox_session: $tool is not installed" >&2; exit 77; }
@@ -104,13 +117,7 @@ elif [ -n "${DOSBOX_DISPLAY:-}" ]; then
 else
   export SDL_VIDEODRIVER=dummy
 fi
-if [ "$sound" = 1 ]; then
-  # SDL 1.2's disk driver waits this many milliseconds between buffers: one
-  # buffer's length (1024 samples at 44.1 kHz) keeps it near real time.
-  export SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE="$state/sound.raw" SDL_DISKAUDIODELAY=23
-else
-  export SDL_AUDIODRIVER=dummy
-fi
+export SDL_AUDIODRIVER=dummy
 
 started=$(date +%s%N)
 elapsed_ms() { echo $(( ($(date +%s%N) - started) / 1000000 )); }
@@ -121,6 +128,16 @@ children+=($dosbox)
 if [ "$watched" = 1 ]; then
   window=$(timeout 20 xdotool search --sync --class dosbox 2> /dev/null | head -1 || true)
   [ -n "$window" ] || { echo "dosbox_session: no DOSBox window appeared; its log: $state/dosbox.log" >&2; exit 1; }
+  if [ "$sound" = 1 ]; then
+    for _ in $(seq 100); do
+      compgen -G "$state/capture/*.wav" > /dev/null && break
+      timeout 5 xdotool windowfocus "$window" key ctrl+F6 2>> "$state/session.log" || true
+      for _ in $(seq 10); do compgen -G "$state/capture/*.wav" > /dev/null && break; sleep 0.1; done
+    done
+    compgen -G "$state/capture/*.wav" > /dev/null ||
+      { echo "dosbox_session: DOSBox did not start its wave capture; its log: $state/dosbox.log" >&2; exit 1; }
+    timeout 5 xdotool windowfocus "$window" key space 2>> "$state/session.log" || true
+  fi
   declare -A due=() done_keys=()
   for key in ${keys[@]+"${keys[@]}"}; do
     when=${key%%:*}
@@ -173,9 +190,9 @@ if [ "$status" -eq 124 ] || [ "$status" -eq 137 ]; then
   exit 1
 fi
 if [ "$sound" = 1 ]; then
-  [ -s "$state/sound.raw" ] || { echo "dosbox_session: SDL's disk audio driver recorded nothing" >&2; exit 1; }
-  timeout 60 sox -t raw -r 44100 -e signed -b 16 -c 2 "$state/sound.raw" -c 1 -b 16 "$state/sound.wav" remix 1
-  rm -f "$state/sound.raw"
+  capture=$(compgen -G "$state/capture/*.wav" | head -1)
+  timeout 60 sox "$capture" -c 1 -b 16 "$state/sound.wav" remix 1 ||
+    { echo "dosbox_session: DOSBox's wave capture $capture cannot be read" >&2; exit 1; }
 fi
 echo "session ended after $(elapsed_ms) ms" >> "$state/session.log"
 exit 0

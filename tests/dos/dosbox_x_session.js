@@ -18,19 +18,26 @@
 //     --frames                    <directory>.session/frames/NNNN.png and frames.tsv
 //     --sound                     <directory>.session/sound.wav (16-bit mono)
 //     --key WHEN:KEYS             type KEYS (letters, digits, space, enter, esc;
-//                                 comma-separated) at WHEN: seconds after the start
-//                                 of the session, or rgb=RRGGBB+S, S seconds after
-//                                 the first frame showing that colour
+//                                 comma-separated) at WHEN: seconds of emulated time
+//                                 after the start, or rgb=RRGGBB+S, S emulated seconds
+//                                 after the first frame showing that colour
 //
 // The emulator's own idea of a running program is no help (it never names
 // one), so the batch file is followed by a marker file whose appearance on
 // C: says the session is over. Exit code 0 when the batch file ended in
 // time; otherwise a one-line reason and 1.
 //
-// DOSBox-X 8.4.2 without a coprocessor (fpu=false) stops now and then at a
-// program's first coprocessor instruction with "null function or function
-// signature mismatch" inside its WebAssembly: a fault of the emulator, not
-// of the program, which is what --restarts is for. Each restart is logged.
+// Emulated time is the sound clock: the samples the mixer has made, 44,100
+// an emulated second. Frames and keys go by it, so that a loaded host, on
+// which the emulator falls behind the wall clock, changes nothing a test
+// sees.
+//
+// DOSBox-X 8.4.2 stops inside its WebAssembly ("null function or function
+// signature mismatch") when its asynchronous sleep falls where the build
+// cannot come back to, as when a program ends with its output in a written
+// file (TOFILE.COM keeps the tests clear of that one). --restarts starts it
+// again after such a breakdown, not after any other failure; each restart
+// goes to <directory>.restarts with the emulator functions it stopped in.
 "use strict";
 const fs = require("fs");
 const path = require("path");
@@ -223,10 +230,11 @@ async function main() {
   const frames = [];
   const sound = [];
   let soundSamples = 0, lastHash = "";
-  const pending = o.keys.map((k) => ({ ...k, at: k.colour === null ? started + k.after * 1000 : null }));
+  const emulatedMs = () => (soundSamples * 1000) / 44100;
+  const pending = o.keys.map((k) => ({ ...k, at: k.colour === null ? k.after * 1000 : null }));
   const typeKeys = (k) => {
     const now = Date.now() - started;
-    log.write(`${now} ms: keys ${k.names.join(",")}\n`);
+    log.write(`${now} ms: keys ${k.names.join(",")} (emulated ${emulatedMs().toFixed(0)} ms)\n`);
     // A key goes down and up one key after the other, as a typist's would.
     k.names.forEach((n, i) => {
       setTimeout(() => ci.sendKeyEvent(keyCodes[n], true), i * 100);
@@ -234,10 +242,13 @@ async function main() {
     });
   };
 
-  let markerEchoed = false;
+  // The shell's echo of the marker's command, wherever the text was cut
+  // into pieces.
+  let markerEchoed = false, echoed = "";
   events.onStdout((text) => {
     log.write(text.replace(/\x1b\[[0-9;]*m/g, "") + "\n");
-    if (text.includes(`> ${marker}`) || text.includes(`>${marker}`) || text.includes(marker)) markerEchoed = true;
+    echoed = (echoed + text).slice(-200);
+    if (echoed.includes(marker)) markerEchoed = true;
   });
   events.onMessage((type, ...args) => log.write(`[${type}] ${args.join(" ")}\n`));
   events.onSoundPush((samples) => {
@@ -251,7 +262,7 @@ async function main() {
     if (hash === lastHash) return;
     lastHash = hash;
     const frame = { wall: Date.now() - started, sound: soundSamples, width: ci.width(), height: ci.height() };
-    for (const k of pending) if (k.at === null && holdsColour(picture, k.colour)) k.at = Date.now() + k.after * 1000;
+    for (const k of pending) if (k.at === null && holdsColour(picture, k.colour)) k.at = emulatedMs() + k.after * 1000;
     if (o.frames) {
       const index = String(frames.length).padStart(4, "0");
       fs.writeFileSync(path.join(state, "frames", `${index}.png`), png(frame.width, frame.height, Buffer.from(picture)));
@@ -261,7 +272,7 @@ async function main() {
 
   const keyTimer = setInterval(() => {
     for (const k of pending)
-      if (k.at !== null && !k.done && Date.now() >= k.at) {
+      if (k.at !== null && !k.done && emulatedMs() >= k.at) {
         k.done = true;
         typeKeys(k);
       }

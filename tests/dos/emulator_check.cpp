@@ -9,12 +9,15 @@
 //       the first frame at full red is the capture's hold, pixel for pixel
 //   dl07_emulator_check hold SESSION MIN_MS MAX_MS
 //       the hold (the full-red frame) stayed up that long
-//   dl07_emulator_check tune SESSION/sound.wav CAPTURE/dl07.wav MS CENTS
-//       64 notes, each at the theme's pitch within CENTS, starting and ending
-//       where the capture's do within MS (the recording placed on the
-//       capture's by the median of the notes' offsets)
+//   dl07_emulator_check tune SESSION/sound.wav CAPTURE/dl07.wav MS CENTS FIRST_LAST_MS
+//       64 notes (for each run of the intro the session holds), each at the
+//       theme's pitch within CENTS, starting and ending where the capture's
+//       do within MS, the tune's very first and last edge within
+//       FIRST_LAST_MS (each run placed on the capture's by the median of the
+//       notes' offsets)
 //   dl07_emulator_check same-run SESSION_A SESSION_B
-//       the title screen, the hold and the tune of two sessions are the same
+//       the title screen, the hold and the tune of session B are session A's
+//       (every run of the tune in B against A's first)
 //   dl07_emulator_check screens SESSION
 //       the text of every text-mode frame, read with the chart's font
 //
@@ -39,7 +42,12 @@ using dos_check::Frame;
 
 constexpr uint32_t full_red = 0xFF0000;
 constexpr int differences_shown = 12;
-constexpr double first_last_allowance_ms = 65536 / 2 * 1000 / 1193182.0;
+// What an emulator's tune may differ by from the capture's: every edge, the
+// pitch, and the first and last edge, where the tune takes the speaker over
+// from the count it had before and gives it back.
+struct Tolerance {
+    double ms, cents, first_last_ms;
+};
 
 bool load_frames(const std::string& session, std::vector<Frame>& frames) {
     std::string error;
@@ -173,21 +181,11 @@ bool load_notes(const std::string& wav, std::vector<dos_check::HeardNote>& notes
     return true;
 }
 
-// Note by note: the same count, pitch and placement relative to the first.
-int compare_notes(const std::vector<dos_check::HeardNote>& got, const std::vector<dos_check::HeardNote>& want,
-                  double tolerance_ms, double tolerance_cents, const std::string& what) {
-    std::string error;
-    std::vector<capture_test::ExpectedNote> theme = capture_test::theme_notes(error);
-    if (!error.empty() || theme.empty()) {
-        std::printf("the theme tune cannot be read: %s\n", error.c_str());
-        return 1;
-    }
-    int faults = 0;
-    if (got.size() != 2 * theme.size() || want.size() != 2 * theme.size()) {
-        std::printf("%s: %zu notes heard, the reference has %zu; the tune has %zu\n", what.c_str(), got.size(),
-                    want.size(), 2 * theme.size());
-        return 1;
-    }
+// One pass of the tune note by note: the same count, pitch and placement
+// relative to the first.
+int compare_pass(const std::vector<dos_check::HeardNote>& got, const std::vector<dos_check::HeardNote>& want,
+                 const std::vector<capture_test::ExpectedNote>& theme, const Tolerance& tolerance,
+                 const std::string& what) {
     // A late first note must not shift every other: the median offset places
     // the recording.
     std::vector<double> offsets;
@@ -195,34 +193,59 @@ int compare_notes(const std::vector<dos_check::HeardNote>& got, const std::vecto
     std::nth_element(offsets.begin(), offsets.begin() + offsets.size() / 2, offsets.end());
     double offset = offsets[offsets.size() / 2];
     double worst_cents = 0, worst_start = 0, worst_end = 0;
+    int faults = 0;
     for (size_t k = 0; k < got.size(); ++k) {
         double cents = 1200 * std::log2(got[k].tone_hz / theme[k % theme.size()].tone_hz);
         double start = got[k].start_ms - offset - want[k].start_ms;
         double end = got[k].end_ms - offset - want[k].end_ms;
-        // Where the tune takes the speaker over and gives it back, an 8254
-        // modelled closely (DOSBox-X) may finish the half period of the
-        // count it had: up to 65536 / 2 timer clocks, 27.5 ms.
-        if (k == 0) start = std::max(0.0, std::fabs(start) - std::max(0.0, first_last_allowance_ms - tolerance_ms));
-        if (k + 1 == got.size()) end = std::max(0.0, std::fabs(end) - std::max(0.0, first_last_allowance_ms - tolerance_ms));
+        double slack = std::max(0.0, tolerance.first_last_ms - tolerance.ms);
+        if (k == 0) start = std::max(0.0, std::fabs(start) - slack);
+        if (k + 1 == got.size()) end = std::max(0.0, std::fabs(end) - slack);
         worst_cents = std::max(worst_cents, std::fabs(cents));
         worst_start = std::max(worst_start, std::fabs(start));
         worst_end = std::max(worst_end, std::fabs(end));
-        if (std::fabs(cents) > tolerance_cents || std::fabs(start) > tolerance_ms || std::fabs(end) > tolerance_ms) {
+        if (std::fabs(cents) > tolerance.cents || std::fabs(start) > tolerance.ms || std::fabs(end) > tolerance.ms) {
             if (faults++ < differences_shown)
                 std::printf("%s: note %zu at %.2f Hz (%+.1f cents), starts %+.2f ms and ends %+.2f ms off the reference\n",
                             what.c_str(), k + 1, got[k].tone_hz, cents, start, end);
         }
     }
-    std::printf("%s: %zu notes; worst pitch %.2f cents, worst start %.2f ms, worst end %.2f ms off (allowed %.1f cents, %.1f ms)\n",
-                what.c_str(), got.size(), worst_cents, worst_start, worst_end, tolerance_cents, tolerance_ms);
+    std::printf("%s: %zu notes; worst pitch %.2f cents, worst start %.2f ms, worst end %.2f ms off "
+                "(allowed %.1f cents, %.1f ms, the first and last edge %.1f ms)\n",
+                what.c_str(), got.size(), worst_cents, worst_start, worst_end, tolerance.cents, tolerance.ms,
+                tolerance.first_last_ms);
     return faults == 0 ? 0 : 1;
 }
 
-int check_tune(const std::string& recording, const std::string& capture_wav, double tolerance_ms,
-               double tolerance_cents) {
+// A recording of one or more runs of the intro: every pass of the tune
+// (the theme twice) against the reference's one.
+int compare_notes(const std::vector<dos_check::HeardNote>& got, const std::vector<dos_check::HeardNote>& want,
+                  const Tolerance& tolerance, const std::string& what) {
+    std::string error;
+    std::vector<capture_test::ExpectedNote> theme = capture_test::theme_notes(error);
+    if (!error.empty() || theme.empty()) {
+        std::printf("the theme tune cannot be read: %s\n", error.c_str());
+        return 1;
+    }
+    if (want.size() != 2 * theme.size() || got.empty() || got.size() % want.size() != 0) {
+        std::printf("%s: %zu notes heard, the reference has %zu; the tune has %zu\n", what.c_str(), got.size(),
+                    want.size(), 2 * theme.size());
+        return 1;
+    }
+    int faults = 0;
+    size_t passes = got.size() / want.size();
+    for (size_t pass = 0; pass < passes; ++pass) {
+        std::vector<dos_check::HeardNote> one(got.begin() + static_cast<long>(pass * want.size()),
+                                              got.begin() + static_cast<long>((pass + 1) * want.size()));
+        faults += compare_pass(one, want, theme, tolerance, passes == 1 ? what : what + ", run " + std::to_string(pass + 1));
+    }
+    return faults == 0 ? 0 : 1;
+}
+
+int check_tune(const std::string& recording, const std::string& capture_wav, const Tolerance& tolerance) {
     std::vector<dos_check::HeardNote> got, want;
     if (!load_notes(recording, got) || !load_notes(capture_wav, want)) return 1;
-    return compare_notes(got, want, tolerance_ms, tolerance_cents, recording + " against " + capture_wav);
+    return compare_notes(got, want, tolerance, recording + " against " + capture_wav);
 }
 
 int check_same_run(const std::string& a, const std::string& b) {
@@ -238,8 +261,11 @@ int check_same_run(const std::string& a, const std::string& b) {
                                "hold of " + b);
     std::vector<dos_check::HeardNote> notes_a, notes_b;
     if (!load_notes(a + "/sound.wav", notes_a) || !load_notes(b + "/sound.wav", notes_b)) return 1;
-    // The same emulator and mixer on both sides: a sample or two of play.
-    faults += compare_notes(notes_b, notes_a, 0.1, 0.1, "tune of " + b);
+    // The same emulator and mixer on both sides, the runs started at other
+    // moments of the sample grid: an edge a sample or two apart, which over
+    // the shortest note's middle makes up to about a cent; the first and last
+    // edge as DOSBox-X's 8254 places them (see tests/dos/README.md).
+    faults += compare_notes(notes_b, notes_a, {0.1, 1, 27.5}, "tune of " + b);
     return faults == 0 ? 0 : 1;
 }
 
@@ -277,7 +303,7 @@ int usage() {
                  "usage: dl07_emulator_check title SESSION TITLE.png\n"
                  "       dl07_emulator_check credits SESSION CREDITS.png\n"
                  "       dl07_emulator_check hold SESSION MIN_MS MAX_MS\n"
-                 "       dl07_emulator_check tune RECORDING.wav CAPTURE.wav MS CENTS\n"
+                 "       dl07_emulator_check tune RECORDING.wav CAPTURE.wav MS CENTS FIRST_LAST_MS\n"
                  "       dl07_emulator_check same-run SESSION_A SESSION_B\n"
                  "       dl07_emulator_check screens SESSION\n");
     return 2;
@@ -290,8 +316,8 @@ int main(int argc, char** argv) {
     if (a.size() == 3 && a[0] == "title") return check_title(a[1], a[2]);
     if (a.size() == 3 && a[0] == "credits") return check_credits(a[1], a[2]);
     if (a.size() == 4 && a[0] == "hold") return check_hold(a[1], std::atof(a[2].c_str()), std::atof(a[3].c_str()));
-    if (a.size() == 5 && a[0] == "tune")
-        return check_tune(a[1], a[2], std::atof(a[3].c_str()), std::atof(a[4].c_str()));
+    if (a.size() == 6 && a[0] == "tune")
+        return check_tune(a[1], a[2], {std::atof(a[3].c_str()), std::atof(a[4].c_str()), std::atof(a[5].c_str())});
     if (a.size() == 2 && a[0] == "screens") return print_screens(a[1]);
     if (a.size() == 3 && a[0] == "same-run") return check_same_run(a[1], a[2]);
     return usage();
