@@ -81,19 +81,26 @@ to_file() {
   fi
 }
 
-# Runs RUN.BAT of the drive in the emulator. DOSBox-X runs at a fixed speed
-# (a fast 486's), so that its emulated time is the same on any host, and is
-# started again once if it breaks down (see dosbox_x_session.js), which the
-# session's test then says.
+# Runs RUN.BAT of the drive in the emulator. Both run at one fixed speed (a
+# fast 486's), so that a program takes as many emulated milliseconds on any
+# host. Both also keep their emulated time on the wall clock, and DOSBox-X
+# leaves instructions out when the host does not give it the processor in
+# time (the emulated PC then falls behind its own timer: the tune's last
+# note outlasts its end, stray clicks follow), so a session asks for a
+# higher priority where it may (as root), and CTest runs no more sessions at
+# once than the machine has pairs of cores. DOSBox-X is started again once
+# if it breaks down (see dosbox_x_session.js), which the session's test
+# then says.
 run_session() {
-  local status=0
+  local status=0 priority=()
+  [ "$(nice -n -5 nice 2> /dev/null)" = "$(($(nice) - 5))" ] && priority=(nice -n -5)
   if [ "$emulator" = dosbox-x ]; then
-    timeout --kill-after=10 600 "$NODE" "$here/dosbox_x_session.js" --cycles 30000 --restarts 1 "$@" "$drive" ||
+    timeout --kill-after=10 600 "${priority[@]}" "$NODE" "$here/dosbox_x_session.js" --cycles 30000 --restarts 1 "$@" "$drive" ||
       status=$?
     [ ! -f "$drive.restarts" ] ||
       echo "DOSBox-X broke down and was started again: $(cat "$drive.restarts")"
   else
-    "$here/dosbox_session.sh" "$@" "$drive" || status=$?
+    "${priority[@]}" "$here/dosbox_session.sh" --cycles 30000 "$@" "$drive" || status=$?
   fi
   if [ "$status" -eq 77 ]; then
     echo "skipped: the emulator cannot give this session what it needs" | tee "$drive.skipped"

@@ -7,6 +7,7 @@
 #   dosbox_session.sh [options] <directory>
 #     --machine svga_s3|ega    DOSBox machine type (svga_s3)
 #     --seconds N              time allowed (120)
+#     --cycles N               instructions per emulated millisecond (30000)
 #     --frames                 <directory>.session/frames/NNNN.png and frames.tsv:
 #                              the window on a virtual X display, shot whenever
 #                              it can be (a dozen times a second), each picture
@@ -31,11 +32,12 @@
 # (PAUSE) until the capture has begun, and the key that ends the pause is
 # read by PAUSE, not left for the batch file's programs.
 set -euo pipefail
-machine=svga_s3 allowed=120 frames=0 sound=0 keys=() drive=""
+machine=svga_s3 allowed=120 cycles=30000 frames=0 sound=0 keys=() drive=""
 while [ $# -gt 0 ]; do
   case $1 in
     --machine) machine=$2; shift ;;
     --seconds) allowed=$2; shift ;;
+    --cycles) cycles=$2; shift ;;
     --frames) frames=1 ;;
     --sound) sound=1 ;;
     --key) keys+=("$2"); shift ;;
@@ -70,7 +72,7 @@ scaler=none
 [cpu]
 core=normal
 cputype=386
-cycles=max
+cycles=fixed $cycles
 [mixer]
 nosound=true
 rate=44100

@@ -42,7 +42,6 @@
 const fs = require("fs");
 const path = require("path");
 const zlib = require("zlib");
-const crypto = require("crypto");
 
 const fail = (why) => {
   process.stderr.write(`dosbox_x_session: ${why}\n`);
@@ -98,6 +97,7 @@ autolock=false
 output=surface
 [dosbox]
 machine=${o.machine}
+captures=capture
 memsize=16
 [render]
 frameskip=0
@@ -129,18 +129,19 @@ echo ended> ${marker}
 const marker = "SESSION.END";
 
 // A PNG of 8-bit RGB, what the checkers read back.
+const crcTable = [];
+for (let n = 0; n < 256; ++n) {
+  let c = n;
+  for (let k = 0; k < 8; ++k) c = c & 1 ? 0xedb88320 ^ (c >>> 1) : c >>> 1;
+  crcTable.push(c >>> 0);
+}
+const crc = (buf) => {
+  let c = 0xffffffff;
+  for (const b of buf) c = crcTable[(c ^ b) & 0xff] ^ (c >>> 8);
+  return (c ^ 0xffffffff) >>> 0;
+};
+
 function png(width, height, rgb) {
-  const crcTable = [];
-  for (let n = 0; n < 256; ++n) {
-    let c = n;
-    for (let k = 0; k < 8; ++k) c = c & 1 ? 0xedb88320 ^ (c >>> 1) : c >>> 1;
-    crcTable.push(c >>> 0);
-  }
-  const crc = (buf) => {
-    let c = 0xffffffff;
-    for (const b of buf) c = crcTable[(c ^ b) & 0xff] ^ (c >>> 8);
-    return (c ^ 0xffffffff) >>> 0;
-  };
   const chunk = (type, data) => {
     const head = Buffer.alloc(8);
     head.writeUInt32BE(data.length, 0);
@@ -229,7 +230,7 @@ async function main() {
   const events = ci.events();
   const frames = [];
   const sound = [];
-  let soundSamples = 0, lastHash = "";
+  let soundSamples = 0;
   const emulatedMs = () => (soundSamples * 1000) / 44100;
   const pending = o.keys.map((k) => ({ ...k, at: k.colour === null ? k.after * 1000 : null }));
   const typeKeys = (k) => {
@@ -255,20 +256,39 @@ async function main() {
     soundSamples += samples.length;
     if (o.sound) sound.push(Float32Array.from(samples));
   });
+  // The emulator runs in this very thread: whatever a callback does, the
+  // emulated PC waits for, and DOSBox-X, keeping its emulated time on the
+  // wall clock, leaves instructions out to catch up (a tune's last note then
+  // outlasts its end). So a frame is only compared with the one before and
+  // copied here; the PNG files are written once the session is over.
+  let lastPicture = null;
   events.onFrame((rgb, rgba) => {
     const picture = rgb || rgba;
     if (!picture) return;
-    const hash = crypto.createHash("sha1").update(picture).digest("hex");
-    if (hash === lastHash) return;
-    lastHash = hash;
-    const frame = { wall: Date.now() - started, sound: soundSamples, width: ci.width(), height: ci.height() };
+    if (lastPicture !== null && Buffer.compare(lastPicture, picture) === 0) return;
+    lastPicture = Buffer.from(picture);
+    const frame = { wall: Date.now() - started, sound: soundSamples, width: ci.width(), height: ci.height(), picture: lastPicture };
     for (const k of pending) if (k.at === null && holdsColour(picture, k.colour)) k.at = emulatedMs() + k.after * 1000;
-    if (o.frames) {
-      const index = String(frames.length).padStart(4, "0");
-      fs.writeFileSync(path.join(state, "frames", `${index}.png`), png(frame.width, frame.height, Buffer.from(picture)));
-      frames.push(frame);
-    }
+    if (o.frames) frames.push(frame);
   });
+
+  // How long the host kept this process waiting for a processor (Linux's
+  // /proc/self/schedstat), so that a session's log tells when the emulated
+  // PC may have been held back.
+  const waitedNs = () => {
+    try {
+      return Number(fs.readFileSync("/proc/self/schedstat", "utf8").split(" ")[1]);
+    } catch (_) {
+      return 0;
+    }
+  };
+  let lastWait = waitedNs(), longestWait = 0, longestWaitAt = 0;
+  const waitTimer = setInterval(() => {
+    const now = waitedNs(), waited = (now - lastWait) / 1e6;
+    lastWait = now;
+    if (waited > 20) log.write(`${Date.now() - started} ms: waited ${waited.toFixed(0)} ms for a processor (emulated ${emulatedMs().toFixed(0)} ms)\n`);
+    if (waited > longestWait) [longestWait, longestWaitAt] = [waited, emulatedMs()];
+  }, 100);
 
   const keyTimer = setInterval(() => {
     for (const k of pending)
@@ -289,6 +309,8 @@ async function main() {
     await new Promise((resolve) => setTimeout(resolve, 100));
   }
   clearInterval(keyTimer);
+  clearInterval(waitTimer);
+  log.write(`longest wait for a processor in 100 ms: ${longestWait.toFixed(0)} ms (emulated ${longestWaitAt.toFixed(0)} ms)\n`);
   for (const k of pending) if (!k.done) log.write(`keys ${k.names.join(",")} were never typed: their moment never came\n`);
 
   for (const name of files) {
@@ -298,6 +320,8 @@ async function main() {
     fs.writeFileSync(path.join(directory, name), contents);
   }
   if (o.frames) {
+    frames.forEach((f, i) =>
+      fs.writeFileSync(path.join(state, "frames", `${String(i).padStart(4, "0")}.png`), png(f.width, f.height, f.picture)));
     const rows = frames.map((f, i) => `${String(i).padStart(4, "0")}.png\t${f.wall}\t${(f.sound * 1000 / 44100).toFixed(1)}\t${f.width}\t${f.height}`);
     fs.writeFileSync(path.join(state, "frames.tsv"), "file\twall_ms\tsound_ms\twidth\theight\n" + rows.join("\n") + "\n");
   }
