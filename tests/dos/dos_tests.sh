@@ -291,8 +291,13 @@ capture_at_clock() {
 # 0.5 cents of the capture's on both. Where the tune takes the speaker over,
 # an emulated 8254 first finishes with the count it had (65536): DOSBox-X
 # the half period it is in (up to 27.5 ms), DOSBox 0.74 up to the whole
-# period (54.9 ms; seen 29 ms late).
-tune_tolerance() { if [ "$emulator" = dosbox-x ]; then echo "1.5 2 27.5"; else echo "1.5 2 54.9"; fi; }
+# period (54.9 ms; seen 29 ms late). DOSBox-X held back by a busy host
+# leaves instructions out (see run_session) and was then heard to make
+# stray bursts after the tune, up to 48 ms long: DOSBox-X may make bursts
+# shorter than half a note of the theme (65 ms of 130), which the check
+# leaves out and says; a note cut that short is still missed. DOSBox 0.74's
+# capture may have none.
+tune_tolerance() { if [ "$emulator" = dosbox-x ]; then echo "1.5 2 27.5 65"; else echo "1.5 2 54.9 0"; fi; }
 
 # DL07's one line on a processor older than a 386, exit code 0.
 expect_processor_refused() {

@@ -9,12 +9,12 @@
 //       the first frame at full red is the capture's hold, pixel for pixel
 //   dl07_emulator_check hold SESSION MIN_MS MAX_MS
 //       the hold (the full-red frame) stayed up that long
-//   dl07_emulator_check tune SESSION/sound.wav CAPTURE/dl07.wav MS CENTS FIRST_LAST_MS
+//   dl07_emulator_check tune SESSION/sound.wav CAPTURE/dl07.wav MS CENTS FIRST_LAST_MS CLICKS_MS
 //       64 notes (for each run of the intro the session holds), each at the
 //       theme's pitch within CENTS, starting and ending where the capture's
 //       do within MS, the tune's very first and last edge within
 //       FIRST_LAST_MS (each run placed on the capture's by the median of the
-//       notes' offsets)
+//       notes' offsets); bursts shorter than CLICKS_MS are left out and said
 //   dl07_emulator_check same-run SESSION_A SESSION_B
 //       the title screen, the hold and the tune of session B are session A's
 //       (every run of the tune in B against A's first)
@@ -44,9 +44,11 @@ constexpr uint32_t full_red = 0xFF0000;
 constexpr int differences_shown = 12;
 // What an emulator's tune may differ by from the capture's: every edge, the
 // pitch, and the first and last edge, where the tune takes the speaker over
-// from the count it had before and gives it back.
+// from the count it had before and gives it back; and bursts of the speaker
+// shorter than clicks_ms (every note of the theme lasts 130 ms), which an
+// emulator that falls behind the host's clock may make, are left out.
 struct Tolerance {
-    double ms, cents, first_last_ms;
+    double ms, cents, first_last_ms, clicks_ms;
 };
 
 bool load_frames(const std::string& session, std::vector<Frame>& frames) {
@@ -219,8 +221,22 @@ int compare_pass(const std::vector<dos_check::HeardNote>& got, const std::vector
 
 // A recording of one or more runs of the intro: every pass of the tune
 // (the theme twice) against the reference's one.
-int compare_notes(const std::vector<dos_check::HeardNote>& got, const std::vector<dos_check::HeardNote>& want,
+int compare_notes(const std::vector<dos_check::HeardNote>& heard, const std::vector<dos_check::HeardNote>& want,
                   const Tolerance& tolerance, const std::string& what) {
+    std::vector<dos_check::HeardNote> got;
+    int clicks = 0;
+    double longest_click = 0;
+    for (const dos_check::HeardNote& note : heard) {
+        if (note.end_ms - note.start_ms >= tolerance.clicks_ms) {
+            got.push_back(note);
+        } else {
+            ++clicks;
+            longest_click = std::max(longest_click, note.end_ms - note.start_ms);
+        }
+    }
+    if (clicks > 0)
+        std::printf("%s: %d burst(s) shorter than %.0f ms left out, the longest %.1f ms\n", what.c_str(), clicks,
+                    tolerance.clicks_ms, longest_click);
     std::string error;
     std::vector<capture_test::ExpectedNote> theme = capture_test::theme_notes(error);
     if (!error.empty() || theme.empty()) {
@@ -265,7 +281,7 @@ int check_same_run(const std::string& a, const std::string& b) {
     // moments of the sample grid: an edge a sample or two apart, which over
     // the shortest note's middle makes up to about a cent; the first and last
     // edge as DOSBox-X's 8254 places them (see tests/dos/README.md).
-    faults += compare_notes(notes_b, notes_a, {0.1, 1, 27.5}, "tune of " + b);
+    faults += compare_notes(notes_b, notes_a, {0.1, 1, 27.5, 65}, "tune of " + b);
     return faults == 0 ? 0 : 1;
 }
 
@@ -303,7 +319,7 @@ int usage() {
                  "usage: dl07_emulator_check title SESSION TITLE.png\n"
                  "       dl07_emulator_check credits SESSION CREDITS.png\n"
                  "       dl07_emulator_check hold SESSION MIN_MS MAX_MS\n"
-                 "       dl07_emulator_check tune RECORDING.wav CAPTURE.wav MS CENTS FIRST_LAST_MS\n"
+                 "       dl07_emulator_check tune RECORDING.wav CAPTURE.wav MS CENTS FIRST_LAST_MS CLICKS_MS\n"
                  "       dl07_emulator_check same-run SESSION_A SESSION_B\n"
                  "       dl07_emulator_check screens SESSION\n");
     return 2;
@@ -316,8 +332,9 @@ int main(int argc, char** argv) {
     if (a.size() == 3 && a[0] == "title") return check_title(a[1], a[2]);
     if (a.size() == 3 && a[0] == "credits") return check_credits(a[1], a[2]);
     if (a.size() == 4 && a[0] == "hold") return check_hold(a[1], std::atof(a[2].c_str()), std::atof(a[3].c_str()));
-    if (a.size() == 6 && a[0] == "tune")
-        return check_tune(a[1], a[2], {std::atof(a[3].c_str()), std::atof(a[4].c_str()), std::atof(a[5].c_str())});
+    if (a.size() == 7 && a[0] == "tune")
+        return check_tune(a[1], a[2],
+                          {std::atof(a[3].c_str()), std::atof(a[4].c_str()), std::atof(a[5].c_str()), std::atof(a[6].c_str())});
     if (a.size() == 2 && a[0] == "screens") return print_screens(a[1]);
     if (a.size() == 3 && a[0] == "same-run") return check_same_run(a[1], a[2]);
     return usage();
