@@ -260,16 +260,27 @@ async function main() {
   // emulated PC waits for, and DOSBox-X, keeping its emulated time on the
   // wall clock, leaves instructions out to catch up (a tune's last note then
   // outlasts its end). So a frame is only compared with the one before and
-  // copied here; the PNG files are written once the session is over.
-  let lastPicture = null;
+  // copied here; the PNG files are written once the session is over. The
+  // emulator may also hand over a picture it is still drawing (half the
+  // lines of the next fade step): of the pictures handed over at one moment
+  // of emulated time only the last is kept.
+  let lastKept = null, latest = null;
+  const keepLatest = () => {
+    if (latest !== null && (lastKept === null || Buffer.compare(lastKept.picture, latest.picture) !== 0)) {
+      if (o.frames) frames.push(latest);
+      lastKept = latest;
+    }
+    latest = null;
+  };
   events.onFrame((rgb, rgba) => {
     const picture = rgb || rgba;
     if (!picture) return;
-    if (lastPicture !== null && Buffer.compare(lastPicture, picture) === 0) return;
-    lastPicture = Buffer.from(picture);
-    const frame = { wall: Date.now() - started, sound: soundSamples, width: ci.width(), height: ci.height(), picture: lastPicture };
+    if (latest !== null && latest.sound !== soundSamples) keepLatest();
+    const before = latest || lastKept;
+    if (before !== null && Buffer.compare(before.picture, picture) === 0) return;
+    latest = { wall: Date.now() - started, sound: soundSamples, width: ci.width(), height: ci.height(),
+               picture: Buffer.from(picture) };
     for (const k of pending) if (k.at === null && holdsColour(picture, k.colour)) k.at = emulatedMs() + k.after * 1000;
-    if (o.frames) frames.push(frame);
   });
 
   // How long the host kept this process waiting for a processor (Linux's
@@ -310,6 +321,7 @@ async function main() {
   }
   clearInterval(keyTimer);
   clearInterval(waitTimer);
+  keepLatest();
   log.write(`longest wait for a processor in 100 ms: ${longestWait.toFixed(0)} ms (emulated ${longestWaitAt.toFixed(0)} ms)\n`);
   for (const k of pending) if (!k.done) log.write(`keys ${k.names.join(",")} were never typed: their moment never came\n`);
 
