@@ -88,14 +88,18 @@ to_file() {
 # time (the emulated PC then falls behind its own timer: the tune's last
 # note outlasts its end, stray clicks follow), so a session asks for a
 # higher priority where it may (as root), and CTest runs no more sessions at
-# once than the machine has pairs of cores. DOSBox-X is started again once
-# if it breaks down (see dosbox_x_session.js), which the session's test
-# then says.
+# once than the machine has pairs of cores. Drawing a frame holds DOSBox-X
+# up (the frames are made in the emulator's own thread), so it draws one in
+# three: 23 a second, enough for every picture a case reads, and with all
+# 70 the tune's last note came out too long in 2 of 6 sessions side by side
+# on a busy host, in none of 6 with one in three. DOSBox-X is started again
+# once if it breaks down (see dosbox_x_session.js), which the session's
+# test then says.
 run_session() {
   local status=0 priority=()
   [ "$(nice -n -5 nice 2> /dev/null)" = "$(($(nice) - 5))" ] && priority=(nice -n -5)
   if [ "$emulator" = dosbox-x ]; then
-    timeout --kill-after=10 600 "${priority[@]}" "$NODE" "$here/dosbox_x_session.js" --cycles 30000 --restarts 1 "$@" "$drive" ||
+    timeout --kill-after=10 600 "${priority[@]}" "$NODE" "$here/dosbox_x_session.js" --cycles 30000 --frameskip 2 --restarts 1 "$@" "$drive" ||
       status=$?
     [ ! -f "$drive.restarts" ] ||
       echo "DOSBox-X broke down and was started again: $(cat "$drive.restarts")"

@@ -12,6 +12,7 @@
 //     --fpu on|off                maths coprocessor (on)
 //     --dos-version M.N           the version DOS reports (5.0)
 //     --cycles max|N              instructions per emulated millisecond (max)
+//     --frameskip N               the emulator draws one frame in N + 1 (0)
 //     --restarts N                start again, up to N times, if the emulator
 //                                 itself breaks down (see below)
 //     --seconds N                 time allowed (120)
@@ -50,7 +51,7 @@ const fail = (why) => {
 
 function parse(argv) {
   const o = { machine: "svga_s3", cpu: "386", fpu: "on", dosVersion: "5.0", seconds: 120, frames: false,
-              sound: false, keys: [], directory: null, cycles: "max", restarts: 0 };
+              sound: false, keys: [], directory: null, cycles: "max", restarts: 0, frameskip: 0 };
   for (let i = 0; i < argv.length; ++i) {
     const a = argv[i];
     const value = () => {
@@ -62,6 +63,7 @@ function parse(argv) {
     else if (a === "--fpu") o.fpu = value();
     else if (a === "--dos-version") o.dosVersion = value();
     else if (a === "--cycles") o.cycles = value();
+    else if (a === "--frameskip") o.frameskip = Number(value());
     else if (a === "--restarts") o.restarts = Number(value());
     else if (a === "--seconds") o.seconds = Number(value());
     else if (a === "--frames") o.frames = true;
@@ -100,7 +102,7 @@ machine=${o.machine}
 captures=capture
 memsize=16
 [render]
-frameskip=0
+frameskip=${o.frameskip}
 aspect=false
 scaler=none
 [cpu]
