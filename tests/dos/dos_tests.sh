@@ -97,7 +97,7 @@ to_file() {
 # test then says.
 run_session() {
   local status=0 priority=()
-  [ "$(nice -n -5 nice 2> /dev/null)" = "$(($(nice) - 5))" ] && priority=(nice -n -5)
+  [ "$(nice -n -10 nice 2> /dev/null)" = "$(($(nice) - 10))" ] && priority=(nice -n -10)
   if [ "$emulator" = dosbox-x ]; then
     timeout --kill-after=10 600 "${priority[@]}" "$NODE" "$here/dosbox_x_session.js" --cycles 30000 --frameskip 2 --restarts 1 "$@" "$drive" ||
       status=$?
