@@ -84,9 +84,9 @@ const keyCodes = { space: 32, esc: 256, enter: 257 };
 for (let c = 0; c < 26; ++c) keyCodes[String.fromCharCode(97 + c)] = 65 + c;
 for (let d = 0; d < 10; ++d) keyCodes[String(d)] = 48 + d;
 
-function parseKey(spec) {
-  const m = /^(?:(\d+(?:\.\d+)?)|rgb=([0-9a-fA-F]{6})\+(\d+(?:\.\d+)?)):(.+)$/.exec(spec);
-  if (!m) fail(`--key takes SECONDS:KEYS or rgb=RRGGBB+SECONDS:KEYS, not ${spec}`);
+function parseKey(text) {
+  const m = /^(?:(\d+(?:\.\d+)?)|rgb=([0-9a-fA-F]{6})\+(\d+(?:\.\d+)?)):(.+)$/.exec(text);
+  if (!m) fail(`--key takes SECONDS:KEYS or rgb=RRGGBB+SECONDS:KEYS, not ${text}`);
   const names = m[4].split(",");
   for (const n of names) if (!(n in keyCodes)) fail(`unknown key ${n}`);
   return m[1] !== undefined ? { after: Number(m[1]), colour: null, names }
