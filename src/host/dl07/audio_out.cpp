@@ -16,7 +16,7 @@ namespace {
 constexpr int output_rate = 48000;
 // About 5 ms a buffer: short enough for a small delay, long enough that
 // the device is fed without gaps.
-constexpr int wanted_buffer_samples = 256;
+constexpr int wanted_buffer_samples = 1024;
 // Margin for the run's thread to reach a change after its wall-clock time.
 constexpr int64_t render_margin_ms = 6;
 // How long the device may wait for the run before sound goes on with what is known.
@@ -111,6 +111,13 @@ void AudioOut::run_halted(uint64_t now, uint64_t until) {
     std::lock_guard<std::mutex> lock(mutex_);
     halted_at_ = now;
     halted_until_ = until;
+    changed_.notify_one();
+}
+
+void AudioOut::clock_moved(const LiveClock& clock) {
+    if (device_ == 0) return;
+    std::lock_guard<std::mutex> lock(mutex_);
+    clock_ = clock;
     changed_.notify_one();
 }
 
