@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "host/terminal/charset.h"
 #include "host/terminal/colour.h"
 #include "host/terminal/keys.h"
 #include "host/terminal/painter.h"
@@ -63,7 +64,10 @@ std::string too_small_message(TerminalSize size) {
 
 class TerminalFrontend final : public Frontend {
 public:
-    TerminalFrontend() : colours_(colour_depth_from(getenv("COLORTERM"), getenv("TERM"))), composer_(colours_) {}
+    TerminalFrontend()
+        : colours_(colour_depth_from(getenv("COLORTERM"), getenv("TERM"))),
+          composer_(colours_),
+          painter_(locale_charset()) {}
     ~TerminalFrontend() override { close(); }
 
     bool open(std::string& error) override {
