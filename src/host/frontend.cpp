@@ -28,14 +28,22 @@ Frontend::Paced Frontend::pace_to(vpc::Machine& machine, uint64_t clock) {
     // and the sound plays behind the wall clock: the machine takes them at
     // once, and a speaker change is only known the earlier.
     if (clock != machine.next_retrace_clock()) return Paced::ran_ahead;
-    if (!frame_due(machine) && clock <= clock_.now() + longest_lead) return Paced::ran_ahead;
-    return wait_for(machine, clock);
+    switch (meet_retrace(machine)) {
+    case Meet::on_time: break;
+    case Meet::frame_late:
+        if (clock > clock_.now()) return wait_for(machine, clock, vpc::retrace_clock(machine.retraces() + 2));
+        break;
+    case Meet::any_time:
+        if (clock <= clock_.now() + longest_lead) return Paced::ran_ahead;
+        break;
+    }
+    return wait_for(machine, clock, clock);
 }
 
-Frontend::Paced Frontend::wait_for(vpc::Machine& machine, uint64_t clock) {
+Frontend::Paced Frontend::wait_for(vpc::Machine& machine, uint64_t clock, uint64_t until) {
     if (listener_ != nullptr) listener_->run_halted(machine.now(), clock);
     for (;;) {
-        LiveClock::Wake wake = input_waiting() ? LiveClock::Wake::input : clock_.wait_until(clock, input_fd());
+        LiveClock::Wake wake = input_waiting() ? LiveClock::Wake::input : clock_.wait_until(until, input_fd());
         Served served = serve(machine, clock_.now(), wake == LiveClock::Wake::input);
         if (served.clock_stopped) {
             clock_.resync(machine.now());
@@ -51,7 +59,7 @@ Frontend::Paced Frontend::wait_for(vpc::Machine& machine, uint64_t clock) {
 Frontend::Paced Frontend::finish(vpc::Machine& machine) {
     if (!pacing_started_ || machine.free_running() || closed_by_user()) return Paced::reached;
     Paced paced;
-    do paced = wait_for(machine, machine.now());
+    do paced = wait_for(machine, machine.now(), machine.now());
     while (paced == Paced::key);
     return paced;
 }
@@ -66,7 +74,7 @@ void Frontend::pace(vpc::Machine& machine, uint64_t clock) {
 void Frontend::stdout_written(vpc::Machine& machine, const uint8_t* bytes, size_t length) {
     if (pacing_started_ && !machine.free_running() && !closed_by_user()) {
         Paced paced;
-        do paced = wait_for(machine, machine.now());
+        do paced = wait_for(machine, machine.now(), machine.now());
         while (paced == Paced::key);
     }
     while (length > 0) {

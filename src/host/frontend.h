@@ -1,10 +1,12 @@
 // A way of showing a run to a person: a window, a terminal, or nothing.
 //
 // The front end also paces the run to the wall clock. The machine halts at
-// every event (each timer tick, each retrace, each key), but only a retrace
-// whose picture is new, or one a key may have to come before, needs the
-// wall clock: everything between two such retraces runs at once, and the
-// run sleeps until the next one, waking early only for input or a signal.
+// every event (each timer tick, each retrace, each key), but only retraces
+// need the wall clock: one whose picture is new is met on time, and so is
+// one that a key the front end only sees by looking may have to come
+// before; one with nothing new may be met a frame late where every key
+// wakes the run the moment it comes. Everything between runs at once, and
+// the run sleeps, waking early only for input or a signal.
 #pragma once
 #include <stdint.h>
 
@@ -67,10 +69,13 @@ public:
     void stdout_written(vpc::Machine& machine, const uint8_t* bytes, size_t length) override;
 
 protected:
-    // Whether the retrace that comes next must be met when the wall clock
-    // reaches it: it shows something new, or a key that comes before it
-    // must reach the machine before it.
-    virtual bool frame_due(const vpc::Machine&) const { return false; }
+    // When the retrace that comes next must be met.
+    enum class Meet {
+        on_time,      // it shows something new, or a key that comes before it must reach the machine first
+        frame_late,   // nothing new, and a key comes in the moment it is pressed: the machine may fall a frame behind
+        any_time,     // no picture and no keys: the machine may run ahead
+    };
+    virtual Meet meet_retrace(const vpc::Machine&) const { return Meet::any_time; }
     // A descriptor that becomes readable when input arrives (the display's
     // connection), so that a wait ends on it; -1 for none.
     virtual int input_fd() const { return -1; }
@@ -87,7 +92,9 @@ protected:
 
 private:
     void start_pacing(const vpc::Machine& machine);
-    Paced wait_for(vpc::Machine& machine, uint64_t clock);
+    // Sleeps until the wall clock reaches `until`, the machine halted before
+    // its next event at `clock`.
+    Paced wait_for(vpc::Machine& machine, uint64_t clock, uint64_t until);
 
     LiveClock clock_;
     bool pacing_started_ = false;

@@ -17,8 +17,9 @@ constexpr int output_rate = 48000;
 // About 5 ms a buffer: short enough for a small delay, long enough that
 // the device is fed without gaps.
 constexpr int wanted_buffer_samples = 1024;
-// Margin for the run's thread to reach a change after its wall-clock time.
-constexpr int64_t render_margin_ms = 6;
+// Margin for the run's thread to reach a change after its wall-clock time:
+// with nothing new to show it may fall a frame (14.3 ms) behind.
+constexpr int64_t render_margin_ms = 21;
 // How long the device may wait for the run before sound goes on with what is known.
 constexpr auto longest_wait = std::chrono::milliseconds(50);
 // The device falling this far behind (a stall) makes it jump ahead.

@@ -91,9 +91,11 @@ protected:
     // The keys wait unread in the terminal's input queue for the shell, so
     // the terminal stays readable once one is typed and cannot be waited
     // on: the run looks at the queue at every retrace instead.
-    bool frame_due(const vpc::Machine& machine) const override {
-        return tty_.is_open() && (machine.listening_for_keys() || !composed_ ||
-                                  machine.display_changes() != seen_changes_);
+    Meet meet_retrace(const vpc::Machine& machine) const override {
+        if (!tty_.is_open()) return Meet::any_time;
+        return machine.listening_for_keys() || !composed_ || machine.display_changes() != seen_changes_
+                   ? Meet::on_time
+                   : Meet::any_time;
     }
 
     // Signals and keys that came in since the last look.

@@ -130,6 +130,9 @@ bool WindowFrontend::open(std::string& error) {
 }
 
 bool WindowFrontend::start_video(std::string& error) {
+    // The run reads keys, never text: the X input method's table of compose
+    // sequences, thousands of lines parsed at every start, stays empty.
+    setenv("XCOMPOSEFILE", "/dev/null", 0);
     const char* x11 = environment("DISPLAY");
     const char* wayland = environment("WAYLAND_DISPLAY");
     const char* forced = environment("SDL_VIDEODRIVER");
@@ -169,12 +172,13 @@ void WindowFrontend::close() {
     video_started_ = false;
 }
 
-bool WindowFrontend::frame_due(const vpc::Machine& machine) const {
-    if (window_ == nullptr) return false;
-    // A key that comes before the retrace must reach the program before it,
-    // and without the display's descriptor events are only seen by looking.
-    if (machine.listening_for_keys() || display_fd_ < 0) return true;
-    return picture_changes(machine, machine.retraces() + 1);
+Frontend::Meet WindowFrontend::meet_retrace(const vpc::Machine& machine) const {
+    if (window_ == nullptr) return Meet::any_time;
+    // Without the display's descriptor events are only seen by looking.
+    if (display_fd_ < 0 || picture_changes(machine, machine.retraces() + 1)) return Meet::on_time;
+    // A key wakes the run as it comes and reaches the machine at that time:
+    // the machine must only not have gone ahead of it.
+    return machine.listening_for_keys() ? Meet::frame_late : Meet::any_time;
 }
 
 Served WindowFrontend::serve(vpc::Machine& machine, uint64_t wall, bool input_ready) {
@@ -292,28 +296,37 @@ bool WindowFrontend::repaint_palette(const ScreenSnapshot& screen, std::vector<P
         return false;
     // A fade changes a palette entry on pixels that stay as they were: only
     // the pixels of the entries whose colour changed are drawn again.
-    std::array<uint32_t, 256> colour{};
-    std::array<bool, 256> moved{};
-    for (size_t i = 0; i < colour.size(); ++i) {
-        colour[i] = rgb_of(screen.dac[i]);
-        moved[i] = colour[i] != rgb_of(last_screen_.dac[i]);
-    }
-    const uint8_t* pixels = screen.framebuffer.data();
+    if (screen.framebuffer != indexed_pixels_) index_pixels(screen.framebuffer);
+    std::array<int, 200> left, right;
+    left.fill(shown_.width);
+    right.fill(-1);
     uint32_t* shown = shown_.pixels.data();
-    PixelRect band;
-    for (int y = 0; y < shown_.height; ++y) {
-        int left = shown_.width, right = -1;
-        for (int x = 0; x < shown_.width; ++x) {
-            size_t at = static_cast<size_t>(y * shown_.width + x);
-            if (!moved[pixels[at]]) continue;
-            shown[at] = colour[pixels[at]];
-            left = std::min(left, x);
-            right = x;
+    for (size_t entry = 0; entry < 256; ++entry) {
+        uint32_t colour = rgb_of(screen.dac[entry]);
+        if (colour == rgb_of(last_screen_.dac[entry])) continue;
+        for (uint32_t k = entry_start_[entry]; k < entry_start_[entry + 1]; ++k) {
+            uint32_t at = entry_pixels_[k];
+            shown[at] = colour;
+            int y = static_cast<int>(at / 320), x = static_cast<int>(at % 320);
+            left[static_cast<size_t>(y)] = std::min(left[static_cast<size_t>(y)], x);
+            right[static_cast<size_t>(y)] = std::max(right[static_cast<size_t>(y)], x);
         }
-        add_to_bands(changed, band, y, left, right);
     }
+    PixelRect band;
+    for (int y = 0; y < shown_.height; ++y) add_to_bands(changed, band, y, left[static_cast<size_t>(y)], right[static_cast<size_t>(y)]);
     add_to_bands(changed, band, shown_.height, shown_.width, -1);
     return true;
+}
+
+void WindowFrontend::index_pixels(const std::vector<uint8_t>& framebuffer) {
+    indexed_pixels_ = framebuffer;
+    entry_start_.fill(0);
+    for (uint8_t entry : framebuffer) ++entry_start_[entry + 1u];
+    for (size_t entry = 1; entry < entry_start_.size(); ++entry) entry_start_[entry] += entry_start_[entry - 1];
+    entry_pixels_.resize(framebuffer.size());
+    std::array<uint32_t, 256> next{};
+    std::copy(entry_start_.begin(), entry_start_.end() - 1, next.begin());
+    for (size_t at = 0; at < framebuffer.size(); ++at) entry_pixels_[next[framebuffer[at]]++] = static_cast<uint32_t>(at);
 }
 
 void WindowFrontend::present(const std::vector<PixelRect>& changed, bool everything) {

@@ -3,6 +3,7 @@
 #pragma once
 #include <stdint.h>
 
+#include <array>
 #include <set>
 #include <vector>
 #include <string>
@@ -31,7 +32,7 @@ public:
     void retrace(vpc::Machine& machine) override;
 
 protected:
-    bool frame_due(const vpc::Machine& machine) const override;
+    Meet meet_retrace(const vpc::Machine& machine) const override;
     int input_fd() const override { return window_ != nullptr ? display_fd_ : -1; }
     bool input_waiting() const override { return window_ != nullptr && events_owed_; }
     Served serve(vpc::Machine& machine, uint64_t wall, bool input_ready) override;
@@ -50,6 +51,8 @@ private:
     // the one shown, with only palette entries changed; false for any other
     // change. `changed` gets the bands of pixels it changed.
     bool repaint_palette(const ScreenSnapshot& screen, std::vector<PixelRect>& changed);
+    // Lists the pixels of each palette entry in `framebuffer`.
+    void index_pixels(const std::vector<uint8_t>& framebuffer);
     // Brings the window up to date with `shown_`: the `changed` parts of it,
     // or all of it when `everything`.
     void present(const std::vector<PixelRect>& changed, bool everything);
@@ -67,6 +70,11 @@ private:
     std::vector<uint32_t> output_;  // the window's pixels, 0x00RRGGBB, where they cannot be drawn in place
     int output_width_ = 0, output_height_ = 0;
     void* drawn_into_ = nullptr;    // the window surface's pixels at the last full draw
+    // The pixels of palette entry e are entry_pixels_[entry_start_[e]] up
+    // to entry_pixels_[entry_start_[e + 1]], in the frame buffer indexed_pixels_.
+    std::vector<uint8_t> indexed_pixels_;
+    std::array<uint32_t, 257> entry_start_{};
+    std::vector<uint32_t> entry_pixels_;
     bool redraw_ = true;   // the window's size or contents were lost: scale everything again
     bool exposed_ = false; // the window needs its pixels shown again
     bool key_fed_ = false;
