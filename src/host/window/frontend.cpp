@@ -297,8 +297,10 @@ bool WindowFrontend::repaint_palette(const ScreenSnapshot& screen, std::vector<P
     // A fade changes a palette entry on pixels that stay as they were: only
     // the pixels of the entries whose colour changed are drawn again.
     if (screen.framebuffer != indexed_pixels_) index_pixels(screen.framebuffer);
-    std::array<int, 200> left, right;
-    left.fill(shown_.width);
+    constexpr int width = 320, height = 200;
+    std::vector<uint8_t> moved(width * height, 0);
+    std::array<int, height> left, right;
+    left.fill(width);
     right.fill(-1);
     uint32_t* shown = shown_.pixels.data();
     for (size_t entry = 0; entry < 256; ++entry) {
@@ -307,14 +309,35 @@ bool WindowFrontend::repaint_palette(const ScreenSnapshot& screen, std::vector<P
         for (uint32_t k = entry_start_[entry]; k < entry_start_[entry + 1]; ++k) {
             uint32_t at = entry_pixels_[k];
             shown[at] = colour;
-            int y = static_cast<int>(at / 320), x = static_cast<int>(at % 320);
-            left[static_cast<size_t>(y)] = std::min(left[static_cast<size_t>(y)], x);
-            right[static_cast<size_t>(y)] = std::max(right[static_cast<size_t>(y)], x);
+            moved[at] = 1;
+            size_t y = at / width;
+            int x = static_cast<int>(at % width);
+            left[y] = std::min(left[y], x);
+            right[y] = std::max(right[y], x);
         }
     }
+    std::vector<PixelRect> bands;
     PixelRect band;
-    for (int y = 0; y < shown_.height; ++y) add_to_bands(changed, band, y, left[static_cast<size_t>(y)], right[static_cast<size_t>(y)]);
-    add_to_bands(changed, band, shown_.height, shown_.width, -1);
+    for (int y = 0; y < height; ++y) add_to_bands(bands, band, y, left[static_cast<size_t>(y)], right[static_cast<size_t>(y)]);
+    add_to_bands(bands, band, height, width, -1);
+    // Within a band, columns where nothing changed (the spaces between
+    // words) split it: the scaler then leaves their pixels alone.
+    constexpr int widest_gap_kept = 3;
+    for (const PixelRect& b : bands) {
+        int run_start = -1, last_moved = -1;
+        for (int x = b.x; x < b.x + b.width; ++x) {
+            bool column_moved = false;
+            for (int y = b.y; y < b.y + b.height && !column_moved; ++y) column_moved = moved[static_cast<size_t>(y * width + x)] != 0;
+            if (!column_moved) continue;
+            if (run_start >= 0 && x - last_moved - 1 > widest_gap_kept) {
+                changed.push_back({run_start, b.y, last_moved - run_start + 1, b.height});
+                run_start = -1;
+            }
+            if (run_start < 0) run_start = x;
+            last_moved = x;
+        }
+        if (run_start >= 0) changed.push_back({run_start, b.y, last_moved - run_start + 1, b.height});
+    }
     return true;
 }
 
