@@ -14,8 +14,9 @@ namespace host {
 namespace {
 
 constexpr int output_rate = 48000;
-// About 5 ms a buffer: short enough for a small delay, long enough that
-// the device is fed without gaps.
+// About 21 ms a buffer: each one wakes the sound thread, and at this size
+// those wakes cost little while the delay stays far below what an ear or
+// an eye notices between picture and sound.
 constexpr int wanted_buffer_samples = 1024;
 // Margin for the run's thread to reach a change after its wall-clock time:
 // with nothing new to show it may fall a frame (14.3 ms) behind.
