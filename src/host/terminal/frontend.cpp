@@ -89,17 +89,19 @@ public:
 
 protected:
     // The keys wait unread in the terminal's input queue for the shell, so
-    // the terminal stays readable once one is typed and cannot be waited
-    // on: the run looks at the queue at every retrace instead.
+    // once one is typed the terminal stays readable and cannot be waited on:
+    // the run then looks at the queue at every retrace. While the queue is
+    // empty, the terminal becoming readable wakes the run for a key.
     Meet meet_retrace(const vpc::Machine& machine) const override {
         if (!tty_.is_open()) return Meet::any_time;
-        return machine.listening_for_keys() || !composed_ || machine.display_changes() != seen_changes_
-                   ? Meet::on_time
-                   : Meet::any_time;
+        if (!composed_ || machine.display_changes() != seen_changes_) return Meet::on_time;
+        if (!machine.listening_for_keys()) return Meet::any_time;
+        return waits_for_keys() ? Meet::frame_late : Meet::on_time;
     }
+    int input_fd() const override { return waits_for_keys() ? tty_.fd() : -1; }
 
     // Signals and keys that came in since the last look.
-    Served serve(vpc::Machine& machine, uint64_t, bool) override {
+    Served serve(vpc::Machine& machine, uint64_t wall, bool input_ready) override {
         Served served;
         if (!tty_.is_open()) return served;
         bool redraw = false;
@@ -114,12 +116,19 @@ protected:
             begin_drawing();
             if (drawing_ && composed_) paint();
         }
-        if (!keys_.key_went_down()) return served;
-        // The key came while the machine ran up to this retrace.
-        machine.press(machine.now(), noticed_scancode, noticed_ascii);
+        if (!keys_.key_went_down()) {
+            // Readable with nothing to read: the terminal has hung up.
+            if (input_ready && keys_.queue_was_empty()) hung_up_ = true;
+            return served;
+        }
+        // A key that woke the run came now; one found by looking came while
+        // the machine ran up to this retrace.
+        machine.press(input_ready ? std::max(machine.now(), wall) : machine.now(), noticed_scancode, noticed_ascii);
         served.key = true;
         return served;
     }
+
+    bool waits_for_keys() const { return tty_.is_open() && keys_.queue_was_empty() && !hung_up_; }
 
 private:
     // Clears the terminal for a fresh picture, or explains why none fits.
@@ -151,6 +160,7 @@ private:
     bool composed_ = false;      // picture_ holds what the machine showed at the last change
     uint64_t seen_changes_ = 0;  // the machine's display change count then
     bool drawing_ = false;
+    bool hung_up_ = false;
 };
 
 }  // namespace
