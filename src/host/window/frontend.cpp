@@ -91,6 +91,21 @@ std::vector<PixelRect> changed_bands(const RgbPicture& before, const RgbPicture&
     return bands;
 }
 
+// The bands of rows of `picture` that hold a pixel other than `colour`.
+std::vector<PixelRect> bands_unlike(const RgbPicture& picture, uint32_t colour) {
+    std::vector<PixelRect> bands;
+    PixelRect band;
+    for (int y = 0; y < picture.height; ++y) {
+        const uint32_t* row = &picture.pixels[static_cast<size_t>(y) * static_cast<size_t>(picture.width)];
+        int left = 0, right = picture.width - 1;
+        while (left < picture.width && row[left] == colour) ++left;
+        while (right >= left && row[right] == colour) --right;
+        add_to_bands(bands, band, y, left, right);
+    }
+    add_to_bands(bands, band, picture.height, picture.width, -1);
+    return bands;
+}
+
 }  // namespace
 
 bool display_announced() { return environment("DISPLAY") != nullptr || environment("WAYLAND_DISPLAY") != nullptr; }
@@ -367,36 +382,47 @@ void WindowFrontend::present(const std::vector<PixelRect>& changed, bool everyth
         output_width_ = surface->w;
         output_height_ = surface->h;
         drawn_into_ = surface->pixels;
-        size_t pixels = static_cast<size_t>(output_width_) * static_cast<size_t>(output_height_);
-        if (direct) {
-            std::vector<uint32_t>().swap(output_);
-            std::fill_n(static_cast<uint32_t*>(surface->pixels), pixels, 0u);
-        } else {
-            output_.assign(pixels, 0);
-        }
+        if (direct) std::vector<uint32_t>().swap(output_);
+        else output_.resize(static_cast<size_t>(output_width_) * static_cast<size_t>(output_height_));
     }
     uint32_t* target = direct ? static_cast<uint32_t*>(surface->pixels) : output_.data();
-    std::vector<SDL_Rect> rects;
-    auto draw = [&](const PixelRect& source) {
-        PixelRect drawn = scaler_.draw(shown_, source, target, output_width_);
-        if (drawn.empty()) return;
-        rects.push_back({drawn.x, drawn.y, drawn.width, drawn.height});
+    auto convert = [&](const SDL_Rect& rect) {
         if (direct) return;
         if (SDL_MUSTLOCK(surface)) SDL_LockSurface(surface);
-        uint8_t* into = static_cast<uint8_t*>(surface->pixels) + static_cast<ptrdiff_t>(drawn.y) * surface->pitch +
-                        drawn.x * surface->format->BytesPerPixel;
-        SDL_ConvertPixels(drawn.width, drawn.height, SDL_PIXELFORMAT_RGB888,
-                          &output_[static_cast<size_t>(drawn.y) * static_cast<size_t>(output_width_) +
-                                   static_cast<size_t>(drawn.x)],
+        uint8_t* into = static_cast<uint8_t*>(surface->pixels) + static_cast<ptrdiff_t>(rect.y) * surface->pitch +
+                        rect.x * surface->format->BytesPerPixel;
+        SDL_ConvertPixels(rect.w, rect.h, SDL_PIXELFORMAT_RGB888,
+                          &output_[static_cast<size_t>(rect.y) * static_cast<size_t>(output_width_) +
+                                   static_cast<size_t>(rect.x)],
                           output_width_ * 4, surface->format->format, into, surface->pitch);
         if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
     };
+    std::vector<SDL_Rect> rects;
+    auto draw = [&](const PixelRect& source) {
+        PixelRect drawn = scaler_.draw(shown_, source, target, output_width_);
+        if (!drawn.empty()) rects.push_back({drawn.x, drawn.y, drawn.width, drawn.height});
+    };
     if (everything) {
-        draw({0, 0, shown_.width, shown_.height});
-    } else {
-        for (const PixelRect& source : changed) draw(source);
+        // The window is black around the picture, and the picture mostly one
+        // colour: that is filled in, and only the rows that differ from it
+        // are scaled; where every pixel a window pixel blends is that colour,
+        // the scaler would give that colour too.
+        uint32_t background = shown_.pixels.empty() ? 0 : shown_.pixels[0];
+        std::fill_n(target, static_cast<size_t>(output_width_) * static_cast<size_t>(output_height_), 0u);
+        int left = std::max(layout.x, 0), right = std::min(layout.x + layout.width, output_width_);
+        int top = std::max(layout.y, 0), bottom = std::min(layout.y + layout.height, output_height_);
+        if (background != 0 && left < right)
+            for (int y = top; y < bottom; ++y)
+                std::fill_n(target + static_cast<size_t>(y) * static_cast<size_t>(output_width_) + static_cast<size_t>(left),
+                            static_cast<size_t>(right - left), background);
+        for (const PixelRect& band : bands_unlike(shown_, background)) draw(band);
+        convert({0, 0, output_width_, output_height_});
+        SDL_UpdateWindowSurface(window_);
+        return;
     }
-    if (everything || exposed_) {
+    for (const PixelRect& source : changed) draw(source);
+    for (const SDL_Rect& rect : rects) convert(rect);
+    if (exposed_) {
         SDL_UpdateWindowSurface(window_);
     } else if (!rects.empty()) {
         SDL_UpdateWindowSurfaceRects(window_, rects.data(), static_cast<int>(rects.size()));
