@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "host/picture/layout.h"
+#include "host/window/changed_bands.h"
 #include "host/window/keys.h"
 #include "pc/video.h"
 
@@ -44,66 +45,6 @@ bool shows_nothing(const char* driver) {
     for (const char* blind : {"offscreen", "dummy", "evdev"})
         if (driver != nullptr && std::strcmp(driver, blind) == 0) return true;
     return false;
-}
-
-// Grows the band of changed rows that `band` gathers by row `y`, changed
-// from `left` to `right` (right < left: unchanged); an unchanged row ends
-// the band, which then joins `bands`. A fade's changes lie on a few lines of
-// text: bands around them redraw far fewer pixels than one rectangle
-// around all of them.
-void add_to_bands(std::vector<PixelRect>& bands, PixelRect& band, int y, int left, int right) {
-    if (right < left) {
-        if (!band.empty()) bands.push_back(band);
-        band = {};
-        return;
-    }
-    if (band.empty()) {
-        band = {left, y, right - left + 1, 1};
-        return;
-    }
-    int band_right = std::max(band.x + band.width - 1, right);
-    band.x = std::min(band.x, left);
-    band.width = band_right - band.x + 1;
-    band.height = y - band.y + 1;
-}
-
-// The rows of `after` that differ from `before`, as bands of neighbouring
-// rows; the whole picture when the sizes differ.
-std::vector<PixelRect> changed_bands(const RgbPicture& before, const RgbPicture& after) {
-    if (before.width != after.width || before.height != after.height || before.pixels.size() != after.pixels.size())
-        return {{0, 0, after.width, after.height}};
-    std::vector<PixelRect> bands;
-    PixelRect band;
-    for (int y = 0; y < after.height; ++y) {
-        const uint32_t* a = &before.pixels[static_cast<size_t>(y) * static_cast<size_t>(after.width)];
-        const uint32_t* b = &after.pixels[static_cast<size_t>(y) * static_cast<size_t>(after.width)];
-        if (std::equal(a, a + after.width, b)) {
-            add_to_bands(bands, band, y, after.width, -1);
-            continue;
-        }
-        int left = 0;
-        while (a[left] == b[left]) ++left;
-        int right = after.width - 1;
-        while (a[right] == b[right]) --right;
-        add_to_bands(bands, band, y, left, right);
-    }
-    add_to_bands(bands, band, after.height, after.width, -1);
-    return bands;
-}
-
-// The bands of rows of `picture` that hold a pixel other than `colour`.
-std::vector<PixelRect> bands_unlike(const RgbPicture& picture, uint32_t colour) {
-    std::vector<PixelRect> bands;
-    PixelRect band;
-    for (int y = 0; y < picture.height; ++y) {
-        const uint32_t* row = &picture.pixels[static_cast<size_t>(y) * static_cast<size_t>(picture.width)];
-        int left = 0, right = picture.width - 1;
-        while (left < picture.width && row[left] == colour) ++left;
-        while (right >= left && row[right] == colour) --right;
-        add_to_bands(bands, band, y, left, right);
-    }
-    add_to_bands(bands, band, picture.height, picture.width, -1);
-    return bands;
 }
 
 }  // namespace
@@ -286,7 +227,7 @@ void WindowFrontend::retrace(vpc::Machine& machine) {
     if (same && !redraw_ && !exposed_) return;
     std::vector<PixelRect> changed;
     if (!same) {
-        if (!repaint_palette(screen, changed)) {
+        if (!screen_seen_ || !palette_repaint_.repaint(last_screen_, screen, shown_, changed)) {
             render_picture(screen, picture_);
             changed = changed_bands(shown_, picture_);
             std::swap(picture_, shown_);
@@ -303,68 +244,6 @@ void WindowFrontend::retrace(vpc::Machine& machine) {
     // Showing the pixels waits for the X server, and what it sent meanwhile
     // is read then: it is served before the run sleeps again.
     events_owed_ = true;
-}
-
-bool WindowFrontend::repaint_palette(const ScreenSnapshot& screen, std::vector<PixelRect>& changed) {
-    if (!screen_seen_ || screen.text_mode || last_screen_.text_mode || shown_.width != 320 || shown_.height != 200 ||
-        screen.framebuffer.size() != shown_.pixels.size() || screen.framebuffer != last_screen_.framebuffer)
-        return false;
-    // A fade changes a palette entry on pixels that stay as they were: only
-    // the pixels of the entries whose colour changed are drawn again.
-    if (screen.framebuffer != indexed_pixels_) index_pixels(screen.framebuffer);
-    constexpr int width = 320, height = 200;
-    std::vector<uint8_t> moved(width * height, 0);
-    std::array<int, height> left, right;
-    left.fill(width);
-    right.fill(-1);
-    uint32_t* shown = shown_.pixels.data();
-    for (size_t entry = 0; entry < 256; ++entry) {
-        uint32_t colour = rgb_of(screen.dac[entry]);
-        if (colour == rgb_of(last_screen_.dac[entry])) continue;
-        for (uint32_t k = entry_start_[entry]; k < entry_start_[entry + 1]; ++k) {
-            uint32_t at = entry_pixels_[k];
-            shown[at] = colour;
-            moved[at] = 1;
-            size_t y = at / width;
-            int x = static_cast<int>(at % width);
-            left[y] = std::min(left[y], x);
-            right[y] = std::max(right[y], x);
-        }
-    }
-    std::vector<PixelRect> bands;
-    PixelRect band;
-    for (int y = 0; y < height; ++y) add_to_bands(bands, band, y, left[static_cast<size_t>(y)], right[static_cast<size_t>(y)]);
-    add_to_bands(bands, band, height, width, -1);
-    // Within a band, columns where nothing changed (the spaces between
-    // words) split it: the scaler then leaves their pixels alone.
-    constexpr int widest_gap_kept = 3;
-    for (const PixelRect& b : bands) {
-        int run_start = -1, last_moved = -1;
-        for (int x = b.x; x < b.x + b.width; ++x) {
-            bool column_moved = false;
-            for (int y = b.y; y < b.y + b.height && !column_moved; ++y) column_moved = moved[static_cast<size_t>(y * width + x)] != 0;
-            if (!column_moved) continue;
-            if (run_start >= 0 && x - last_moved - 1 > widest_gap_kept) {
-                changed.push_back({run_start, b.y, last_moved - run_start + 1, b.height});
-                run_start = -1;
-            }
-            if (run_start < 0) run_start = x;
-            last_moved = x;
-        }
-        if (run_start >= 0) changed.push_back({run_start, b.y, last_moved - run_start + 1, b.height});
-    }
-    return true;
-}
-
-void WindowFrontend::index_pixels(const std::vector<uint8_t>& framebuffer) {
-    indexed_pixels_ = framebuffer;
-    entry_start_.fill(0);
-    for (uint8_t entry : framebuffer) ++entry_start_[entry + 1u];
-    for (size_t entry = 1; entry < entry_start_.size(); ++entry) entry_start_[entry] += entry_start_[entry - 1];
-    entry_pixels_.resize(framebuffer.size());
-    std::array<uint32_t, 256> next{};
-    std::copy(entry_start_.begin(), entry_start_.end() - 1, next.begin());
-    for (size_t at = 0; at < framebuffer.size(); ++at) entry_pixels_[next[framebuffer[at]]++] = static_cast<uint32_t>(at);
 }
 
 void WindowFrontend::present(const std::vector<PixelRect>& changed, bool everything) {

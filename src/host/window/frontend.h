@@ -3,7 +3,6 @@
 #pragma once
 #include <stdint.h>
 
-#include <array>
 #include <set>
 #include <vector>
 #include <string>
@@ -12,6 +11,7 @@
 #include "host/frontend.h"
 #include "host/settings.h"
 #include "host/picture/scaler.h"
+#include "host/window/palette_repaint.h"
 
 struct SDL_Window;
 
@@ -47,12 +47,6 @@ private:
     bool handle_events(vpc::Machine& machine);
     void key_event(vpc::Machine& machine, bool down, int sdl_scancode, unsigned modifiers, bool repeat);
     void toggle_full_screen();
-    // Brings `shown_` up to date with a mode-13 screen whose frame buffer is
-    // the one shown, with only palette entries changed; false for any other
-    // change. `changed` gets the bands of pixels it changed.
-    bool repaint_palette(const ScreenSnapshot& screen, std::vector<PixelRect>& changed);
-    // Lists the pixels of each palette entry in `framebuffer`.
-    void index_pixels(const std::vector<uint8_t>& framebuffer);
     // Brings the window up to date with `shown_`: the `changed` parts of it,
     // or all of it when `everything`.
     void present(const std::vector<PixelRect>& changed, bool everything);
@@ -70,11 +64,7 @@ private:
     std::vector<uint32_t> output_;  // the window's pixels, 0x00RRGGBB, where they cannot be drawn in place
     int output_width_ = 0, output_height_ = 0;
     void* drawn_into_ = nullptr;    // the window surface's pixels at the last full draw
-    // The pixels of palette entry e are entry_pixels_[entry_start_[e]] up
-    // to entry_pixels_[entry_start_[e + 1]], in the frame buffer indexed_pixels_.
-    std::vector<uint8_t> indexed_pixels_;
-    std::array<uint32_t, 257> entry_start_{};
-    std::vector<uint32_t> entry_pixels_;
+    PaletteRepaint palette_repaint_;
     bool redraw_ = true;   // the window's size or contents were lost: scale everything again
     bool exposed_ = false; // the window needs its pixels shown again
     bool key_fed_ = false;
