@@ -76,9 +76,13 @@ std::string OutputFiles::partial_path(const std::string& name) {
 }
 
 std::string OutputFiles::scratch_path(const std::string& name) {
-    std::string path = dir_ + "/" + name;
+    std::string path = dir_ + "/." + name + ".partial";
     if (std::find(scratch_.begin(), scratch_.end(), path) == scratch_.end()) scratch_.push_back(path);
     return path;
+}
+
+void OutputFiles::replaces(const std::string& name) {
+    if (std::find(replaced_.begin(), replaced_.end(), name) == replaced_.end()) replaced_.push_back(name);
 }
 
 bool OutputFiles::write(const std::string& name, const std::vector<uint8_t>& bytes, std::string& error) {
@@ -104,6 +108,13 @@ bool OutputFiles::commit(std::string& error) {
     committed_ = true;
     for (const std::string& path : scratch_) ::unlink(path.c_str());
     scratch_.clear();
+    for (const std::string& name : replaced_) {
+        std::string path = final_path(name);
+        if (::unlink(path.c_str()) != 0 && errno != ENOENT) {
+            error = "cannot remove " + path + " of an earlier capture: " + std::strerror(errno);
+            return false;
+        }
+    }
     return true;
 }
 
