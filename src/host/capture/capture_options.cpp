@@ -12,25 +12,9 @@ namespace capture {
 
 namespace {
 
-// A value as an error line shows it: control characters escaped and a long
-// value cut, so that a stray escape sequence never reaches the terminal.
-std::string shown(const std::string& value) {
-    constexpr size_t longest = 60;
-    std::string out;
-    for (size_t i = 0; i < value.size() && i < longest; ++i) {
-        unsigned char c = static_cast<unsigned char>(value[i]);
-        if (c < 0x20 || c == 0x7F) {
-            static const char hex[] = "0123456789abcdef";
-            out += "\\x";
-            out += hex[c >> 4];
-            out += hex[c & 0xF];
-        } else {
-            out += static_cast<char>(c);
-        }
-    }
-    if (value.size() > longest) out += "...";
-    return out;
-}
+// A value as an error line shows it: dl07's own escaping, so that a stray
+// escape sequence never reaches the terminal.
+std::string shown(const std::string& value) { return host::printable(value); }
 
 // The live front end's DL07_TIME setting reads the same notation; going
 // through it keeps one definition of what a clock reading looks like.

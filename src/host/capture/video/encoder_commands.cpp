@@ -68,12 +68,16 @@ std::vector<std::string> shared_picture_arguments(const std::string& out) {
     add(a, {"-map", "0:v"});
     add_bitexact_output(a);
     add_frame_times_kept(a);
-    // Most frames are steps of a fade between two still screens: a fixed
-    // pattern of B-frames and no macroblock tree (which spends its look-ahead
-    // on motion this video does not have) code them as well as the adaptive
-    // choices, in two thirds of the time. The frames come as BT.709 TV range;
-    // the tags say so to every player.
-    add(a, {"-c:v", "libx264", "-threads", x264_threads, "-preset", "medium", "-crf", "16", "-tune", "animation",
+    // A still is coded once, never refined by frames that repeat it, so the
+    // rate factor is lower than a stream of repeated frames needs: at 10 the
+    // title, on screen for twelve seconds, comes out at 60 dB PSNR, where a
+    // frame per slot at 16 gave it 49 to 57 dB. Most frames are steps of a
+    // fade between two still screens: a fixed pattern of B-frames and no
+    // macroblock tree (which spends its look-ahead on motion this video does
+    // not have) code them as well as the adaptive choices, in two thirds of
+    // the time. The frames come as BT.709 TV range; the tags say so to every
+    // player.
+    add(a, {"-c:v", "libx264", "-threads", x264_threads, "-preset", "medium", "-crf", "10", "-tune", "animation",
             "-x264-params", "mbtree=0:b-adapt=0",
             "-colorspace", "bt709", "-color_primaries", "bt709", "-color_trc", "bt709", "-color_range", "tv",
             "-aspect", "4:3", "-f", "mp4"});

@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "host/capture/shown_text.h"
 #include "host/capture/stop_signals.h"
 
 extern char** environ;
@@ -60,7 +61,7 @@ EncoderProcess::~EncoderProcess() {
 
 bool EncoderProcess::start(const std::string& program, const std::vector<std::string>& arguments, std::string& error) {
     auto fail = [&](const std::string& why) {
-        error = "cannot start " + program + ": " + why;
+        error = "cannot start " + shown_text(program) + ": " + why;
         return false;
     };
     int input[2] = {-1, -1}, messages[2] = {-1, -1}, exec_report[2] = {-1, -1};

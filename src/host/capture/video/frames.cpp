@@ -1,6 +1,7 @@
 #include "host/capture/video/frames.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "host/picture/layout.h"
 
@@ -8,16 +9,26 @@ namespace capture {
 
 void master_frame(const host::RgbPicture& picture, std::vector<uint8_t>& rgba) {
     rgba.resize(static_cast<size_t>(master_width) * master_height * 4);
-    uint8_t* out = rgba.data();
+    int columns[master_width];
+    for (int x = 0; x < master_width; ++x) columns[x] = x * picture.width / master_width;
+    const size_t line_bytes = static_cast<size_t>(master_width) * 4;
+    int previous_source_y = -1;
     for (int y = 0; y < master_height; ++y) {
+        uint8_t* out = rgba.data() + static_cast<size_t>(y) * line_bytes;
         int source_y = y * picture.height / master_height;
+        // A doubled line is the one above it again.
+        if (source_y == previous_source_y) {
+            std::memcpy(out, out - line_bytes, line_bytes);
+            continue;
+        }
+        previous_source_y = source_y;
         const uint32_t* line = &picture.pixels[static_cast<size_t>(source_y) * static_cast<size_t>(picture.width)];
-        for (int x = 0; x < master_width; ++x) {
-            uint32_t colour = line[x * picture.width / master_width];
-            *out++ = static_cast<uint8_t>(colour >> 16);
-            *out++ = static_cast<uint8_t>(colour >> 8);
-            *out++ = static_cast<uint8_t>(colour);
-            *out++ = 0xFF;
+        for (int x = 0; x < master_width; ++x, out += 4) {
+            uint32_t colour = line[columns[x]];
+            out[0] = static_cast<uint8_t>(colour >> 16);
+            out[1] = static_cast<uint8_t>(colour >> 8);
+            out[2] = static_cast<uint8_t>(colour);
+            out[3] = 0xFF;
         }
     }
 }

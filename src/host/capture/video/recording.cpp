@@ -8,6 +8,7 @@
 #include <functional>
 #include <memory>
 
+#include "host/capture/shown_text.h"
 #include "host/capture/video/encoder_commands.h"
 #include "host/capture/video/encoder_process.h"
 #include "host/capture/video/frames.h"
@@ -134,7 +135,7 @@ bool judge_ending(EncoderJob& job, std::string& error) {
     } else {
         return true;
     }
-    if (!said.empty()) error += ": " + said;
+    if (!said.empty()) error += ": " + shown_text(said);
     return false;
 }
 

@@ -3,7 +3,7 @@
 // frame only where its picture changes, stamped with its exact time, and
 // ffmpeg is asked to keep those times: every retrace of the master and every
 // 60 fps slot of the shared copy still shows what it showed when each was a
-// frame of its own, and the encoders do a hundredth of the work.
+// frame of its own, and the encoders get a ninth of the frames.
 #pragma once
 #include <stddef.h>
 #include <stdint.h>
