@@ -154,16 +154,16 @@ Request parse_options(const std::vector<std::string>& arguments, CaptureOptions&
     // 0 restarts getopt's scan; opterr 0 keeps it from printing.
     optind = 0;
     opterr = 0;
-    bool want_help = false, want_version = false;
     for (;;) {
         int id = getopt_long(argc, argv.data(), ":h", long_options, nullptr);
         if (id == -1) break;
         std::string value = optarg != nullptr ? optarg : "";
         std::string given = optind > 0 && optind <= argc ? argv[static_cast<size_t>(optind - 1)] : "";
         switch (id) {
+        // As GNU programs do: the first of these ends the reading.
         case 'h':
-        case help_option: want_help = true; break;
-        case version_option: want_version = true; break;
+        case help_option: return Request::help;
+        case version_option: return Request::version;
         case no_video_option: options.video = false; break;
         case time_option:
             if (!parse_time(value, options.time_of_day))
@@ -205,8 +205,6 @@ Request parse_options(const std::vector<std::string>& arguments, CaptureOptions&
     }
     // getopt_long has moved every operand to the end, "--" dropped.
     std::vector<std::string> operands(argv.begin() + optind, argv.begin() + argc);
-    if (want_help) return Request::help;
-    if (want_version) return Request::version;
     if (operands.empty()) return bad("no OUTDIR given");
     if (operands.size() > 1)
         return bad("only one OUTDIR may be given, not both " + shown(operands[0]) + " and " + shown(operands[1]));

@@ -89,12 +89,16 @@ TEST(CommandLine, DefaultsAreTheDocumentedOnes) {
     EXPECT_TRUE(p.options.key_clocks.empty());
 }
 
-TEST(CommandLine, HelpAndVersionWinOverEverythingButTheyNeedNoFolder) {
+// As with GNU programs, the first of --help and --version ends the reading;
+// what comes before it must be right.
+TEST(CommandLine, HelpAndVersionNeedNoFolderAndEndTheReading) {
     EXPECT_EQ(parse({"--help"}).request, Request::help);
-    EXPECT_EQ(parse({"-h", "--scale", "99"}).request, Request::bad_usage) << "a bad value is still refused";
+    EXPECT_EQ(parse({"-h", "--scale", "99"}).request, Request::help);
+    EXPECT_EQ(parse({"--scale", "99", "-h"}).request, Request::bad_usage);
     EXPECT_EQ(parse({"out", "-h"}).request, Request::help);
     EXPECT_EQ(parse({"--version"}).request, Request::version);
-    EXPECT_EQ(parse({"--version", "out", "--no-video"}).request, Request::version);
+    EXPECT_EQ(parse({"--version", "--help"}).request, Request::version);
+    EXPECT_EQ(parse({"out", "--no-video", "--version"}).request, Request::version);
 }
 
 struct BadCase {
