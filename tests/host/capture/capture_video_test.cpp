@@ -1,6 +1,7 @@
 // The two videos as the capture feeds them to ffmpeg, seen through a
-// stand-in that keeps the frames: one frame where the picture changes, each
-// with its time, on the master's retrace clock and the shared copy's 60 fps.
+// stand-in that keeps the frames: a frame where the picture changes (and one
+// a second while it stands), each with its time, on the master's retrace
+// clock and the shared copy's 60 fps.
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
@@ -110,29 +111,36 @@ StreamSummary* VideoFeed::master_ = nullptr;
 StreamSummary* VideoFeed::shared_ = nullptr;
 
 // Both streams: times from 0 rising to the end, the count the header
-// announced, and a frame only where the picture changes (the last one
-// closes the stream at its end and may repeat the one before).
-void expect_one_frame_per_change(const StreamSummary& stream, uint64_t last_time) {
+// announced, a frame where the picture changes and, while it stands, one a
+// second (`longest_gap`) and no more; the last one closes the stream at its
+// end and may repeat the one before.
+void expect_a_frame_per_change_and_second(const StreamSummary& stream, uint64_t longest_gap) {
     ASSERT_GE(stream.times.size(), 3u);
     EXPECT_EQ(stream.announced, stream.times.size());
     EXPECT_EQ(stream.times.front(), 0u);
-    EXPECT_EQ(stream.times.back(), last_time);
+    size_t repeats = 0;
     for (size_t i = 1; i < stream.times.size(); ++i) {
         EXPECT_LT(stream.times[i - 1], stream.times[i]) << "frame " << i;
-        if (i + 1 < stream.times.size()) {
-            EXPECT_NE(stream.crcs[i - 1], stream.crcs[i]) << "frame " << i << " repeats";
+        EXPECT_LE(stream.times[i] - stream.times[i - 1], longest_gap) << "frame " << i;
+        bool closing = i + 1 == stream.times.size();
+        if (stream.crcs[i - 1] == stream.crcs[i] && !closing) {
+            EXPECT_EQ(stream.times[i] - stream.times[i - 1], longest_gap) << "frame " << i << " repeats early";
+            ++repeats;
         }
     }
+    // The title stands for twelve seconds.
+    EXPECT_GE(repeats, 11u);
+    EXPECT_LT(repeats, 20u);
 }
 
-TEST_F(VideoFeed, MasterHasAFrameForEachChangeOnTheRetraceClockFromPowerOnToTheEnd) {
+TEST_F(VideoFeed, MasterHasAFrameForEachChangeAndSecondOnTheRetraceClockFromPowerOnToTheEnd) {
     EXPECT_EQ(master_->format, "RGBA 720x400");
     double seconds = wav_seconds(out("dl07.wav"));
     // Time n is the nth retrace; 0 is the screen before the first.
     uint64_t last_retrace = static_cast<uint64_t>(std::floor(seconds * retraces_per_second));
     ASSERT_FALSE(master_->times.empty());
     EXPECT_NEAR(static_cast<double>(master_->times.back()), static_cast<double>(last_retrace), 1.0);
-    expect_one_frame_per_change(*master_, master_->times.back());
+    expect_a_frame_per_change_and_second(*master_, 70);
     // At power-on the text screen is blank but for the cursor in its first cell.
     std::vector<uint8_t> first = read_bytes(kept("RGBA-0.raw"));
     ASSERT_EQ(first.size(), master_frame_bytes);
@@ -157,12 +165,12 @@ TEST_F(VideoFeed, MasterHoldsBothStillsPixelForPixel) {
     EXPECT_TRUE(holds(*master_, rgba_bytes(stretched)));
 }
 
-TEST_F(VideoFeed, SharedVideoHasAFrameForEachChangeOnA60FpsGridToTheEndOfTheSound) {
+TEST_F(VideoFeed, SharedVideoHasAFrameForEachChangeAndSecondOnA60FpsGridToTheEndOfTheSound) {
     EXPECT_EQ(shared_->format, "I420 1440x1080");
     double seconds = wav_seconds(out("dl07.wav"));
     ASSERT_FALSE(shared_->times.empty());
     EXPECT_NEAR(static_cast<double>(shared_->times.back() + 1), std::ceil(seconds * shared_fps), 1.0);
-    expect_one_frame_per_change(*shared_, shared_->times.back());
+    expect_a_frame_per_change_and_second(*shared_, 60);
 }
 
 // Back from BT.709 TV-range Y'CbCr to 8-bit RGB.

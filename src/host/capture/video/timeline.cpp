@@ -4,7 +4,11 @@ namespace capture {
 
 std::vector<TimedFrame> master_timeline(const RecordedRun& run) {
     std::vector<TimedFrame> frames;
-    for (size_t i = 0; i < run.screens.size(); ++i) frames.push_back({run.screens[i].retrace, i});
+    for (size_t i = 0; i < run.screens.size(); ++i) {
+        uint64_t next = i + 1 < run.screens.size() ? run.screens[i + 1].retrace : run.retraces + 1;
+        for (uint64_t retrace = run.screens[i].retrace; retrace < next; retrace += longest_master_gap)
+            frames.push_back({retrace, i});
+    }
     if (!frames.empty() && frames.back().time < run.retraces) frames.push_back({run.retraces, frames.back().screen});
     return frames;
 }
@@ -19,7 +23,9 @@ std::vector<TimedFrame> shared_timeline(const RecordedRun& run) {
     for (uint64_t slot = 0; slot < slots; ++slot) {
         uint64_t retrace = retrace_shown_at(slot);
         while (shown + 1 < run.screens.size() && run.screens[shown + 1].retrace <= retrace) ++shown;
-        if (frames.empty() || frames.back().screen != shown || slot + 1 == slots) frames.push_back({slot, shown});
+        if (frames.empty() || frames.back().screen != shown || slot - frames.back().time >= longest_shared_gap ||
+            slot + 1 == slots)
+            frames.push_back({slot, shown});
     }
     return frames;
 }
