@@ -201,6 +201,26 @@ INSTANTIATE_TEST_SUITE_P(Signals, CaptureStopped,
                                            StopCase{SIGHUP, 129, "stopped by SIGHUP; nothing was written"}),
                          [](const ::testing::TestParamInfo<StopCase>& info) { return std::to_string(info.param.signal); });
 
+// Ctrl-Z, then fg: the pause is the user's, not a stalled encoder's (the
+// encoders, in groups of their own, went on and wait for frames).
+TEST(CapturePaused, APauseLongerThanTheEncoderTimeoutIsNoStall) {
+    TempDir sandbox;
+    install_fake_ffmpeg(sandbox, std::string("exec '") + DL07_FRAME_KEEPER + "' \"$@\"");
+    RunSettings settings;
+    settings.environment = {"PATH=" + (sandbox / "bin") + ":/usr/bin:/bin"};
+    RunningCapture capture({"--encoder-timeout", "3", sandbox / "out"}, settings, sandbox / "stderr");
+    ASSERT_TRUE(wait_until([&] { return fake_ffmpeg_pids(sandbox).size() >= 2; }, std::chrono::seconds(60)));
+    ::kill(capture.pid(), SIGSTOP);
+    // Twice the timeout: the pause itself is what is tried.
+    struct timespec pause = {6, 0};
+    nanosleep(&pause, nullptr);
+    ::kill(capture.pid(), SIGCONT);
+    int exit_code = -1;
+    ASSERT_TRUE(capture.wait(std::chrono::seconds(60), exit_code));
+    EXPECT_EQ(exit_code, 0) << read_text(sandbox / "stderr");
+    EXPECT_TRUE(exists(sandbox / "out/dl07.mp4"));
+}
+
 // Killed outright, the capture can clean nothing up, but its encoders go with it.
 TEST(CaptureKilled, TakesItsEncodersAlong) {
     TempDir sandbox;

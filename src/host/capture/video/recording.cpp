@@ -6,7 +6,6 @@
 #include <algorithm>
 #include <chrono>
 #include <functional>
-#include <memory>
 
 #include "host/capture/shown_text.h"
 #include "host/capture/video/encoder_commands.h"
@@ -21,7 +20,8 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// One video: its encoder and the bytes still to go into its pipe.
+// One stream of frames on its way into an encoder's pipe; each frame is made
+// when its turn comes, and only when its picture differs from the last one.
 class VideoStream {
 public:
     using MakeFrame = std::function<const std::vector<uint8_t>&(const host::RgbPicture&)>;
@@ -70,8 +70,8 @@ public:
 private:
     // The next frame's header, or after it the frame itself; false after the last.
     bool next_chunk() {
-        if (in_header_) {
-            in_header_ = false;
+        if (body_follows_) {
+            body_follows_ = false;
             const TimedFrame& frame = timeline_[frames_written_ - 1];
             if (frame.screen != made_screen_) {
                 host::render_picture(run_.screens[frame.screen].screen, picture_);
@@ -87,7 +87,7 @@ private:
         ivf_frame_header(static_cast<uint32_t>(format_.frame_bytes), frame.time, frame_header_);
         pending_ = frame_header_;
         pending_left_ = sizeof frame_header_;
-        in_header_ = true;
+        body_follows_ = true;
         return true;
     }
 
@@ -99,7 +99,7 @@ private:
     uint8_t frame_header_[ivf_frame_header_bytes] = {};
     const uint8_t* pending_ = nullptr;
     size_t pending_left_ = 0;
-    bool in_header_ = false;
+    bool body_follows_ = false;
     size_t frames_written_ = 0;
     size_t made_screen_ = static_cast<size_t>(-1);
     host::RgbPicture picture_;
@@ -214,6 +214,8 @@ bool record_videos(const RecordedRun& run, const VideoJob& job, OutputFiles& fil
                 if (!judge_ending(*j, why)) return fail(*j, why);
                 continue;
             }
+            // Fed first, judged after: a capture paused and continued (Ctrl-Z,
+            // fg) has made no progress in the pause, but its encoders have.
             bool progressed = false;
             if (j->feed != nullptr && !j->feed->feed(e, progressed)) return fail(*j, "cannot write to ffmpeg");
             if (progressed) j->last_progress = Clock::now();
