@@ -176,6 +176,20 @@ old_dos)
   expect_same_bytes "$drive/OUT1.TXT" "$drive.expected1" "DOS 1.0"
   ;;
 
+low_memory)
+  # With less than the unpacker's 512 KB free (LOADFIX holds 300 KB), one
+  # line and exit code 0, and nothing run.
+  fresh_drive
+  cp "$DL07_COM" "$drive/DL07.COM"
+  batch_exit_code "LOADFIX -300 DL07 > OUT.TXT" EXIT.TXT
+  session svga_s3 60
+  printf 'DL07 needs 512 KB of free memory.\r\n' > "$drive.expected"
+  expect_exit_zero EXIT.TXT "DL07 with 300 KB held"
+  # LOADFIX reports its own "300 kb allocated." and "300 kb freed." around it.
+  [ -f "$drive/OUT.TXT" ] && LC_ALL=C grep -av '^300 kb ' "$drive/OUT.TXT" > "$drive/DL07.TXT"
+  expect_same_bytes "$drive/DL07.TXT" "$drive.expected" "low memory"
+  ;;
+
 title_matches_vpc)
   # The title screen's text memory, cell for cell, for clock readings that
   # give different art colours.

@@ -3,16 +3,21 @@
 //
 //   dl07_com_packer <unpacker.bin> <image.bin> <out.COM>
 //
-// The parse is optimal for the stream's bit costs. The packed stream is
-// decoded again here, by the same rules as the stub, and compared with the
-// image before anything is written.
+// The image first goes through a call filter: the target of every 32-bit
+// near call (66 E8 rel32) is written as an address, not a distance, so that
+// calls of one routine look alike wherever they stand. The filtered bytes
+// are then coded bit by bit by a binary range coder, each bit's probability
+// mixed from a few context models (context_model.h). The stream is decoded
+// again here, by the same rules as the stub, and compared with the image
+// before anything is written.
 #include <cstdint>
 #include <cstdio>
 #include <fstream>
 #include <iterator>
-#include <limits>
 #include <string>
 #include <vector>
+
+#include "context_model.h"
 
 namespace {
 
@@ -20,9 +25,11 @@ using Bytes = std::vector<uint8_t>;
 
 constexpr uint32_t load_offset = 0x100;
 constexpr uint32_t segment_bytes = 0x10000;
-constexpr uint32_t stack_room = 0x100;  // below the top of the block, for DOS's stack
+// The stub copies itself and the stream to a segment of its own, whose upper
+// part holds its tables and variables from this offset on.
+constexpr uint32_t stub_segment_tables = context_model::stretch_offset;
 constexpr size_t parameter_offset = 2;  // after the stub's first jump
-constexpr size_t longest_offset = 256 * 255;
+constexpr size_t parameter_bytes = 4;
 
 bool read_file(const std::string& path, Bytes& out) {
     std::ifstream in(path, std::ios::binary);
@@ -31,133 +38,121 @@ bool read_file(const std::string& path, Bytes& out) {
     return true;
 }
 
-int gamma_bits(size_t value) {
-    int bits = 1;
-    while (value > 1) {
-        bits += 2;
-        value >>= 1;
-    }
-    return bits;
-}
-
-int copy_bits(size_t distance, size_t length) {
-    return 1 + gamma_bits((distance - 1) / 256 + 1) + 8 + gamma_bits(length - 1);
-}
-
-class StreamWriter {
-public:
-    void bit(int b) {
-        if (bits_left_ == 0) {
-            bit_byte_ = out_.size();
-            out_.push_back(0);
-            bits_left_ = 8;
-        }
-        --bits_left_;
-        if (b) out_[bit_byte_] |= static_cast<uint8_t>(1u << bits_left_);
-    }
-    void byte(uint8_t b) { out_.push_back(b); }
-    void number(size_t value) {
-        int top = 0;
-        while ((value >> (top + 1)) != 0) ++top;
-        for (int i = top - 1; i >= 0; --i) {
-            bit(1);
-            bit(static_cast<int>(value >> i & 1));
-        }
-        bit(0);
-    }
-    const Bytes& bytes() const { return out_; }
-
-private:
-    Bytes out_;
-    size_t bit_byte_ = 0;
-    int bits_left_ = 0;
-};
-
-Bytes pack(const Bytes& image) {
-    const size_t n = image.size();
-    struct Step {
-        uint32_t cost = std::numeric_limits<uint32_t>::max();
-        uint32_t distance = 0, length = 1;  // length 1: a literal
-    };
-    std::vector<Step> best(n + 1);
-    best[n].cost = 0;
-    for (size_t i = n; i-- > 0;) {
-        best[i] = {best[i + 1].cost + 9, 0, 1};
-        size_t farthest = i < longest_offset ? i : longest_offset;
-        for (size_t distance = 1; distance <= farthest; ++distance) {
-            size_t from = i - distance;
-            size_t length = 0;
-            while (i + length < n && image[from + length] == image[i + length]) ++length;
-            for (size_t l = 2; l <= length; ++l) {
-                uint32_t cost = best[i + l].cost + static_cast<uint32_t>(copy_bits(distance, l));
-                if (cost < best[i].cost) best[i] = {cost, static_cast<uint32_t>(distance), static_cast<uint32_t>(l)};
-            }
-        }
-    }
-    StreamWriter w;
-    for (size_t i = 0; i < n; i += best[i].length) {
-        if (best[i].length == 1) {
-            w.bit(0);
-            w.byte(image[i]);
+// 66 E8 rel32 -> 66 E8 abs32, the address counted in the segment the image
+// runs in. Scanning goes on after the four operand bytes, so that the
+// stub, scanning the filtered bytes, finds exactly the same calls.
+void filter_calls(Bytes& image, bool to_addresses) {
+    for (size_t i = 0; i + 6 <= image.size();) {
+        if (image[i] != 0x66 || image[i + 1] != 0xE8) {
+            ++i;
             continue;
         }
-        size_t back = best[i].distance - 1;
-        w.bit(1);
-        w.number(back / 256 + 1);
-        w.byte(static_cast<uint8_t>(back % 256));
-        w.number(best[i].length - 1);
+        uint32_t operand = 0;
+        for (int k = 0; k < 4; ++k) operand |= static_cast<uint32_t>(image[i + 2 + k]) << (8 * k);
+        uint32_t next = load_offset + static_cast<uint32_t>(i) + 6;
+        operand = to_addresses ? operand + next : operand - next;
+        for (int k = 0; k < 4; ++k) image[i + 2 + k] = static_cast<uint8_t>(operand >> (8 * k));
+        i += 6;
     }
-    return w.bytes();
+}
+
+// A range coder: the 1 takes the lower p / 4096 of the range. The low end
+// is kept with a carry bit; a byte goes out only once no carry can reach
+// it, and a run of FFh bytes waits for the carry that may still come.
+class Encoder {
+public:
+    void code(int bit, uint32_t p1) {
+        uint32_t bound = (range_ >> 12) * p1;
+        if (bit) {
+            range_ = bound;
+        } else {
+            low_ += bound;
+            range_ -= bound;
+        }
+        while (range_ < (1u << 24)) {
+            range_ <<= 8;
+            shift_low();
+        }
+    }
+    // Enough bytes for the stub's code to lie in the last range, whatever
+    // it would read after them (it reads nothing past them).
+    Bytes finish() {
+        for (int k = 0; k < 5; ++k) shift_low();
+        return out_;
+    }
+
+private:
+    void shift_low() {
+        if (static_cast<uint32_t>(low_) < 0xFF000000u || (low_ >> 32) != 0) {
+            auto carry = static_cast<uint8_t>(low_ >> 32);
+            uint8_t byte = cache_;
+            do {
+                out_.push_back(static_cast<uint8_t>(byte + carry));
+                byte = 0xFF;
+            } while (--pending_ != 0);
+            cache_ = static_cast<uint8_t>(low_ >> 24);
+        }
+        ++pending_;
+        low_ = (low_ & 0x00FFFFFF) << 8;
+    }
+
+    uint64_t low_ = 0;
+    uint32_t range_ = 0xFFFFFFFF;
+    uint8_t cache_ = 0;
+    uint32_t pending_ = 1;
+    Bytes out_;
+};
+
+Bytes pack(const Bytes& filtered) {
+    context_model::Model model;
+    Encoder encoder;
+    for (size_t i = 0; i < filtered.size(); ++i) {
+        model.begin_byte(filtered.data(), i);
+        for (int b = 7; b >= 0; --b) {
+            int bit = filtered[i] >> b & 1;
+            encoder.code(bit, model.predict());
+            model.update(bit);
+        }
+    }
+    return encoder.finish();
 }
 
 // The stub's decoder, step for step.
 bool unpack(const Bytes& stream, size_t image_size, Bytes& out) {
     size_t at = 0;
-    unsigned bits = 0x80;
-    auto take_byte = [&](uint8_t& b) {
-        if (at >= stream.size()) return false;
-        b = stream[at++];
-        return true;
+    bool overran = false;
+    auto next_byte = [&]() -> uint32_t {
+        if (at < stream.size()) return stream[at++];
+        overran = true;
+        return 0;
     };
-    auto take_bit = [&](int& bit) {
-        bits = (bits << 1) & 0x1FF;
-        if ((bits & 0xFF) == 0) {
-            uint8_t b;
-            if (!take_byte(b)) return false;
-            bits = (static_cast<unsigned>(b) << 1 | 1) & 0x1FF;
+    uint32_t range = 0xFFFFFFFF, code = 0;
+    for (int k = 0; k < 5; ++k) code = code << 8 | next_byte();
+    context_model::Model model;
+    out.assign(image_size, 0);
+    for (size_t i = 0; i < image_size; ++i) {
+        model.begin_byte(out.data(), i);
+        uint32_t byte = 1;
+        while (byte < 0x100) {
+            uint32_t bound = (range >> 12) * model.predict();
+            int bit = code < bound;
+            if (bit) {
+                range = bound;
+            } else {
+                code -= bound;
+                range -= bound;
+            }
+            while (range < (1u << 24)) {
+                range <<= 8;
+                code = code << 8 | next_byte();
+            }
+            model.update(bit);
+            byte = byte * 2 + static_cast<uint32_t>(bit);
         }
-        bit = bits >> 8 & 1;
-        bits &= 0xFF;
-        return true;
-    };
-    auto take_number = [&](size_t& value) {
-        value = 1;
-        for (;;) {
-            int more, digit;
-            if (!take_bit(more)) return false;
-            if (!more) return true;
-            if (!take_bit(digit)) return false;
-            value = value * 2 + static_cast<size_t>(digit);
-        }
-    };
-    out.clear();
-    while (out.size() < image_size) {
-        int is_copy;
-        if (!take_bit(is_copy)) return false;
-        if (!is_copy) {
-            uint8_t b;
-            if (!take_byte(b)) return false;
-            out.push_back(b);
-            continue;
-        }
-        size_t high, length;
-        uint8_t low;
-        if (!take_number(high) || !take_byte(low) || !take_number(length)) return false;
-        size_t distance = (high - 1) * 256 + low + 1;
-        if (distance > out.size()) return false;
-        for (size_t k = 0; k <= length; ++k) out.push_back(out[out.size() - distance]);
+        out[i] = static_cast<uint8_t>(byte);
     }
-    return out.size() == image_size;
+    filter_calls(out, false);
+    return !overran;
 }
 
 void put_word(Bytes& b, size_t at, uint32_t value) {
@@ -177,28 +172,27 @@ int main(int argc, char** argv) {
     Bytes stub, image;
     if (!read_file(argv[1], stub)) return fail(std::string("cannot read ") + argv[1]);
     if (!read_file(argv[2], image)) return fail(std::string("cannot read ") + argv[2]);
-    if (stub.size() < parameter_offset + 8) return fail("the unpacker stub is too short");
+    if (stub.size() < parameter_offset + parameter_bytes) return fail("the unpacker stub is too short");
 
-    Bytes stream = pack(image);
+    Bytes filtered = image;
+    filter_calls(filtered, true);
+    Bytes stream = pack(filtered);
     Bytes check;
     if (!unpack(stream, image.size(), check) || check != image) return fail("the packed stream does not unpack to the image");
 
     uint32_t file_end = load_offset + static_cast<uint32_t>(stub.size() + stream.size());
     uint32_t image_end = load_offset + static_cast<uint32_t>(image.size());
-    uint32_t moved_to = ((file_end > image_end ? file_end : image_end) + 15) & ~15u;
-    uint32_t decoder_and_stream = static_cast<uint32_t>(stub.size() + stream.size());  // an upper bound
-    uint32_t needed = moved_to + decoder_and_stream + stack_room;
-    if (needed > segment_bytes) return fail("the image is too large to unpack within 64 KiB");
+    if (file_end > stub_segment_tables) return fail("the packed file does not fit below the stub's tables");
+    if (image_end > segment_bytes - 0x100) return fail("the image is too large for one segment");
 
-    put_word(stub, parameter_offset, (needed + 15) / 16);
-    put_word(stub, parameter_offset + 2, moved_to);
-    put_word(stub, parameter_offset + 4, file_end);
-    put_word(stub, parameter_offset + 6, image_end);
+    put_word(stub, parameter_offset, file_end);
+    put_word(stub, parameter_offset + 2, image_end);
 
     std::ofstream out(argv[3], std::ios::binary);
     out.write(reinterpret_cast<const char*>(stub.data()), static_cast<std::streamsize>(stub.size()));
     out.write(reinterpret_cast<const char*>(stream.data()), static_cast<std::streamsize>(stream.size()));
     if (!out) return fail(std::string("cannot write ") + argv[3]);
-    std::printf("packed %zu bytes of image into %zu (%zu of stub)\n", image.size(), stub.size() + stream.size(), stub.size());
+    std::printf("packed %zu bytes of image into %zu (%zu of stub, %zu of stream: %.1f%% of the image)\n", image.size(),
+                stub.size() + stream.size(), stub.size(), stream.size(), 100.0 * stream.size() / image.size());
     return 0;
 }
