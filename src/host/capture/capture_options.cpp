@@ -199,7 +199,7 @@ Request parse_options(const std::vector<std::string>& arguments, CaptureOptions&
         case ':':
             return bad(std::string("--") + name_of(optopt) + " needs a value");
         default:
-            if (optopt != 0 && optopt < 256) return bad(std::string("unknown option -") + static_cast<char>(optopt));
+            if (optopt != 0 && optopt < 256) return bad("unknown option -" + shown(std::string(1, static_cast<char>(optopt))));
             return bad(refusal(given));
         }
     }

@@ -143,7 +143,8 @@ INSTANTIATE_TEST_SUITE_P(
         BadCase{"speaker_unknown", {"--speaker", "loud", "out"}, "use filtered or raw"},
         BadCase{"timeout_zero", {"--encoder-timeout", "0", "out"}, "from 1 to 3600"},
         // A value full of escape codes must not reach the terminal whole.
-        BadCase{"control_characters_escaped", {"--time", "\x1b[31mred", "out"}, "--time \\x1b[31mred is not"}),
+        BadCase{"control_characters_escaped", {"--time", "\x1b[31mred", "out"}, "--time \\x1b[31mred is not"},
+        BadCase{"short_option_escaped", {"-\x1b", "out"}, "unknown option -\\x1b ("}),
     [](const ::testing::TestParamInfo<BadCase>& info) { return std::string(info.param.name); });
 
 TEST(CommandLine, ALongValueIsCutInTheMessage) {
