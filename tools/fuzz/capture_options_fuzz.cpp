@@ -17,7 +17,9 @@
 namespace {
 
 constexpr size_t most_arguments = 12;
-constexpr size_t longest_message = 400;
+// The longest refusal names two values (two OUTDIRs), each cut to 40 bytes
+// that may each be shown as \xNN, beside the message's own words.
+constexpr size_t longest_message = 2 * (40 * 4 + 24) + 160;
 
 [[noreturn]] void fail(const char* what, const std::string& detail) {
     std::fprintf(stderr, "capture_options_fuzz: %s: %s\n", what, host::printable(detail).c_str());
