@@ -20,7 +20,7 @@ clang++-14 -std=c++20 -g -O1 -fsanitize=fuzzer,address,undefined -fno-sanitize-r
   -I"$top/src" -I"$build/generated" \
   "$top/tools/fuzz/music_fuzz.cpp" \
   "$top"/src/services/{music,music_pitch,music_reader,note_queue,service_entry}.cpp \
-  "$top"/src/vpc/*.cpp "$build/generated/fonts/font_tables.cpp" \
+  "$top"/src/vpc/*.cpp "$top/src/vpc/run/ucontext.cpp" "$build/generated/fonts/font_tables.cpp" \
   -o "$build/music_fuzz"
 
 corpus="$build/music_corpus"
