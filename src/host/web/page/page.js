@@ -387,6 +387,16 @@
     if (state === 'waiting' || state === 'ended') startRun();
   }
 
+  // A zoom or a move to another screen changes the device pixels, and with
+  // them the whole-number blow-up, without resizing the window.
+  function followPixelRatio() {
+    const ratio = matchMedia(`(resolution: ${window.devicePixelRatio || 1}dppx)`);
+    ratio.addEventListener('change', () => {
+      showPicture();
+      followPixelRatio();
+    }, {once: true});
+  }
+
   // --- start ------------------------------------------------------------
   function readQuery() {
     const query = new URLSearchParams(location.search);
@@ -408,6 +418,7 @@
     addEventListener('keydown', keyDown);
     addEventListener('keyup', keyUp);
     addEventListener('resize', () => showPicture());
+    followPixelRatio();
     stage.addEventListener('pointerdown', pointerDown);
     stage.addEventListener('pointermove', pointerMoved);
     fullScreenButton.hidden = !document.fullscreenEnabled;
