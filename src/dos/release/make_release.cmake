@@ -1,8 +1,9 @@
 # Makes the release archive: DL07.COM, FILE_ID.DIZ (plain ASCII, at most 10
 # lines of at most 45 characters) and DL07.NFO (code page 437, 80 columns),
-# both with DOS line ends. Refuses texts that break those limits.
+# both with DOS line ends, and dl07.html, the intro for a web browser.
+# Refuses texts that break those limits.
 #
-#   cmake -DCOM=<DL07.COM> -DSOURCE_DIR=<this folder> -DOUT_DIR=<dir> -P make_release.cmake
+#   cmake -DCOM=<DL07.COM> -DPAGE=<dl07.html> -DSOURCE_DIR=<this folder> -DOUT_DIR=<dir> -P make_release.cmake
 cmake_minimum_required(VERSION 3.25)
 set(stage ${OUT_DIR}/dl07_release)
 file(REMOVE_RECURSE ${stage})
@@ -48,11 +49,12 @@ check_lines(${stage}/DL07.NFO.437 1000 80 "DL07.NFO")
 to_dos_lines(${stage}/DL07.NFO.437 ${stage}/DL07.NFO)
 file(REMOVE ${stage}/DL07.NFO.437)
 
-file(COPY ${COM} DESTINATION ${stage})
+file(COPY ${COM} ${PAGE} DESTINATION ${stage})
 file(REMOVE ${OUT_DIR}/dl07.zip)
 execute_process(COMMAND zip -q -X -j ${OUT_DIR}/dl07.zip ${stage}/DL07.COM ${stage}/FILE_ID.DIZ ${stage}/DL07.NFO
+                        ${stage}/dl07.html
   RESULT_VARIABLE zipped)
 if(NOT zipped EQUAL 0)
   message(FATAL_ERROR "zip failed")
 endif()
-message(STATUS "${OUT_DIR}/dl07.zip: DL07.COM, FILE_ID.DIZ, DL07.NFO")
+message(STATUS "${OUT_DIR}/dl07.zip: DL07.COM, FILE_ID.DIZ, DL07.NFO, dl07.html")
