@@ -18,6 +18,9 @@
   const SOUND_LEAD_S = 0.04;
   // Closer than this to the next change, the page waits for it frame by frame.
   const FRAME_BY_FRAME_MS = 40;
+  // After the speaker's last change to off, the small-speaker filter rings
+  // out well within this; then the sound rests until a key brings new sound.
+  const RING_OUT_CLOCKS = 0.25 * CLOCK_HZ;
 
   const root = document.documentElement;
   const stage = document.getElementById('stage');
@@ -133,6 +136,14 @@
     return new Float64Array(wasm.memory.buffer, wasm.dl07_speaker_timeline(), count * 3).slice();
   }
 
+  // The clock from which the run makes no more sound: past the speaker's
+  // last change, if that switched it off.
+  function quietFrom(timeline) {
+    const n = timeline.length;
+    if (n === 0) return 0;
+    return timeline[n - 1] === 0 ? timeline[n - 3] + RING_OUT_CLOCKS : Infinity;
+  }
+
   function waitUntilRunning(context) {
     if (context.state === 'running') return Promise.resolve();
     return new Promise(resolve => {
@@ -154,7 +165,9 @@
     }
     let context;
     try {
-      context = new AudioContext({sampleRate: SAMPLE_RATE, latencyHint: 'interactive'});
+      // Long buffers wake the audio threads less often, which halves what
+      // the sound costs; the picture follows what is heard all the same.
+      context = new AudioContext({sampleRate: SAMPLE_RATE, latencyHint: 'playback'});
     } catch (failure) {
       return null;
     }
@@ -221,6 +234,30 @@
     tellSpeaker({run: {timeline: speakerTimeline(), origin: run.soundOrigin}});
   }
 
+  // Nothing more to hear: the audio clock stops and the page's own clock,
+  // kept in step with it, goes on, which leaves the audio thread idle.
+  function restSound() {
+    run.soundOrigin = null;
+    run.resting = true;
+    const context = speaker.context;
+    const suspend = () => { if (context.state === 'running') context.suspend().catch(() => {}); };
+    if (keptSound && !keptSound.asked) {
+      keptSound.asked = true;
+      tellSpeaker({send: true});
+      keptSound.promise.then(suspend);
+    } else {
+      suspend();
+    }
+  }
+
+  // A key brought sound back after the rest.
+  function wakeSound(clock) {
+    if (!run.resting || clock >= run.quiet) return;
+    run.resting = false;
+    const opened = openSpeaker();
+    if (opened) waitUntilRunning(opened.context).then(() => joinSound());
+  }
+
   // --- playing a run ----------------------------------------------------
   async function startRun() {
     clearTimeout(offer);
@@ -230,7 +267,8 @@
       return;
     }
     keysDown.clear();
-    const thisRun = {origin: performance.now(), soundOrigin: null, lastSeconds: 0, end: wasm.dl07_end_clock()};
+    const thisRun = {origin: performance.now(), soundOrigin: null, lastSeconds: 0, end: wasm.dl07_end_clock(),
+                     quiet: quietFrom(speakerTimeline()), resting: false};
     run = thisRun;
     setState('playing');
     status.textContent = '';
@@ -270,6 +308,7 @@
       finishRun();
       return;
     }
+    if (run.soundOrigin !== null && clock >= run.quiet && speakerPlays()) restSound();
     const scene = wasm.dl07_scene_at(clock);
     if (scene !== shownScene) showScene(scene);
     const next = Math.min(wasm.dl07_scene_clock(scene + 1), run.end);
@@ -284,8 +323,11 @@
     showScene(wasm.dl07_scene_count() - 1);
     stopRun();
     setState('ended');
-    if (keptSound) tellSpeaker({send: true});
-    if (speaker && !keptSound) {
+    if (keptSound && !keptSound.asked) {
+      keptSound.asked = true;
+      tellSpeaker({send: true});
+    }
+    if (speaker) {
       const context = speaker.context;
       setTimeout(() => { if (!run && context.state === 'running') context.suspend().catch(() => {}); }, 250);
     }
@@ -327,7 +369,10 @@
       return;
     }
     run.end = wasm.dl07_end_clock();
-    if (run.soundOrigin !== null) tellSpeaker({timeline: speakerTimeline()});
+    const timeline = speakerTimeline();
+    run.quiet = quietFrom(timeline);
+    if (run.soundOrigin !== null) tellSpeaker({timeline});
+    else wakeSound(clock);
     shownScene = -2;  // the scenes from the key on are new
     tick();
   }
