@@ -12,6 +12,8 @@
 //   server    the same from a static server on 127.0.0.1, the filtered
 //             speaker, and the server asked for the page alone
 //   iframe    the page inside another page's <iframe>
+//   clock     the browser's local time as the clock reading, in a time zone
+//             with a quarter-hour offset, to the hundredth
 //   silent    start=auto where the browser lets no sound start: the run
 //             goes on silently with the same timing
 //   refusals  bad query values: one line on the stage, and nothing plays
@@ -111,10 +113,10 @@ function samePicture(picture, stillPath, name) {
 }
 
 // dl07-capture's files for the same clock reading: stills blown up `scale` times.
-function capture(scale, env = {}) {
-  const dir = path.join(outDir, `capture-x${scale}`);
+function capture(scale, env = {}, time = CAPTURE_TIME) {
+  const dir = path.join(outDir, `capture-x${scale}-${time.replace(/\D/g, '')}`);
   fs.rmSync(dir, {recursive: true, force: true});
-  const made = tool(captureProgram, [dir, '--time', CAPTURE_TIME, '--no-video', '--scale', String(scale)], env);
+  const made = tool(captureProgram, [dir, '--time', time, '--no-video', '--scale', String(scale)], env);
   assert.strictEqual(made.status, 0, `dl07-capture: ${made.stderr}`);
   return dir;
 }
@@ -245,6 +247,32 @@ const cases = {
     }
   },
 
+  async clock(browser) {
+    // The browser's clock held at one instant: Kathmandu is 5:45 ahead of UTC.
+    const table = [
+      [Date.UTC(2026, 0, 1, 6, 15, 0, 0), '12:00:00.00'],
+      [Date.UTC(2026, 0, 1, 18, 14, 59, 994), '23:59:59.99'],
+      [Date.UTC(2026, 5, 30, 18, 15, 0, 9), '00:00:00.00'],
+    ];
+    for (const [instant, reading] of table) {
+      const page = await browser.newPage(() => {});
+      await page.send('Page.enable');
+      await page.send('Emulation.setTimezoneOverride', {timezoneId: 'Asia/Kathmandu'});
+      await page.send('Emulation.setDeviceMetricsOverride', {...VIEWPORT, deviceScaleFactor: 1, mobile: false});
+      await page.send('Page.addScriptToEvaluateOnNewDocument', {source: `(() => {
+        const RealDate = Date;
+        window.Date = class extends RealDate {
+          constructor(...fields) { super(...(fields.length ? fields : [${instant}])); }
+          static now() { return ${instant}; }
+        };
+      })()`});
+      await page.send('Page.navigate', {url: `file://${pagePath}?start=auto`});
+      await waitFor(page, "window.dl07 && dl07.state === 'playing' && dl07.seconds > 0.5", RUN_MS, `the title at ${reading}`);
+      samePicture(await canvasPixels(page), path.join(capture(1, {}, reading), 'title.png'), `title at ${reading}`);
+      await page.send('Page.close');
+    }
+  },
+
   async silent(browser) {
     const captured = capture(1);
     const url = `file://${pagePath}?time=${CAPTURE_TIME}&start=auto`;
@@ -309,14 +337,22 @@ const cases = {
     const page = await openPage(browser, url);
     for (const [viewport, canvas, box] of table) {
       await page.send('Emulation.setDeviceMetricsOverride', {...viewport, deviceScaleFactor: 1, mobile: false});
-      const seen = await waitFor(page, `(() => {
+      // The resize reaches the page a little later; the wait ends once the
+      // stage is laid out for the new size, or tells what it showed.
+      const wanted = JSON.stringify([...canvas, ...box]);
+      const laidOut = `(() => {
         const c = document.getElementById('screen'), r = c.getBoundingClientRect();
-        const seen = [c.width, c.height, Math.round(r.left), Math.round(r.top), Math.round(r.width), Math.round(r.height)];
-        return c.width === ${canvas[0]} && c.height === ${canvas[1]} ? seen : null;
-      })()`, TOOL_MS, `the stage at ${viewport.width}x${viewport.height}`);
-      assert.deepStrictEqual(seen, [...canvas, ...box], `${viewport.width}x${viewport.height}`);
-      const picture = await canvasPixels(page);
-      assert.ok(countColour(picture, [0xAA, 0xAA, 0xAA]) > 0, 'the start line is drawn at this size');
+        return JSON.stringify([c.width, c.height, Math.round(r.left), Math.round(r.top), Math.round(r.width), Math.round(r.height)]);
+      })()`;
+      await waitFor(page, `${laidOut} === '${wanted}'`, TOOL_MS, `the stage at ${viewport.width}x${viewport.height}`)
+          .catch(async () => assert.strictEqual(await evaluate(page, laidOut), wanted, `${viewport.width}x${viewport.height}`));
+      const lit = await evaluate(page, `(() => {
+        const c = document.getElementById('screen'), d = c.getContext('2d').getImageData(0, 0, c.width, c.height).data;
+        let n = 0;
+        for (let i = 0; i < d.length; i += 4) if (d[i] === 0xAA && d[i + 1] === 0xAA && d[i + 2] === 0xAA) ++n;
+        return n;
+      })()`);
+      assert.ok(lit > 0, 'the start line is drawn at this size');
     }
     // Twice the pixels per CSS pixel: the blow-up follows the device pixels.
     await page.send('Emulation.setDeviceMetricsOverride', {width: 960, height: 720, deviceScaleFactor: 2, mobile: false});
