@@ -15,7 +15,8 @@
 //   clock     the browser's local time as the clock reading, in a time zone
 //             with a quarter-hour offset, to the hundredth
 //   silent    start=auto where the browser lets no sound start: the run
-//             goes on silently with the same timing
+//             goes on silently with the same timing, through a hundred
+//             keys, and the sound joins at the first click
 //   refusals  bad query values: one line on the stage, and nothing plays
 //   stage     sharp blow-up at several sizes, 4:3 kept; full screen on
 //             F11, Alt+Enter and the button
@@ -285,11 +286,22 @@ const cases = {
     await waitFor(page, 'dl07.seconds > 3', RUN_MS, 'three seconds of the run');
     const [run1, wall1] = await evaluate(page, '[dl07.seconds, performance.now()]');
     assert.ok(Math.abs((run1 - run0) - (wall1 - wall0) / 1000) < 0.05, `the run keeps time: ${run1 - run0} s in ${(wall1 - wall0) / 1000} s`);
+    // Every key runs the program again from the start, so a hundred of them
+    // stop a hundred runs half-way: each must leave the module as it was.
+    // Keys during the title change nothing that shows.
+    let keys = 0;
+    while (keys < 100 && await evaluate(page, 'dl07.seconds') < 9) {
+      await page.send('Input.dispatchKeyEvent', {type: 'keyDown', code: 'KeyA', key: 'a', windowsVirtualKeyCode: 65, text: 'a'});
+      await page.send('Input.dispatchKeyEvent', {type: 'keyUp', code: 'KeyA', key: 'a', windowsVirtualKeyCode: 65});
+      ++keys;
+    }
+    assert.ok(keys >= 50, `only ${keys} keys went in during the title`);
+    assert.strictEqual(await state(page), 'playing', `the run goes on after ${2 * keys} runs again`);
     // The visitor's first click lets the sound join the run where it is.
     await click(page);
     await waitFor(page, "dl07.sound === 'playing'", TOOL_MS, 'the sound to join after a click');
     const [joined, wall2] = await evaluate(page, '[dl07.seconds, performance.now()]');
-    assert.ok(Math.abs((joined - run1) - (wall2 - wall1) / 1000) < 0.1, `the sound joined on time: at ${joined} s`);
+    assert.ok(Math.abs((joined - run1) - (wall2 - wall1) / 1000) < 0.1, `the sound joined on time: at ${joined} s; ${run1} s before, ${(wall2 - wall1) / 1000} s earlier`);
     await waitFor(page, "dl07.state === 'ended'", RUN_MS, 'the end of the silent run');
     const runSeconds = await evaluate(page, 'dl07.runSeconds');
     assert.ok(Math.abs(runSeconds - wavSeconds(path.join(captured, 'dl07.wav'))) < 0.001,

@@ -8,22 +8,81 @@ namespace web {
 
 namespace {
 
+// Most retraces change nothing, and the rest of mode 13's change only the
+// palette (a fade); a copy of its 64,000 pixels at each would cost more than
+// the whole run, so they are compared where they lie and kept once.
+// Eight bytes at a time: the C library under WebAssembly compares one by one,
+// which at every retrace would take longer than the run itself.
+bool same_bytes(const void* a, const void* b, size_t count) {
+    const unsigned char *p = static_cast<const unsigned char*>(a), *q = static_cast<const unsigned char*>(b);
+    size_t i = 0;
+    for (; i + 8 <= count; i += 8) {
+        uint64_t x, y;
+        __builtin_memcpy(&x, p + i, 8);
+        __builtin_memcpy(&y, q + i, 8);
+        if (x != y) return false;
+    }
+    for (; i < count; ++i)
+        if (p[i] != q[i]) return false;
+    return true;
+}
+
+bool same_pixels(const vpc::Machine& machine, const host::ScreenSnapshot& shown) {
+    const std::vector<uint8_t>& now = machine.framebuffer();
+    return now.size() == shown.framebuffer.size() && same_bytes(now.data(), shown.framebuffer.data(), now.size());
+}
+
+bool same_dac(const vpc::Machine& machine, const host::ScreenSnapshot& shown) {
+    for (int i = 0; i < 256; ++i) {
+        vpc::Rgb now = machine.dac(i), then = shown.dac[static_cast<size_t>(i)];
+        if (now.red != then.red || now.green != then.green || now.blue != then.blue) return false;
+    }
+    return true;
+}
+
+bool same_text(const vpc::Machine& machine, const host::ScreenSnapshot& shown) {
+    uint64_t frame = machine.retraces();
+    return machine.columns() == shown.columns &&
+           same_bytes(machine.text_memory().data(), shown.cells.data(), sizeof shown.cells) &&
+           machine.cursor_shape() == shown.cursor_shape && machine.cursor_row() == shown.cursor_row &&
+           machine.cursor_column() == shown.cursor_column &&
+           host::blink_phase_on(frame) == host::blink_phase_on(shown.frame) &&
+           host::cursor_phase_on(frame) == host::cursor_phase_on(shown.frame);
+}
+
 // Keeps a scene whenever a retrace shows something new.
 class SceneKeeper : public vpc::Observer {
 public:
     explicit SceneKeeper(RunRecording& recording) : recording_(recording) {}
 
     void keep(const vpc::Machine& machine) {
+        bool text = machine.is_text_mode();
+        if (have_last_ && text && last_.text_mode && same_text(machine, last_)) return;
+        if (have_last_ && !text && !last_.text_mode && same_pixels(machine, last_)) {
+            if (same_dac(machine, last_)) return;
+            for (int i = 0; i < 256; ++i) last_.dac[static_cast<size_t>(i)] = machine.dac(i);
+            last_.frame = machine.retraces();
+            Scene scene{machine.now(), {}, recording_.framebuffers.size() - 1};
+            scene.screen.text_mode = false;
+            scene.screen.columns = last_.columns;
+            scene.screen.dac = last_.dac;
+            scene.screen.frame = last_.frame;
+            recording_.scenes.push_back(std::move(scene));
+            return;
+        }
         host::ScreenSnapshot screen = host::take_snapshot(machine);
-        if (have_last_ && host::same_picture(last_, screen)) return;
+        if (have_last_ && host::same_picture(last_, screen)) {
+            last_ = std::move(screen);  // the same picture, at this retrace's blink phase
+            return;
+        }
+        std::vector<uint8_t> pixels = std::move(screen.framebuffer);
         Scene scene{machine.now(), screen, 0};
         if (!screen.text_mode) {
-            auto& pool = recording_.framebuffers;
-            if (pool.empty() || pool.back() != screen.framebuffer) pool.push_back(screen.framebuffer);
-            scene.framebuffer = pool.size() - 1;
-            scene.screen.framebuffer.clear();
+            recording_.framebuffers.push_back(pixels);
+            scene.framebuffer = recording_.framebuffers.size() - 1;
         }
         recording_.scenes.push_back(std::move(scene));
+        screen.framebuffer = std::move(pixels);
         last_ = std::move(screen);
         have_last_ = true;
     }
@@ -52,6 +111,7 @@ host::ScreenSnapshot RunRecording::screen_of(size_t scene) const {
 
 RunRecording record_run(const pc::dos::TimeOfDay& time, const std::vector<KeyEvent>& keys) {
     RunRecording recording;
+    recording.scenes.reserve(256);  // a run shows about 130
     vpc::Setup setup;
     setup.time_of_day = time;
     vpc::Machine machine(setup);

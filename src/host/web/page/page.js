@@ -215,6 +215,7 @@
   // Seconds into the run, as the visitor hears it; the audio clock leads
   // while sound plays, the page's own clock keeps the same time otherwise.
   function runSeconds() {
+    if (!run.started) return 0;
     let seconds;
     if (run.soundOrigin !== null && speakerPlays()) {
       seconds = heardContextTime() - run.soundOrigin;
@@ -267,8 +268,9 @@
       return;
     }
     keysDown.clear();
+    // The clock starts once it is known whether sound comes with it.
     const thisRun = {origin: performance.now(), soundOrigin: null, lastSeconds: 0, end: wasm.dl07_end_clock(),
-                     quiet: quietFrom(speakerTimeline()), resting: false};
+                     quiet: quietFrom(speakerTimeline()), resting: false, started: false};
     run = thisRun;
     setState('playing');
     status.textContent = '';
@@ -287,6 +289,7 @@
         sounding.then(ok => { if (ok && run === thisRun) joinSound(); });
       }
     }
+    thisRun.started = true;
     tick();
   }
 
@@ -313,8 +316,15 @@
     if (scene !== shownScene) showScene(scene);
     const next = Math.min(wasm.dl07_scene_clock(scene + 1), run.end);
     const waitMs = ((next - clock) / CLOCK_HZ) * 1000;
-    if (waitMs > FRAME_BY_FRAME_MS) wake = setTimeout(() => { frame = requestAnimationFrame(tick); }, waitMs - FRAME_BY_FRAME_MS / 2);
-    else frame = requestAnimationFrame(tick);
+    if (waitMs > FRAME_BY_FRAME_MS) wake = setTimeout(nextFrame, waitMs - FRAME_BY_FRAME_MS / 2);
+    else nextFrame();
+  }
+
+  // A hidden tab gets no frames; the timer keeps its run going to the end,
+  // so that the sound rests there too.
+  function nextFrame() {
+    frame = requestAnimationFrame(tick);
+    wake = setTimeout(tick, FRAME_BY_FRAME_MS * 2);
   }
 
   // The end: the blank screen DOS leaves, then the offer to play again.
@@ -490,7 +500,7 @@
   // sound a run made.
   window.dl07 = Object.freeze({
     get state() { return root.dataset.state; },
-    get seconds() { return run ? Math.max(0, runSeconds()) : null; },
+    get seconds() { return run && run.started ? Math.max(0, runSeconds()) : null; },
     get runSeconds() { return (run ? run.end : lastRunClocks) / CLOCK_HZ; },
     get sound() { return speakerPlays() && run && run.soundOrigin !== null ? 'playing' : 'silent'; },
     // Call before a run starts; the promise gets the run's samples at its end.
