@@ -67,7 +67,7 @@ public:
             scene.screen.columns = last_.columns;
             scene.screen.dac = last_.dac;
             scene.screen.frame = last_.frame;
-            recording_.scenes.push_back(std::move(scene));
+            add(std::move(scene));
             return;
         }
         host::ScreenSnapshot screen = host::take_snapshot(machine);
@@ -81,7 +81,7 @@ public:
             recording_.framebuffers.push_back(pixels);
             scene.framebuffer = recording_.framebuffers.size() - 1;
         }
-        recording_.scenes.push_back(std::move(scene));
+        add(std::move(scene));
         screen.framebuffer = std::move(pixels);
         last_ = std::move(screen);
         have_last_ = true;
@@ -90,6 +90,14 @@ public:
     void retrace(vpc::Machine& machine) override { keep(machine); }
 
 private:
+    // A screen the program changes in the very instant of a retrace (its
+    // last mode set, just before its exit) takes that retrace's place.
+    void add(Scene scene) {
+        auto& scenes = recording_.scenes;
+        if (!scenes.empty() && scenes.back().clock == scene.clock) scenes.back() = std::move(scene);
+        else scenes.push_back(std::move(scene));
+    }
+
     RunRecording& recording_;
     host::ScreenSnapshot last_;
     bool have_last_ = false;
