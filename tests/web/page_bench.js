@@ -23,7 +23,8 @@ async function sparseWait(page, condition) {
 
 function row(name, value) { console.log(`  ${name.padEnd(34)} ${value}`); }
 
-// CPU seconds of a process and all its descendants.
+// CPU seconds of a process and all its descendants, and of the renderers
+// among them (the pages' own processes).
 function treeCpuSeconds(root) {
   const parent = new Map(), cpu = new Map();
   for (const entry of fs.readdirSync('/proc')) {
@@ -34,11 +35,18 @@ function treeCpuSeconds(root) {
     parent.set(Number(entry), Number(fields[1]));
     cpu.set(Number(entry), (Number(fields[11]) + Number(fields[12])) / CLOCK_TICKS);
   }
-  let total = 0;
+  let total = 0, renderers = 0;
   for (const [pid, seconds] of cpu) {
-    for (let p = pid; p > 1; p = parent.get(p)) if (p === root) { total += seconds; break; }
+    for (let p = pid; p > 1; p = parent.get(p)) {
+      if (p !== root) continue;
+      total += seconds;
+      let command = '';
+      try { command = fs.readFileSync(`/proc/${pid}/cmdline`, 'utf8'); } catch (gone) { /* ended meanwhile */ }
+      if (command.includes('--type=renderer')) renderers += seconds;
+      break;
+    }
   }
-  return total;
+  return {total, renderers};
 }
 
 async function firstFrameMs(browser, query) {
@@ -73,26 +81,30 @@ async function firstFrameMs(browser, query) {
     await page.send('Page.navigate', {url: `file://${pagePath}`});
     await waitFor(page, "dl07.state === 'waiting'", RUN_MS, 'the start line');
     await sleep(2000);
-    const share = (cpu, wall) => `${(100 * cpu / wall).toFixed(1)} % of one core`;
+    const share = (from, to) => `${(100 * (to.cpu.total - from.cpu.total) / (to.wall - from.wall)).toFixed(1)} % of one core` +
+        ` (the page's renderer ${(100 * (to.cpu.renderers - from.cpu.renderers) / (to.wall - from.wall)).toFixed(1)} %)`;
     const measure = () => ({wall: Date.now() / 1000, cpu: treeCpuSeconds(browser.child.pid)});
+    await evaluate(page, "addEventListener('pointerdown', event => { window.clickedAt = event.timeStamp; }, true), true");
     const start = measure();
     for (const type of ['mousePressed', 'mouseReleased'])
       await page.send('Input.dispatchMouseEvent', {type, x: 720, y: 540, button: 'left', clickCount: 1});
     await sparseWait(page, 'dl07.seconds > 2');
+    const clickToRun = await evaluate(page, "performance.getEntriesByName('dl07-run-first-frame')[0].startTime - window.clickedAt");
     const sound = await evaluate(page, 'dl07.sound');
     const titleFrom = measure();
     await sparseWait(page, 'dl07.seconds > 11');
     const titleTo = measure();
     await sparseWait(page, "dl07.state === 'ended'");
     const end = measure();
-    row('web page, CPU share during a run', `${share(end.cpu - start.cpu, end.wall - start.wall)} (all of Chromium, ` +
-        `click to end, ${(end.wall - start.wall).toFixed(1)} s, 1440x1080, sound ${sound}); ` +
-        `${share(titleTo.cpu - titleFrom.cpu, titleTo.wall - titleFrom.wall)} through the title`);
+    row('web page, CPU share during a run', `${share(start, end)}: all of Chromium, click to end, ` +
+        `${(end.wall - start.wall).toFixed(1)} s, 1440x1080, sound ${sound}`);
+    row('  through the title', share(titleFrom, titleTo));
+    row('web page, click to the run', `${clickToRun.toFixed(0)} ms to its first frame, the sound started and leading`);
     await sparseWait(page, "document.getElementById('status').textContent.includes('again')");
     const idleFrom = measure();
     await sleep(5000);
     const idleTo = measure();
-    row('web page, CPU share after the run', share(idleTo.cpu - idleFrom.cpu, idleTo.wall - idleFrom.wall));
+    row('web page, CPU share after the run', share(idleFrom, idleTo));
   } finally {
     await browser.close();
   }

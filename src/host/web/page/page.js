@@ -14,8 +14,6 @@
   const BLANK_AT_END_MS = 1500;
   // A start waits this long for the sound to come up before going on silently.
   const SOUND_WAIT_MS = 400;
-  // The worklet hears of a run this long before the run's first sample.
-  const SOUND_LEAD_S = 0.04;
   // Closer than this to the next change, the page waits for it frame by frame.
   const FRAME_BY_FRAME_MS = 40;
   // After the speaker's last change to off, the small-speaker filter rings
@@ -171,7 +169,7 @@
     } catch (failure) {
       return null;
     }
-    const opened = {context, node: null, ready: null};
+    const opened = {context, node: null, ready: null, started: null};
     opened.ready = (async () => {
       // A data: URL, since a page opened from disk may not load its own blob: URLs.
       const source = document.getElementById('speaker-worklet').textContent;
@@ -185,6 +183,7 @@
       });
       node.port.onmessage = event => {
         if (event.data.samples && keptSound) keptSound.resolve(event.data.samples);
+        if (event.data.started !== undefined && opened.started) opened.started(event.data.started);
       };
       node.connect(context.destination);
       opened.node = node;
@@ -280,11 +279,20 @@
       const late = new Promise(resolve => setTimeout(() => resolve(false), SOUND_WAIT_MS));
       const withSound = await Promise.race([sounding, late]);
       if (run !== thisRun) return;
-      if (withSound) {
-        thisRun.soundOrigin = opened.context.currentTime + SOUND_LEAD_S;
-        thisRun.origin = performance.now() + (thisRun.soundOrigin - heardContextTime()) * 1000;
-        tellSpeaker({run: {timeline: speakerTimeline(), origin: thisRun.soundOrigin}});
+      // The worklet starts the run with the next samples it renders and says
+      // when that is: the sound's first sample is where the run begins.
+      const origin = withSound ? await new Promise(resolve => {
+        opened.started = resolve;
+        setTimeout(() => resolve(null), SOUND_WAIT_MS);
+        tellSpeaker({run: {timeline: speakerTimeline(), origin: null}});
+      }) : null;
+      opened.started = null;
+      if (run !== thisRun) return;
+      if (origin !== null) {
+        thisRun.soundOrigin = origin;
+        thisRun.origin = performance.now() + (origin - heardContextTime()) * 1000;
       } else {
+        tellSpeaker({stop: true});
         thisRun.origin = performance.now();
         sounding.then(ok => { if (ok && run === thisRun) joinSound(); });
       }
@@ -314,6 +322,10 @@
     if (run.soundOrigin !== null && clock >= run.quiet && speakerPlays()) restSound();
     const scene = wasm.dl07_scene_at(clock);
     if (scene !== shownScene) showScene(scene);
+    if (!run.marked) {
+      run.marked = true;
+      performance.mark('dl07-run-first-frame');
+    }
     const next = Math.min(wasm.dl07_scene_clock(scene + 1), run.end);
     const waitMs = ((next - clock) / CLOCK_HZ) * 1000;
     if (waitMs > FRAME_BY_FRAME_MS) wake = setTimeout(nextFrame, waitMs - FRAME_BY_FRAME_MS / 2);

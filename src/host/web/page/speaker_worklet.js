@@ -21,6 +21,7 @@ class Speaker extends AudioWorkletProcessor {
     this.next = 0;         // the next change to hand to the synthesizer
     this.lastClock = 0;    // the clock of the last change handed over
     this.origin = null;    // the context frame of the run's sample 0; null: silent
+    this.startNow = false; // the run begins with the next samples rendered
     this.rendered = 0;     // samples of the run rendered so far
     this.port.onmessage = event => this.receive(event.data);
     this.port.postMessage({ready: true});
@@ -33,11 +34,15 @@ class Speaker extends AudioWorkletProcessor {
       this.next = 0;
       this.lastClock = 0;
       this.rendered = 0;
-      this.origin = Math.round(message.run.origin * sampleRate);
+      this.startNow = message.run.origin === null;
+      this.origin = this.startNow ? null : Math.round(message.run.origin * sampleRate);
       if (this.kept) this.kept = [];
     }
     if (message.timeline) this.replaceTimeline(message.timeline);
-    if (message.stop) this.origin = null;
+    if (message.stop) {
+      this.origin = null;
+      this.startNow = false;
+    }
     if (message.send) this.port.postMessage({samples: this.keptSamples()});
   }
 
@@ -83,6 +88,11 @@ class Speaker extends AudioWorkletProcessor {
 
   process(inputs, outputs) {
     const out = outputs[0][0];
+    if (this.startNow) {
+      this.startNow = false;
+      this.origin = currentFrame;
+      this.port.postMessage({started: currentFrame / sampleRate});
+    }
     if (!this.wasm || this.origin === null) return true;
     const first = currentFrame - this.origin;  // the run's sample at out[0]
     // Sound that joins a run already going catches up with it first.
