@@ -161,14 +161,19 @@
       if (speaker.context.state === 'suspended') speaker.context.resume().catch(() => {});
       return speaker;
     }
-    let context;
-    try {
-      // Long buffers wake the audio threads less often, which halves what
-      // the sound costs; the picture follows what is heard all the same.
-      context = new AudioContext({sampleRate: SAMPLE_RATE, latencyHint: 'playback'});
-    } catch (failure) {
-      return null;
+    // Long buffers wake the audio threads less often, which halves what the
+    // sound costs; the picture follows what is heard all the same. The
+    // capture's rate where the browser offers it, else the device's own.
+    let context = null;
+    for (const options of [{sampleRate: SAMPLE_RATE, latencyHint: 'playback'}, {latencyHint: 'playback'}]) {
+      try {
+        context = new AudioContext(options);
+        break;
+      } catch (failure) {
+        // no sound this way
+      }
     }
+    if (!context) return null;
     const opened = {context, node: null, ready: null, started: null};
     opened.ready = (async () => {
       // A data: URL, since a page opened from disk may not load its own blob: URLs.
