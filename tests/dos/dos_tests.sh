@@ -251,17 +251,18 @@ typed_keys)
   ;;
 
 release_archive)
-  # dl07.zip as a downloader unpacks it: the four files, DL07.COM as built,
-  # the description within its box, the NFO within 80 columns of code page
-  # 437 with the name, the credits and the requirements.
+  # dl07.zip as a downloader unpacks it: the five files, DL07.COM and the web
+  # page as built, the description within its box, the NFO within 80
+  # columns of code page 437 with the name, the credits and the requirements.
   fresh_drive
-  cmake -DCOM="$DL07_COM" -DSOURCE_DIR="$RELEASE_SOURCE" -DLICENSE_DIR="$LICENSE_DIR" -DOUT_DIR="$drive" \
-        -P "$RELEASE_SCRIPT" > /dev/null
+  cmake -DCOM="$DL07_COM" -DPAGE="$DL07_PAGE" -DSOURCE_DIR="$RELEASE_SOURCE" -DLICENSE_DIR="$LICENSE_DIR" \
+        -DOUT_DIR="$drive" -P "$RELEASE_SCRIPT" > /dev/null
   mkdir "$drive/unzipped"
   unzip -q "$drive/dl07.zip" -d "$drive/unzipped"
-  [ "$(cd "$drive/unzipped" && ls | sort | tr '\n' ' ')" = "DL07.COM DL07.NFO FILE_ID.DIZ LICENSE.TXT " ] ||
+  [ "$(cd "$drive/unzipped" && LC_ALL=C ls | sort | tr '\n' ' ')" = "DL07.COM DL07.NFO FILE_ID.DIZ LICENSE.TXT dl07.html " ] ||
     fail "the archive holds: $(cd "$drive/unzipped" && ls | tr '\n' ' ')"
   cmp -s "$drive/unzipped/DL07.COM" "$DL07_COM" || fail "DL07.COM in the archive is not the one built"
+  cmp -s "$drive/unzipped/dl07.html" "$DL07_PAGE" || fail "dl07.html in the archive is not the one built"
   diz=$drive/unzipped/FILE_ID.DIZ
   nfo=$drive/unzipped/DL07.NFO
   LC_ALL=C grep -q $'[^\r\x20-\x7E]' "$diz" && fail "FILE_ID.DIZ is not plain printable ASCII"
