@@ -18,9 +18,10 @@ TEST(PageSettings, TakesWhatDl07TakesUnderTheQuerysNames) {
         {"23:59:59.99", "filtered", nullptr, true, ""},
         {"24:00:00.00", nullptr, nullptr, false, "time=24:00:00.00 is not a time of day; use HH:MM:SS.cc, e.g. 00:00:00.00"},
         {"1:00:00.00", nullptr, nullptr, false, "time=1:00:00.00 is not a time of day; use HH:MM:SS.cc, e.g. 00:00:00.00"},
-        {nullptr, "loud", nullptr, false, "speaker=loud is not a setting dl07 knows; use one of: filtered, raw"},
-        {nullptr, nullptr, "now", false, "start=now is not a setting dl07 knows; use one of: auto"},
-        {nullptr, "RAW", "auto", false, "speaker=RAW is not a setting dl07 knows; use one of: filtered, raw"},
+        {nullptr, "loud", nullptr, false, "speaker=loud is not one of its values; use one of: filtered, raw"},
+        {nullptr, nullptr, "now", false, "start=now is not one of its values; use one of: auto"},
+        {nullptr, "RAW", "auto", false, "speaker=RAW is not one of its values; use one of: filtered, raw"},
+        {nullptr, nullptr, "\x1b[2J", false, "start=\\x1b[2J is not one of its values; use one of: auto"},
     };
     for (const Case& c : cases) {
         web::PageSettings settings;

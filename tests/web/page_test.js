@@ -315,9 +315,9 @@ const cases = {
     const table = [
       ['time=25:00:00.00', 'time=25:00:00.00 is not a time of day; use HH:MM:SS.cc, e.g. 00:00:00.00'],
       ['time=12:00', 'time=12:00 is not a time of day; use HH:MM:SS.cc, e.g. 00:00:00.00'],
-      ['speaker=loud', 'speaker=loud is not a setting dl07 knows; use one of: filtered, raw'],
-      ['start=now', 'start=now is not a setting dl07 knows; use one of: auto'],
-      ['time=00:00:00.00&start=auto&speaker=quiet', 'speaker=quiet is not a setting dl07 knows; use one of: filtered, raw'],
+      ['speaker=loud', 'speaker=loud is not one of its values; use one of: filtered, raw'],
+      ['start=now', 'start=now is not one of its values; use one of: auto'],
+      ['time=00:00:00.00&start=auto&speaker=quiet', 'speaker=quiet is not one of its values; use one of: filtered, raw'],
     ];
     for (const [query, line] of table) {
       const url = `file://${pagePath}?${query}`;

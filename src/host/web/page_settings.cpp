@@ -34,7 +34,7 @@ bool read_page_settings(const char* time, const char* speaker, const char* start
     if (!read_as_environment(time, speaker, settings, error)) return false;
     if (start != nullptr && *start != '\0') {
         if (std::strcmp(start, "auto") != 0) {
-            error = std::string("start=") + start + " is not a setting dl07 knows; use one of: auto";
+            error = "start=" + host::printable(start) + " is not one of its values; use one of: auto";
             return false;
         }
         settings.start_at_once = true;
