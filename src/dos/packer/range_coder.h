@@ -1,0 +1,97 @@
+// A binary range coder: the 1 takes the lower p / 4096 of the range. The
+// decoder is the stub's (unpacker.S), step for step.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+namespace com_packer {
+
+constexpr int probability_bits = 12;
+
+// The low end is kept with a carry bit; a byte goes out only once no carry
+// can reach it, and a run of FFh bytes waits for the carry that may still come.
+class RangeEncoder {
+public:
+    void code(int bit, uint32_t p1) {
+        uint32_t bound = (range_ >> probability_bits) * p1;
+        if (bit) {
+            range_ = bound;
+        } else {
+            low_ += bound;
+            range_ -= bound;
+        }
+        while (range_ < (1u << 24)) {
+            range_ <<= 8;
+            shift_low();
+        }
+    }
+    // Enough bytes for the decoder's code to lie in the last range, whatever
+    // it would read after them (it reads nothing past them).
+    std::vector<uint8_t> finish() {
+        for (int k = 0; k < 5; ++k) shift_low();
+        return out_;
+    }
+
+private:
+    void shift_low() {
+        if (static_cast<uint32_t>(low_) < 0xFF000000u || (low_ >> 32) != 0) {
+            auto carry = static_cast<uint8_t>(low_ >> 32);
+            uint8_t byte = cache_;
+            do {
+                out_.push_back(static_cast<uint8_t>(byte + carry));
+                byte = 0xFF;
+            } while (--pending_ != 0);
+            cache_ = static_cast<uint8_t>(low_ >> 24);
+        }
+        ++pending_;
+        low_ = (low_ & 0x00FFFFFF) << 8;
+    }
+
+    uint64_t low_ = 0;
+    uint32_t range_ = 0xFFFFFFFF;
+    uint8_t cache_ = 0;
+    uint32_t pending_ = 1;
+    std::vector<uint8_t> out_;
+};
+
+// The code starts as the stream's first five bytes, most significant first;
+// the first, the encoder's start, drops out of 32 bits.
+class RangeDecoder {
+public:
+    explicit RangeDecoder(const std::vector<uint8_t>& stream) : stream_(stream) {
+        for (int k = 0; k < 5; ++k) code_ = code_ << 8 | next_byte();
+    }
+    int decode(uint32_t p1) {
+        uint32_t bound = (range_ >> probability_bits) * p1;
+        int bit = code_ < bound;
+        if (bit) {
+            range_ = bound;
+        } else {
+            code_ -= bound;
+            range_ -= bound;
+        }
+        while (range_ < (1u << 24)) {
+            range_ <<= 8;
+            code_ = code_ << 8 | next_byte();
+        }
+        return bit;
+    }
+    // Whether it ever wanted a byte the stream does not have.
+    bool overran() const { return overran_; }
+
+private:
+    uint32_t next_byte() {
+        if (at_ < stream_.size()) return stream_[at_++];
+        overran_ = true;
+        return 0;
+    }
+
+    const std::vector<uint8_t>& stream_;
+    size_t at_ = 0;
+    bool overran_ = false;
+    uint32_t range_ = 0xFFFFFFFF;
+    uint32_t code_ = 0;
+};
+
+}  // namespace com_packer
