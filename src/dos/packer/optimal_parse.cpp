@@ -9,6 +9,9 @@ namespace com_packer {
 namespace {
 
 constexpr uint32_t max_length = 1u << number_digits;  // its number, length - 1, below 2^15
+// Copies longer than this are tried at their full length only: code has few
+// of them, and trying every length of a long run would cost its square.
+constexpr uint32_t every_length_up_to = 64;
 
 struct Tally {
     std::vector<double> zeros = std::vector<double>(slot_count, 0.0);
@@ -42,12 +45,18 @@ uint32_t common_length(const Bytes& bytes, size_t from, size_t at) {
     return length;
 }
 
+uint32_t next_length(uint32_t length, uint32_t longest) {
+    return length < every_length_up_to || length == longest ? length + 1 : longest;
+}
+
 }  // namespace
 
 OptimalParser::OptimalParser(const Bytes& bytes) : bytes_(bytes), candidates_(bytes.size()) {
     for (size_t at = 0; at < bytes.size(); ++at) {
         uint32_t best = min_length - 1;
-        for (size_t from = at; from-- > 0;) {
+        // Nothing farther can beat a copy that runs to the end.
+        auto longest = static_cast<uint32_t>(std::min<size_t>(bytes.size() - at, max_length));
+        for (size_t from = at; from-- > 0 && best < longest;) {
             uint32_t length = common_length(bytes, from, at);
             if (length > best) {
                 best = length;
@@ -92,7 +101,7 @@ std::vector<Token> OptimalParser::parse(const BitCosts& costs) const {
         if (here.after_literal && here.offset != 0 && here.offset <= at) {
             uint32_t length = common_length(bytes, at - here.offset, at);
             double start = copy + costs.one[repeat_slot];
-            for (uint32_t l = min_length; l <= length; ++l)
+            for (uint32_t l = min_length; l <= length; l = next_length(l, length))
                 reach(at + l, start + number_cost(costs, length_slots, l - 1), Token{l, here.offset, true}, here.offset,
                       false);
         }
@@ -100,7 +109,7 @@ std::vector<Token> OptimalParser::parse(const BitCosts& costs) const {
         for (const Candidate& c : candidates_[at]) {
             double start = copy + (here.after_literal ? costs.zero[repeat_slot] : 0.0) +
                            number_cost(costs, offset_slots, c.offset + 1);
-            for (uint32_t l = shortest; l <= c.length; ++l)
+            for (uint32_t l = shortest; l <= c.length; l = next_length(l, c.length))
                 reach(at + l, start + number_cost(costs, length_slots, l - 1), Token{l, c.offset, false}, c.offset,
                       false);
             shortest = c.length + 1;
