@@ -32,15 +32,16 @@ image_end:
     .set moved_by, 0x7000
     .set paragraphs_needed, 0x1000  // the whole segment
     // The slots, one word each: how often it was met (0 to 15) above the
-    // probability of a 1 in 1/4096. Slots 0 to 255 serve the copies, then
-    // one page of 256 for each of the 44 literal classes.
+    // probability of a 1 in 1/4096. Slots 0 to 255 serve the kind bits and
+    // the copies, then comes one page of 256 for each of the 44 literal
+    // classes.
     .set slots, 0x9800
     .set slot_count, 45 * 256
     .set first_slot, 0x0800         // a half, met never
-    .set kind_slot, 0
     .set repeat_slot, 1
     .set offset_slots, 16
     .set length_slots, 48
+    .set kind_slots, 128            // + the literal class
     // The coder's state, after the slots.
     .set range, slots + 2 * slot_count
     .set code, range + 4
@@ -114,11 +115,7 @@ moved:
     mov %cx, %bp                    // a literal came last (none came yet)
 
 next_token:
-    xor %bx, %bx                    // kind_slot
-    call take_bit
-    jc copy
-
-    // A literal: its class from the two bytes before, then its tree.
+    // The class of this place, from the two bytes before it.
     mov -1(%di), %al
     call notable_place
     shr $5, %al
@@ -130,6 +127,13 @@ next_token:
     mov -2(%di), %al
     call notable_place
     add %cl, %bl
+    push %bx
+    or $kind_slots, %bl
+    call take_bit
+    pop %bx
+    jc copy
+
+    // A literal: its class's tree.
     inc %bx
     mov %bl, %bh                    // the class's page, after the copies' slots
     mov $1, %bl                     // the tree's root; its leading 1 carries out last
@@ -144,7 +148,7 @@ next_token:
 copy:
     test %bp, %bp
     jz 3f                           // after a copy: a new offset
-    inc %bx                         // repeat_slot
+    mov $repeat_slot, %bx
     call take_bit
     jc 5f                           // the last offset again
 3:  mov $offset_slots, %bx

@@ -29,7 +29,7 @@ double number_cost(const BitCosts& costs, int group, uint32_t n) {
 
 double literal_cost(const BitCosts& costs, const Bytes& bytes, size_t at) {
     int tree = literal_slots + 256 * literal_class_at(bytes, at);
-    double total = costs.zero[kind_slot];
+    double total = costs.zero[kind_slots + literal_class_at(bytes, at)];
     int node = 1;
     for (int k = 7; k >= 0; --k) {
         int bit = bytes[at] >> k & 1;
@@ -97,7 +97,7 @@ std::vector<Token> OptimalParser::parse(const BitCosts& costs) const {
     for (size_t at = 0; at < n; ++at) {
         const Way here = ways[at];
         reach(at + 1, here.cost + literal_cost(costs, bytes, at), Token{}, here.offset, true);
-        double copy = here.cost + costs.one[kind_slot];
+        double copy = here.cost + costs.one[kind_slots + literal_class_at(bytes, at)];
         if (here.after_literal && here.offset != 0 && here.offset <= at) {
             uint32_t length = common_length(bytes, at - here.offset, at);
             double start = copy + costs.one[repeat_slot];

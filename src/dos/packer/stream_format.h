@@ -7,6 +7,8 @@
 //   kind bit 1, [repeat bit], [offset], length
 //                                            a copy of `length` bytes from
 //                                            `offset` bytes back
+// The kind bit has a slot for each literal class (below) of the place it
+// stands at: after a prefix, say, a copy is less likely to begin.
 // The repeat bit comes only after a literal: 1 takes the last copy's offset
 // again, 0 (and every copy right after a copy) reads a new one as the number
 // offset + 1. The length is read as the number length - 1 (3 or more).
@@ -32,7 +34,7 @@ namespace com_packer {
 using Bytes = std::vector<uint8_t>;
 
 // Slots, counted in words from the stub's table.
-constexpr int kind_slot = 0;
+constexpr int kind_slots = 128;  // + literal class
 constexpr int repeat_slot = 1;
 constexpr int offset_slots = 16;  // + k: "more digits" at place k; + 16 + k: digit k
 constexpr int length_slots = 48;
@@ -96,7 +98,7 @@ void put_number(Sink& sink, int group, uint32_t n) {
 
 template <class Sink>
 void put_literal(Sink& sink, uint8_t byte, int literal_class) {
-    sink.bit(kind_slot, 0);
+    sink.bit(kind_slots + literal_class, 0);
     int tree = literal_slots + 256 * literal_class;
     int node = 1;
     for (int k = 7; k >= 0; --k) {
@@ -107,8 +109,8 @@ void put_literal(Sink& sink, uint8_t byte, int literal_class) {
 }
 
 template <class Sink>
-void put_copy(Sink& sink, const Token& copy, bool after_literal) {
-    sink.bit(kind_slot, 1);
+void put_copy(Sink& sink, const Token& copy, bool after_literal, int literal_class) {
+    sink.bit(kind_slots + literal_class, 1);
     if (after_literal) sink.bit(repeat_slot, copy.repeat);
     if (!copy.repeat) put_number(sink, offset_slots, copy.offset + 1);
     put_number(sink, length_slots, copy.length - 1);
@@ -125,7 +127,7 @@ void put_tokens(Sink& sink, const Bytes& bytes, const std::vector<Token>& tokens
             ++at;
             after_literal = true;
         } else {
-            put_copy(sink, token, after_literal);
+            put_copy(sink, token, after_literal, literal_class_at(bytes, at));
             at += token.length;
             after_literal = false;
         }
@@ -174,7 +176,7 @@ inline bool unpack(const Bytes& stream, size_t size, Bytes& out) {
     bool after_literal = true;
     uint32_t offset = 0;
     while (at < size) {
-        if (!bit(kind_slot)) {
+        if (!bit(kind_slots + literal_class_at(out, at))) {
             int tree = literal_slots + 256 * literal_class_at(out, at);
             uint32_t node = 1;
             while (node < 0x100) node = node * 2 + static_cast<uint32_t>(bit(tree + static_cast<int>(node)));
