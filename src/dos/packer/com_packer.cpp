@@ -34,6 +34,15 @@ bool read_file(const std::string& path, Bytes& out) {
     return true;
 }
 
+// Whether the stream unpacks to `filtered` whatever bytes follow it: all of
+// them between the two extremes, if both do.
+bool unpacks_to(const Bytes& stream, const Bytes& filtered) {
+    Bytes check;
+    for (uint8_t fill : {0x00, 0xFF})
+        if (!unpack(stream, filtered.size(), check, fill) || check != filtered) return false;
+    return true;
+}
+
 Bytes pack(const Bytes& filtered) {
     OptimalParser parser(filtered);
     BitCosts costs;
@@ -43,6 +52,14 @@ Bytes pack(const Bytes& filtered) {
         Bytes stream = encode(filtered, tokens);
         if (best.empty() || stream.size() < best.size()) best = stream;
         costs = costs_of(filtered, tokens);
+    }
+    // The encoder's last bytes pin the code down for any bytes after them;
+    // those that no decoding needs go.
+    Bytes shorter = best;
+    while (!shorter.empty()) {
+        shorter.pop_back();
+        if (!unpacks_to(shorter, filtered)) break;
+        best = shorter;
     }
     return best;
 }
@@ -72,13 +89,15 @@ int main(int argc, char** argv) {
     filter_calls(filtered, true);
     Bytes stream = pack(filtered);
     Bytes check;
-    if (!unpack(stream, image.size(), check)) return fail("the packed stream does not unpack");
-    filter_calls(check, false);
-    if (check != image) return fail("the packed stream does not unpack to the image");
+    for (uint8_t fill : {0x00, 0xFF}) {
+        if (!unpack(stream, image.size(), check, fill)) return fail("the packed stream does not unpack");
+        filter_calls(check, false);
+        if (check != image) return fail("the packed stream does not unpack to the image");
+    }
 
     uint32_t file_end = load_offset + static_cast<uint32_t>(stub.size() + stream.size());
     uint32_t image_end = load_offset + static_cast<uint32_t>(image.size());
-    if (file_end + moved_by > slots_at) return fail("the moved file would overlap the stub's slots");
+    if (file_end + moved_by + reads_past_end > slots_at) return fail("the moved file would overlap the stub's slots");
 
     put_word(stub, file_end_word, file_end);
     put_word(stub, image_end_word, image_end);

@@ -27,8 +27,16 @@ public:
         }
     }
     // Enough bytes for the decoder's code to lie in the last range, whatever
-    // it would read after them (it reads nothing past them).
+    // it would read after them: of the values in that range, one whose last
+    // bytes may be anything, so that the packer can drop them.
     std::vector<uint8_t> finish() {
+        for (uint64_t free_bits : {0x00FFFFFFull, 0x0000FFFFull, 0x000000FFull}) {
+            uint64_t value = (low_ + free_bits) & ~free_bits;
+            if (value + free_bits < low_ + range_) {
+                low_ = value;
+                break;
+            }
+        }
         for (int k = 0; k < 5; ++k) shift_low();
         return out_;
     }
@@ -56,10 +64,11 @@ private:
 };
 
 // The code starts as the stream's first five bytes, most significant first;
-// the first, the encoder's start, drops out of 32 bits.
+// the first, the encoder's start, drops out of 32 bits. Past its end the
+// stream reads as `fill`: the stub reads on into whatever memory follows.
 class RangeDecoder {
 public:
-    explicit RangeDecoder(const std::vector<uint8_t>& stream) : stream_(stream) {
+    RangeDecoder(const std::vector<uint8_t>& stream, uint8_t fill) : stream_(stream), fill_(fill) {
         for (int k = 0; k < 5; ++k) code_ = code_ << 8 | next_byte();
     }
     int decode(uint32_t p1) {
@@ -77,19 +86,15 @@ public:
         }
         return bit;
     }
-    // Whether it ever wanted a byte the stream does not have.
-    bool overran() const { return overran_; }
+    // How many bytes it read past the end.
+    size_t read_past_end() const { return at_ > stream_.size() ? at_ - stream_.size() : 0; }
 
 private:
-    uint32_t next_byte() {
-        if (at_ < stream_.size()) return stream_[at_++];
-        overran_ = true;
-        return 0;
-    }
+    uint32_t next_byte() { return at_ < stream_.size() ? stream_[at_++] : (++at_, fill_); }
 
     const std::vector<uint8_t>& stream_;
+    uint8_t fill_;
     size_t at_ = 0;
-    bool overran_ = false;
     uint32_t range_ = 0xFFFFFFFF;
     uint32_t code_ = 0;
 };

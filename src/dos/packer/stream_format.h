@@ -43,6 +43,8 @@ constexpr int literal_classes = 11 * 4;
 constexpr int slot_count = literal_slots + 256 * literal_classes;
 constexpr int number_digits = 15;  // numbers below 2^15: the top digit at 2^14 at most
 constexpr uint32_t min_length = 3;
+// Bytes the stub may read past the stream: its code register's width.
+constexpr size_t reads_past_end = 4;
 
 // 1 to 3 for the notable bytes 66h, 67h and 0Fh, 0 for any other.
 inline int notable_place(uint8_t byte) { return byte == 0x66 ? 1 : byte == 0x67 ? 2 : byte == 0x0F ? 3 : 0; }
@@ -153,10 +155,11 @@ inline Bytes encode(const Bytes& bytes, const std::vector<Token>& tokens) {
     return sink.finish();
 }
 
-// The stub's decoder, step for step: false if the stream runs out or names
-// bytes outside the image.
-inline bool unpack(const Bytes& stream, size_t size, Bytes& out) {
-    RangeDecoder decoder(stream);
+// The stub's decoder, step for step: false if the stream names bytes outside
+// the image or it reads more than `reads_past_end` bytes past its end, which
+// read as `fill`.
+inline bool unpack(const Bytes& stream, size_t size, Bytes& out, uint8_t fill) {
+    RangeDecoder decoder(stream, fill);
     Slots slots;
     auto bit = [&](int slot) {
         int b = decoder.decode(slots.probability(slot));
@@ -190,7 +193,7 @@ inline bool unpack(const Bytes& stream, size_t size, Bytes& out) {
         for (; length > 0; --length, ++at) out[at] = out[at - offset];
         after_literal = false;
     }
-    return !decoder.overran();
+    return decoder.read_past_end() <= reads_past_end;
 }
 
 }  // namespace com_packer
