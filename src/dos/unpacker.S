@@ -31,13 +31,13 @@ image_end:
 
     .set moved_by, 0x7000
     .set paragraphs_needed, 0x1000  // the whole segment
-    // The slots, one word each: how often it was met (0 to 15) above the
-    // probability of a 1 in 1/4096. Slots 0 to 255 serve the kind bits and
+    // The slots, one word each: the probability of a 1 in 1/4096 above how
+    // often it was met (0 to 15). Slots 0 to 255 serve the kind bits and
     // the copies, then comes one page of 256 for each of the 44 literal
     // classes.
     .set slots, 0x9800
     .set slot_count, 45 * 256
-    .set first_slot, 0x0800         // a half, met never
+    .set first_slot, 0x8000         // a half, met never
     .set repeat_slot, 1
     .set offset_slots, 16
     .set length_slots, 48
@@ -166,17 +166,18 @@ copy:
 4:  cmp MOVED(image_end), %di
     jb next_token
 
-    // Undo the call filter, and run the program.
+    // Undo the call filter (the address less that of the next instruction,
+    // a borrow taken into the upper word), and run the program.
     mov $0x100, %si
-1:  mov MOVED(image_end), %cx
+    mov MOVED(image_end), %cx
     sub $5, %cx
-    cmp %cx, %si
+1:  cmp %cx, %si
     jae 3f
     cmpw $0xe866, (%si)
     jne 2f
-    movzwl %si, %eax
-    add $6, %eax
-    sub %eax, 2(%si)
+    lea 6(%si), %ax
+    sub %ax, 2(%si)
+    sbbw $0, 4(%si)
     add $5, %si
 2:  inc %si
     jmp 1b
@@ -222,8 +223,8 @@ take_bit:
     pushal
     add %bx, %bx
     mov slots(%bx), %si
-    mov %si, %ax
-    and $0x0fff, %eax               // p
+    movzwl %si, %eax
+    shr $4, %eax                    // p
     mov range, %ecx
     shr $12, %ecx
     imul %eax, %ecx                 // the 1's share
@@ -240,18 +241,15 @@ take_bit:
     sub %ax, %cx
     xchg %ax, %cx
     cwd
-    mov %si, %di
-    shr $12, %di                    // the count
-    inc %di
-    inc %di
+    and $15, %si                    // the count
+    lea 2(%si), %di
     idiv %di
     add %cx, %ax
-    cmp $0xf000, %si
-    jae 3f
-    add $0x1000, %si
-3:  and $0xf000, %si
-    or %ax, %si
-    mov %si, slots(%bx)
+    shl $4, %ax
+    cmp $15, %si
+    adc $0, %si
+    or %si, %ax
+    mov %ax, slots(%bx)
 4:  cmpb $0, range + 3
     jnz 5f
     shll $8, range

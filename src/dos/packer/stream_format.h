@@ -60,21 +60,21 @@ inline int literal_class_at(const Bytes& bytes, size_t at) {
     return literal_class(at > 0 ? bytes[at - 1] : 0, at > 1 ? bytes[at - 2] : 0);
 }
 
-// A slot: how often it was met (0 to 15) above the probability of a 1 in
-// 1/4096 (1 to 4094). It moves 1 / (count + 2) of the way to the bit, fast in
+// A slot: the probability of a 1 in 1/4096 (1 to 4094) above how often it
+// was met (0 to 15). It moves 1 / (count + 2) of the way to the bit, fast in
 // a new context and steadier in a known one; the stub divides as idiv does,
 // towards zero.
 class Slots {
 public:
-    static constexpr uint16_t first = 0x0800;  // a half, met never
+    static constexpr uint16_t first = 0x8000;  // a half, met never
     Slots() : slots_(slot_count, first) {}
-    uint32_t probability(int slot) const { return slots_[slot] & 0x0FFFu; }
+    uint32_t probability(int slot) const { return slots_[slot] >> 4; }
     void update(int slot, int bit) {
-        int count = slots_[slot] >> 12;
-        int p = slots_[slot] & 0x0FFF;
+        int count = slots_[slot] & 0x0F;
+        int p = slots_[slot] >> 4;
         p += ((bit ? 4095 : 0) - p) / (count + 2);
         if (count < 15) ++count;
-        slots_[slot] = static_cast<uint16_t>(count << 12 | p);
+        slots_[slot] = static_cast<uint16_t>(p << 4 | count);
     }
 
 private:
