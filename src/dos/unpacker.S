@@ -82,6 +82,8 @@ memory_message:
     .ascii "DL07 needs 64 KB of free memory.\r\n$"
 
 move_up:
+    // The stub and the stream go up, out of the way of the image, and the
+    // stub runs on from there.
     mov $0x100, %si
     mov $(0x100 + moved_by), %di
     mov AT(file_end), %cx
@@ -92,6 +94,7 @@ move_up:
     jmp *%ax
 
 moved:
+    // Every slot a half, met never.
     mov $slots, %di
     mov $slot_count, %cx
     mov $first_slot, %ax

@@ -8,7 +8,7 @@
 //                                            a copy of `length` bytes from
 //                                            `offset` bytes back
 // The kind bit has a slot for each literal class (below) of the place it
-// stands at: after a prefix, say, a copy is less likely to begin.
+// stands at: how likely a copy is to begin there depends on the bytes before.
 // The repeat bit comes only after a literal: 1 takes the last copy's offset
 // again, 0 (and every copy right after a copy) reads a new one as the number
 // offset + 1. The length is read as the number length - 1 (3 or more).
