@@ -38,14 +38,15 @@ image_end:
     .set slots, 0x9800
     .set slot_count, 45 * 256
     .set first_slot, 0x8000         // a half, met never
-    .set repeat_slot, 1
-    .set offset_slots, 16
-    .set length_slots, 48
-    .set kind_slots, 128            // + the literal class
-    // The coder's state, after the slots.
-    .set range, slots + 2 * slot_count
-    .set code, range + 4
-    .set stream_at, range + 8
+    .set kind_slots, 0              // + the literal class
+    .set repeat_slot, 48
+    .set offset_slots, 64
+    .set length_slots, 96
+    // The coder's state, after the slots, at BP.
+    .set coder, slots + 2 * slot_count
+    .set range, 0
+    .set code, 4
+    .set stream_at, 8
 
 check_processor:
     // Flag bits 12 to 15: stuck at 1 on an 8086 or 80186, stuck at 0 on a
@@ -101,21 +102,23 @@ moved:
     rep stosw
 
     // The coder: the full range, and the stream's first five bytes, most
-    // significant first (the first, the encoder's start, drops out).
+    // significant first (the first, the encoder's start, drops out). BP
+    // points at its state from here on.
+    mov $coder, %bp
     mov $MOVED(packed_stream), %si
     mov $5, %cl
 1:  shl $8, %eax
     lodsb
     loop 1b
-    mov %eax, code
-    mov %si, stream_at
-    orl $-1, range
+    mov %eax, code(%bp)
+    mov %si, stream_at(%bp)
+    orl $-1, range(%bp)
 
     // The two bytes before the image count as 0 in the literals' classes.
     mov %cx, 0xfe
     mov $0x100, %di
     inc %cx
-    mov %cx, %bp                    // a literal came last (none came yet)
+    mov %cx, %si                    // a literal came last (none came yet)
 
 next_token:
     // The class of this place, from the two bytes before it.
@@ -129,11 +132,8 @@ next_token:
     xchg %ax, %cx
     mov -2(%di), %al
     call notable_place
-    add %cl, %bl
-    push %bx
-    or $kind_slots, %bl
+    add %cl, %bl                    // the class, and its kind bit's slot
     call take_bit
-    pop %bx
     jc copy
 
     // A literal: its class's tree.
@@ -145,35 +145,34 @@ next_token:
     jnc 2b
     mov %bl, (%di)
     inc %di
-    inc %bp
+    inc %si
     jmp 4f
 
 copy:
-    test %bp, %bp
+    test %si, %si
     jz 3f                           // after a copy: a new offset
-    mov $repeat_slot, %bx
+    mov $repeat_slot, %bl            // BH is 0 in the slots of copies
     call take_bit
     jc 5f                           // the last offset again
-3:  mov $offset_slots, %bx
+3:  mov $offset_slots, %bl
     call take_number
     dec %ax
     xchg %ax, %dx
-5:  mov $length_slots, %bx
+5:  mov $length_slots, %bl
     call take_number
     inc %ax
     xchg %ax, %cx
     mov %di, %si
     sub %dx, %si
     rep movsb
-    xor %bp, %bp
+    xor %si, %si
 4:  cmp MOVED(image_end), %di
     jb next_token
 
     // Undo the call filter (the address less that of the next instruction,
     // a borrow taken into the upper word), and run the program.
     mov $0x100, %si
-    mov MOVED(image_end), %cx
-    sub $5, %cx
+    lea -5(%di), %cx                // DI: the image's end
 1:  cmp %cx, %si
     jae 3f
     cmpw $0xe866, (%si)
@@ -204,13 +203,11 @@ notable_bytes:
 // count of its digits in "more digits" bits, then the digits below its top
 // one, most significant first.
 take_number:
-    push %bx
-1:  inc %bx
+    xor %cx, %cx
+1:  inc %cx                         // how many digits follow the top one
+    inc %bx
     call take_bit
     jc 1b
-    pop %cx
-    neg %cx
-    add %bx, %cx                    // how many digits follow the top one
     add $15, %bx                    // the slot of the highest of them
     mov $1, %ax
 2:  call take_bit
@@ -220,27 +217,31 @@ take_number:
     ret
 
 // BX: a slot. Returns its next bit in CF and keeps every register: a 1 when
-// the code lies below the 1's share of the range. The slot then moves
+// the code lies below the 1's share of the range, p / 4096 of it taken as
+// (range / 65536) * (p * 16). The slot then moves
 // 1 / (count + 2) of the way to the bit, as idiv rounds, towards zero.
 take_bit:
     pushal
     add %bx, %bx
     mov slots(%bx), %si
-    movzwl %si, %eax
-    shr $4, %eax                    // p
-    mov range, %ecx
-    shr $12, %ecx
-    imul %eax, %ecx                 // the 1's share
-    mov code, %edx
+    mov %si, %ax
+    and $0xfff0, %ax                // p * 16
+    mulw range + 2(%bp)
+    push %dx
+    push %ax
+    pop %ecx                        // the 1's share
+    mov %si, %ax
+    shr $4, %ax                     // p
+    mov code(%bp), %edx
     sub %ecx, %edx
     jb 1f
-    mov %edx, code
-    sub %ecx, range                 // leaves the carry clear: a 0
-    mov $0, %cx                     // towards 0
+    mov %edx, code(%bp)
+    sub %ecx, range(%bp)            // leaves the carry clear: a 0
     jmp 2f
-1:  mov %ecx, range
-    mov $4095, %cx                  // towards 4095; the carry set: a 1
-2:  pushf
+1:  mov %ecx, range(%bp)            // the carry set: a 1
+2:  sbb %cx, %cx
+    pushf
+    shr $4, %cx                     // where the slot moves to: 4095 or 0
     sub %ax, %cx
     xchg %ax, %cx
     cwd
@@ -253,16 +254,16 @@ take_bit:
     adc $0, %si
     or %si, %ax
     mov %ax, slots(%bx)
-4:  cmpb $0, range + 3
-    jnz 5f
-    shll $8, range
-    shll $8, code
-    mov stream_at, %si
+3:  cmpb $0, range + 3(%bp)
+    jnz 4f
+    shll $8, range(%bp)
+    shll $8, code(%bp)
+    mov stream_at(%bp), %si
     lodsb
-    mov %al, code
-    mov %si, stream_at
-    jmp 4b
-5:  popf
+    mov %al, code(%bp)
+    mov %si, stream_at(%bp)
+    jmp 3b
+4:  popf
     popal
     ret
 

@@ -1,4 +1,5 @@
-// A binary range coder: the 1 takes the lower p / 4096 of the range. The
+// A binary range coder: the 1 takes the lower p / 4096 of the range, as the
+// stub's one 16-bit multiplication has it: (range / 65536) * (p * 16). The
 // decoder is the stub's (unpacker.S), step for step.
 #pragma once
 #include <cstddef>
@@ -9,12 +10,14 @@ namespace com_packer {
 
 constexpr int probability_bits = 12;
 
+inline uint32_t share_of_one(uint32_t range, uint32_t p1) { return (range >> 16) * (p1 << (16 - probability_bits)); }
+
 // The low end is kept with a carry bit; a byte goes out only once no carry
 // can reach it, and a run of FFh bytes waits for the carry that may still come.
 class RangeEncoder {
 public:
     void code(int bit, uint32_t p1) {
-        uint32_t bound = (range_ >> probability_bits) * p1;
+        uint32_t bound = share_of_one(range_, p1);
         if (bit) {
             range_ = bound;
         } else {
@@ -72,7 +75,7 @@ public:
         for (int k = 0; k < 5; ++k) code_ = code_ << 8 | next_byte();
     }
     int decode(uint32_t p1) {
-        uint32_t bound = (range_ >> probability_bits) * p1;
+        uint32_t bound = share_of_one(range_, p1);
         int bit = code_ < bound;
         if (bit) {
             range_ = bound;

@@ -34,10 +34,10 @@ namespace com_packer {
 using Bytes = std::vector<uint8_t>;
 
 // Slots, counted in words from the stub's table.
-constexpr int kind_slots = 128;  // + literal class
-constexpr int repeat_slot = 1;
-constexpr int offset_slots = 16;  // + k: "more digits" at place k; + 16 + k: digit k
-constexpr int length_slots = 48;
+constexpr int kind_slots = 0;  // + literal class
+constexpr int repeat_slot = 48;
+constexpr int offset_slots = 64;  // + k: "more digits" at place k; + 16 + k: digit k
+constexpr int length_slots = 96;
 constexpr int literal_slots = 256;  // + 256 * class + tree node (1 to 255)
 constexpr int literal_classes = 11 * 4;
 constexpr int slot_count = literal_slots + 256 * literal_classes;
