@@ -11,8 +11,8 @@
 // call filter is undone (66 E8 abs32 back to 66 E8 rel32). The numbers here
 // are those of packer/stub_layout.h and packer/stream_format.h.
 //
-// The packer writes two words after the first jump (offset 102h): where
-// the file ends and where the unpacked image ends.
+// The packer writes one word after the first jump (offset 102h): where the
+// unpacked image ends.
 
 // Labels become addresses at 100h, where DOS loads the file, or at their
 // place after the move: the stub is taken from its object file unlinked.
@@ -24,8 +24,6 @@
     .globl unpacker
 unpacker:
     jmp check_processor
-file_end:
-    .word 0
 image_end:
     .word 0
 
@@ -83,16 +81,15 @@ memory_message:
     .ascii "DL07 needs 64 KB of free memory.\r\n$"
 
 move_up:
-    // The stub and the stream go up, out of the way of the image, and the
-    // stub runs on from there.
+    // The stub and the stream go up, out of the way of the image, with
+    // whatever follows them up to the slots, and the stub runs on from there.
     mov $0x100, %si
     mov $(0x100 + moved_by), %di
-    mov AT(file_end), %cx
-    sub %si, %cx
+    mov $(slots - 0x100 - moved_by), %cx
     cld
     rep movsb
-    mov $MOVED(moved), %ax
-    jmp *%ax
+    push $MOVED(moved)
+    ret
 
 moved:
     // Every slot a half, met never.
@@ -115,8 +112,8 @@ moved:
     orl $-1, range(%bp)
 
     // The two bytes before the image count as 0 in the literals' classes.
-    mov %cx, 0xfe
     mov $0x100, %di
+    mov %cx, -2(%di)
     inc %cx
     mov %cx, %si                    // a literal came last (none came yet)
 

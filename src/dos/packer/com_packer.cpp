@@ -99,7 +99,6 @@ int main(int argc, char** argv) {
     uint32_t image_end = load_offset + static_cast<uint32_t>(image.size());
     if (file_end + moved_by + reads_past_end > slots_at) return fail("the moved file would overlap the stub's slots");
 
-    put_word(stub, file_end_word, file_end);
     put_word(stub, image_end_word, image_end);
 
     std::ofstream out(argv[3], std::ios::binary);

@@ -2,7 +2,8 @@
 // while it unpacks; the same numbers stand there.
 //
 //   100h ...             the unpacked image, written from the start on
-//   100h + moved_by ...  the stub and the stream, moved there from 100h
+//   100h + moved_by ...  the stub and the stream, moved there from 100h with
+//                        whatever follows them up to slots_at
 //   slots_at ...         the slots' table, the coder's state (range, code,
 //                        where the stream goes on), then room for the stack
 #pragma once
@@ -19,8 +20,7 @@ constexpr uint32_t coder_state_bytes = 10;
 constexpr uint32_t stack_room = 0x100;
 static_assert(slots_end + coder_state_bytes + stack_room <= 0x10000, "the slots and the stub's stack must fit the segment");
 
-// The packer writes two words after the stub's first jump.
-constexpr uint32_t file_end_word = 2;
-constexpr uint32_t image_end_word = 4;
+// The packer writes where the image ends after the stub's first jump.
+constexpr uint32_t image_end_word = 2;
 
 }  // namespace com_packer
