@@ -100,8 +100,8 @@ moved:
 
     // The coder: the full range, and the stream's first five bytes, most
     // significant first (the first, the encoder's start, drops out). BP
-    // points at its state from here on.
-    mov $coder, %bp
+    // points at its state, right after the slots, from here on.
+    mov %di, %bp
     mov $MOVED(packed_stream), %si
     mov $5, %cl
 1:  shl $8, %eax
@@ -114,8 +114,7 @@ moved:
     // The two bytes before the image count as 0 in the literals' classes.
     mov $0x100, %di
     mov %cx, -2(%di)
-    inc %cx
-    mov %cx, %si                    // a literal came last (none came yet)
+    mov %di, %si                    // not 0: a literal came last (none came yet)
 
 next_token:
     // The class of this place, from the two bytes before it.
