@@ -40,8 +40,7 @@ image_end:
     .set repeat_slot, 48
     .set offset_slots, 64
     .set length_slots, 96
-    // The coder's state, after the slots, at BP.
-    .set coder, slots + 2 * slot_count
+    // The coder's state, right after the slots: BP points at it.
     .set range, 0
     .set code, 4
     .set stream_at, 8
