@@ -18,7 +18,8 @@ constexpr uint32_t slots_at = 0x9800;
 constexpr uint32_t slots_end = slots_at + 2 * slot_count;
 constexpr uint32_t coder_state_bytes = 10;
 constexpr uint32_t stack_room = 0x100;
-static_assert(slots_end + coder_state_bytes + stack_room <= 0x10000, "the slots and the stub's stack must fit the segment");
+static_assert(slots_end + coder_state_bytes + stack_room <= 0x10000,
+              "the slots and the stub's stack must fit the segment");
 
 // The packer writes where the image ends after the stub's first jump.
 constexpr uint32_t image_end_word = 2;

@@ -21,9 +21,10 @@ struct Outcome {
     End end = End::failed;
     std::string failure;  // what went wrong, when it failed
     int exit_code = -1;
-    std::string output;   // what int 21h function 09h wrote
+    std::string output;  // what int 21h function 09h wrote
     uint64_t instructions = 0;
-    // Writes, as linear addresses; every one inside the program's segment?
+    // The lowest and highest linear address written, and whether any write
+    // fell outside the program's 64 KiB.
     uint32_t lowest_write = 0xFFFFFFFF;
     uint32_t highest_write = 0;
     bool wrote_outside_segment = false;
@@ -34,7 +35,7 @@ struct Outcome {
 
 // `paragraphs_free`: the size of the block DOS gave the program, from the PSP on.
 Outcome run_com(const Bytes& com, uint32_t paragraphs_free = memory_top - program_segment,
-            uint64_t instruction_limit = 200'000'000);
+                uint64_t instruction_limit = 200'000'000);
 
 Bytes read_file(const std::string& path);
 

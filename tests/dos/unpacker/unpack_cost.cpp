@@ -15,7 +15,8 @@ int main(int argc, char** argv) {
     }
     dos_machine::Outcome run = dos_machine::run_com(dos_machine::read_file(argv[1]));
     if (run.end != dos_machine::Outcome::End::handed_over) {
-        std::fprintf(stderr, "dl07_unpack_cost: the stub did not hand over: %s%s\n", run.failure.c_str(), run.output.c_str());
+        std::fprintf(stderr, "dl07_unpack_cost: the stub did not hand over: %s%s\n", run.failure.c_str(),
+                     run.output.c_str());
         return 1;
     }
     uint32_t base = uint32_t{dos_machine::program_segment} * 16;

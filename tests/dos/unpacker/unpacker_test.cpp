@@ -65,8 +65,8 @@ INSTANTIATE_TEST_SUITE_P(Blocks, UnpackerMemory,
 // Packs `image` with the stub it is built with; false when the packer refuses.
 bool pack(const std::string& name, const Bytes& image, Bytes& com, std::string& said) {
     std::string image_file = scratch_dir + "/" + name + ".image", com_file = scratch_dir + "/" + name + ".com";
-    std::ofstream(image_file, std::ios::binary).write(reinterpret_cast<const char*>(image.data()),
-                                                      static_cast<std::streamsize>(image.size()));
+    std::ofstream(image_file, std::ios::binary)
+        .write(reinterpret_cast<const char*>(image.data()), static_cast<std::streamsize>(image.size()));
     std::string command = "timeout 120 '" + packer_path + "' '" + stub_path + "' '" + image_file + "' '" + com_file +
                           "' > '" + com_file + ".said' 2>&1";
     int status = std::system(command.c_str());
@@ -100,7 +100,8 @@ Bytes repeated_pieces() {
         bytes.push_back(static_cast<uint8_t>(random()));
         if (bytes.size() > 3000 && random() % 8 == 0) {
             size_t from = random() % (bytes.size() - 600);
-            bytes.insert(bytes.end(), bytes.begin() + static_cast<long>(from), bytes.begin() + static_cast<long>(from) + 500);
+            bytes.insert(bytes.end(), bytes.begin() + static_cast<long>(from),
+                         bytes.begin() + static_cast<long>(from) + 500);
         }
     }
     return bytes;
@@ -108,7 +109,8 @@ Bytes repeated_pieces() {
 
 // Calls of the call filter where the scan just finds them and just misses.
 Bytes calls_at_the_end(bool whole) {
-    Bytes bytes = {0x66, 0xE8, 0x10, 0x00, 0x00, 0x00, 0x90, 0x66, 0xE8, 0xF0, 0xFF, 0xFF, 0xFF, 0x66, 0xE8, 0x01, 0x02, 0x03};
+    Bytes bytes = {0x66, 0xE8, 0x10, 0x00, 0x00, 0x00, 0x90, 0x66, 0xE8,
+                   0xF0, 0xFF, 0xFF, 0xFF, 0x66, 0xE8, 0x01, 0x02, 0x03};
     if (whole) bytes.push_back(0x04);
     return bytes;
 }
@@ -122,13 +124,13 @@ TEST_P(PackedImages, ComeBackFromTheStubAsTheyWentIn) {
     expect_handed_over(dos_machine::run_com(com), GetParam().image);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Corners, PackedImages,
-    testing::Values(ImageCase{"one_byte", {0xC3}}, ImageCase{"zeros", Bytes(9000, 0)},
-                    ImageCase{"random", random_bytes(4000, 1)}, ImageCase{"repeated_pieces", repeated_pieces()},
-                    ImageCase{"call_at_the_end", calls_at_the_end(true)},
-                    ImageCase{"call_cut_short", calls_at_the_end(false)}),
-    [](const testing::TestParamInfo<ImageCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Corners, PackedImages,
+                         testing::Values(ImageCase{"one_byte", {0xC3}}, ImageCase{"zeros", Bytes(9000, 0)},
+                                         ImageCase{"random", random_bytes(4000, 1)},
+                                         ImageCase{"repeated_pieces", repeated_pieces()},
+                                         ImageCase{"call_at_the_end", calls_at_the_end(true)},
+                                         ImageCase{"call_cut_short", calls_at_the_end(false)}),
+                         [](const testing::TestParamInfo<ImageCase>& info) { return std::string(info.param.name); });
 
 struct RefusedCase {
     const char* name;
