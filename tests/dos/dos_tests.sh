@@ -177,16 +177,16 @@ old_dos)
   ;;
 
 low_memory)
-  # With less than the unpacker's 512 KB free (LOADFIX holds 300 KB), one
-  # line and exit code 0, and nothing run.
+  # With less than the unpacker's 64 KB segment free (LOADFIX holds 580 KB of
+  # DOSBox's 632), one line and exit code 0, and nothing run.
   fresh_drive
   cp "$DL07_COM" "$drive/DL07.COM"
-  batch_exit_code "LOADFIX -300 DL07 > OUT.TXT" EXIT.TXT
+  batch_exit_code "LOADFIX -580 DL07 > OUT.TXT" EXIT.TXT
   session svga_s3 60
-  printf 'DL07 needs 512 KB of free memory.\r\n' > "$drive.expected"
-  expect_exit_zero EXIT.TXT "DL07 with 300 KB held"
-  # LOADFIX reports its own "300 kb allocated." and "300 kb freed." around it.
-  [ -f "$drive/OUT.TXT" ] && LC_ALL=C grep -av '^300 kb ' "$drive/OUT.TXT" > "$drive/DL07.TXT"
+  printf 'DL07 needs 64 KB of free memory.\r\n' > "$drive.expected"
+  expect_exit_zero EXIT.TXT "DL07 with 580 KB held"
+  # LOADFIX reports its own "580 kb allocated." and "580 kb freed." around it.
+  [ -f "$drive/OUT.TXT" ] && LC_ALL=C grep -av '^580 kb ' "$drive/OUT.TXT" > "$drive/DL07.TXT"
   expect_same_bytes "$drive/DL07.TXT" "$drive.expected" "low memory"
   ;;
 
