@@ -9,7 +9,9 @@ void enable_interrupts() { asm volatile("sti" ::: "memory"); }
 // STI takes effect after the next instruction, so an interrupt that is
 // already pending wakes the HLT instead of slipping in before it.
 void halt() { asm volatile("sti\n\thlt" ::: "memory"); }
-void reset_floating_point() { asm volatile("fninit"); }
+// The DOS build does its floating point in integer registers (soft_float/),
+// so no coprocessor state is ever left half done.
+void reset_floating_point() {}
 
 // Return addresses are 32-bit offsets into the one segment the program
 // lives in, with the upper half zero.

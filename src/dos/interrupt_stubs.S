@@ -4,8 +4,9 @@
 // are whatever the interrupted code (the program, DOS or the BIOS) had. The
 // stubs move to a private stack, save every 32-bit register and segment
 // register, set DS = ES = SS = CS as the compiled code expects, and call the
-// C++ handler with a 32-bit near call. The handlers are integer-only, so
-// the coprocessor state is left alone. Both stubs run with interrupts
+// C++ handler with a 32-bit near call. The program uses no coprocessor (its
+// floating point runs in integer registers), so there is no coprocessor
+// state to save. Both stubs run with interrupts
 // disabled until they are back on the interrupted stack, so the one private
 // stack is never entered twice. The system's own handler is called from the
 // interrupted stack, exactly as if the interrupt had gone to it directly.

@@ -1,32 +1,22 @@
 // The keyboard interrupt: the hook sees each scan code before the BIOS
 // buffers the key.
 #include "dos/give_back.h"
+#include "dos/hooked_vector.h"
 #include "dos/interrupt_stubs.h"
-#include "dos/interrupt_vectors.h"
-#include "dos/real_mode.h"
 #include "pc/keyboard.h"
 
 namespace {
-constexpr uint8_t keyboard_vector = 0x09;
-bool installed = false;
+HookedVector keyboard_vector{0x09, system_keyboard_vector, false};
 }  // namespace
 
 namespace pc::keyboard {
 
 void install_hook(Hook hook) {
     keyboard_hook = hook;
-    if (installed) return;
-    system_keyboard_vector = interrupt_vectors::get(keyboard_vector);
-    interrupt_vectors::set(keyboard_vector,
-                           interrupt_vectors::far_pointer(real_mode::code_segment(), keyboard_interrupt_stub));
-    installed = true;
+    ::hook(keyboard_vector, keyboard_interrupt_stub);
 }
 
-void restore_hook() {
-    if (!installed) return;
-    interrupt_vectors::set(keyboard_vector, system_keyboard_vector);
-    installed = false;
-}
+void restore_hook() { unhook(keyboard_vector); }
 
 }  // namespace pc::keyboard
 

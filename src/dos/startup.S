@@ -1,15 +1,13 @@
 // Entry of the .COM program. DOS jumps here with CS = DS = ES = SS = the PSP
-// and SP near the top of the segment. Everything up to the processor check
-// is plain 8086 code, so that an older machine is told why it cannot run
-// the program instead of hanging on the first 32-bit instruction.
+// and SP near the top of the segment. DL07.COM comes here from the unpacker
+// (unpacker.S), which has already told an older machine that it needs a
+// 386; the test programs, not packed, run only in DOSBox.
 
     .code16
     .section .text.startup_entry, "ax"
     .globl _start
 _start:
     cld
-    call check_386_with_fpu
-    jc refuse_processor
 
     // Keep only the block the program needs, so that the memory DOS lends
     // later comes right after it, within the segment. DOS 1 has no such
@@ -38,59 +36,13 @@ _start:
     mov $0x4c00, %ax
     int $0x21
 
-refuse_processor:
-    mov $processor_message, %dx
-    jmp refuse
 refuse_memory:
     mov $memory_message, %dx
-refuse:
     mov $0x09, %ah
     int $0x21
     mov $0x4c00, %ax
     int $0x21
     int $0x20          // DOS 1 returns from the call above
-
-// Carry set unless the processor is a 386 or later with a coprocessor.
-// Flag bits 12 to 15 are stuck at 1 on an 8086 or 80186 and stuck at 0 on
-// a 286 in real mode; a 386 lets a program change bits 12 to 14.
-check_386_with_fpu:
-    pushf
-    pop %bx
-    mov %bx, %ax
-    and $0x0fff, %ax
-    push %ax
-    popf
-    pushf
-    pop %ax
-    and $0xf000, %ax
-    cmp $0xf000, %ax
-    je 1f
-    mov %bx, %ax
-    or $0x7000, %ax
-    push %ax
-    popf
-    pushf
-    pop %ax
-    push %bx
-    popf
-    test $0x7000, %ax
-    jz 1f
-    // A coprocessor answers fninit with a zero status word and the control
-    // word 037Fh; without one the bus reads back whatever floats there.
-    fninit
-    movw $0x5a5a, fpu_probe
-    fnstsw fpu_probe
-    cmpb $0, fpu_probe
-    jne 1f
-    fnstcw fpu_probe
-    mov fpu_probe, %ax
-    and $0x103f, %ax
-    cmp $0x003f, %ax
-    jne 1f
-    clc
-    ret
-1:  stc
-    ret
 
 // The adapter's own 8x8 font, as the BIOS hands it out: codes 0 to 127 and
 // 128 to 255 come from two tables.
@@ -112,14 +64,10 @@ fetch_8x8_font:
     ret
 
     .section .rodata.startup_messages, "a"
-processor_message:
-    .ascii "DL07 needs a 386 or later with a maths coprocessor.\r\n$"
 memory_message:
     .ascii "DL07 needs more free memory than DOS has.\r\n$"
 
     .section .data.startup, "aw"
-fpu_probe:
-    .word 0
     .globl font8x8_low, font8x8_high
     .balign 4
 font8x8_low:

@@ -1,103 +1,266 @@
-// The front of a packed .COM file: unpacks the program image to 100h, where
-// it was linked to run, and jumps to it. 8086 code throughout, so that the
-// program's own start-up can still refuse an old processor politely.
+// The front of a packed .COM file: checks the processor and the memory,
+// unpacks the program image to 100h, where it was linked to run, and jumps
+// to it.
 //
-// The packed stream mixes single bits, read most significant first from
-// bytes taken as needed, with whole bytes, in the order the decoder uses
-// them:
-//   bit 0, byte             one literal byte
-//   bit 1, number h, byte   a copy from (h - 1) * 256 + byte + 1 bytes back
-//            number n       of n + 1 bytes
-// A number is Elias-gamma coded with its bits interleaved: each further
-// binary digit is announced by a 1 bit, a 0 bit ends it.
+// Up to the processor check this is 8086 code, so that an older machine is
+// told why it cannot run the program; from there on it is 386 code. All of
+// it runs in the program's own 64 KiB segment: the stub and the packed
+// stream move up by moved_by, so that the image can be unpacked over the
+// file from 100h on, and the slots' table lies above them. The stream is
+// the one packer/stream_format.h describes, decoded rule for rule; then the
+// call filter is undone (66 E8 abs32 back to 66 E8 rel32). The numbers here
+// are those of packer/stub_layout.h and packer/stream_format.h.
 //
-// The packer writes four words after the first jump (offset 102h):
-// paragraphs the unpacking needs, where the decoder and the packed stream
-// are moved to, where the file ends, where the unpacked image ends. They
-// are read before anything is overwritten.
+// The packer writes one word after the first jump (offset 102h): where the
+// unpacked image ends.
+
+// Labels become addresses at 100h, where DOS loads the file, or at their
+// place after the move: the stub is taken from its object file unlinked.
+#define AT(label) (label - unpacker + 0x100)
+#define MOVED(label) (AT(label) + moved_by)
 
     .code16
     .text
     .globl unpacker
 unpacker:
-    jmp mover
-    .word 0, 0, 0, 0
+    jmp check_processor
+image_end:
+    .word 0
 
-mover:
-    cld
-    mov 0x0002, %ax            // PSP: the segment past the program's block
+    .set moved_by, 0x7000
+    .set paragraphs_needed, 0x1000  // the whole segment
+    // The slots, one word each: the probability of a 1 in 1/4096 above how
+    // often it was met (0 to 15). Slots 0 to 255 serve the kind bits and
+    // the copies, then comes one page of 256 for each of the 44 literal
+    // classes.
+    .set slots, 0x9800
+    .set slot_count, 45 * 256
+    .set first_slot, 0x8000         // a half, met never
+    .set kind_slots, 0              // + the literal class
+    .set repeat_slot, 48
+    .set offset_slots, 64
+    .set length_slots, 96
+    // The coder's state, right after the slots: BP points at it.
+    .set range, 0
+    .set code, 4
+    .set stream_at, 8
+
+check_processor:
+    // Flag bits 12 to 15: stuck at 1 on an 8086 or 80186, stuck at 0 on a
+    // 286 in real mode; a 386 keeps bit 15 clear and takes some of bits 12
+    // to 14 (all of them in real mode; in virtual-8086 mode under a memory
+    // manager the I/O privilege bits may stay as they are).
+    pushf
+    mov $0x7000, %ax
+    push %ax
+    popf
+    pushf
+    pop %ax
+    popf
+    and $0xf0, %ah
+    mov $AT(processor_message), %dx
+    js refuse                       // bit 15 set: an 8086 or 80186
+    jz refuse                       // none of bits 12 to 15: a 286
+    mov 0x0002, %ax                 // PSP: the segment past the program's block
     mov %cs, %bx
     sub %bx, %ax
-    cmp 0x0102, %ax
-    jb refuse
-    // Move the decoder and the stream above the whole unpacked image, so
-    // that unpacking never writes over a byte it has still to read.
-    mov 0x0104, %di
-    push %di
-    mov $(decoder - unpacker + 0x100), %si
-    mov 0x0106, %cx
-    sub %si, %cx
-    rep movsb
-    mov 0x0108, %dx
-    mov $0x0100, %di
-    pop %si
-    push %si
-    add $(packed_stream - decoder), %si
-    ret                        // into the moved decoder
-
+    cmp $paragraphs_needed, %ax
+    mov $AT(memory_message), %dx
+    jae move_up
 refuse:
-    mov $(memory_message - unpacker + 0x100), %dx
     mov $0x09, %ah
     int $0x21
     mov $0x4c00, %ax
     int $0x21
-    int $0x20                  // DOS 1 returns from the call above
-memory_message:
-    .ascii "DL07 needs more free memory than DOS has.\r\n$"
+    int $0x20                       // DOS 1 returns from the call above
 
-// Runs from its new place: only relative jumps and calls.
-decoder:
-    mov $0x80, %bl
-next:
+processor_message:
+    .ascii "DL07 needs a 386 or later.\r\n$"
+memory_message:
+    .ascii "DL07 needs 64 KB of free memory.\r\n$"
+
+move_up:
+    // The stub and the stream go up, out of the way of the image, with
+    // whatever follows them up to the slots, and the stub runs on from there.
+    mov $0x100, %si
+    mov $(0x100 + moved_by), %di
+    mov $(slots - 0x100 - moved_by), %cx
+    cld
+    rep movsb
+    push $MOVED(moved)
+    ret
+
+moved:
+    // Every slot a half, met never.
+    mov $slots, %di
+    mov $slot_count, %cx
+    mov $first_slot, %ax
+    rep stosw
+
+    // The coder: the full range, and the stream's first five bytes, most
+    // significant first (the first, the encoder's start, drops out). BP
+    // points at its state, right after the slots, from here on.
+    mov %di, %bp
+    mov $MOVED(packed_stream), %si
+    mov $5, %cl
+1:  shl $8, %eax
+    lodsb
+    loop 1b
+    mov %eax, code(%bp)
+    mov %si, stream_at(%bp)
+    orl $-1, range(%bp)
+
+    // The two bytes before the image count as 0 in the literals' classes.
+    mov $0x100, %di
+    mov %cx, -2(%di)
+    mov %di, %si                    // not 0: a literal came last (none came yet)
+
+next_token:
+    // The class of this place, from the two bytes before it.
+    mov -1(%di), %al
+    call notable_place
+    shr $5, %al
+    test %bx, %bx
+    jz 1f
+    lea 7(%bx), %ax
+1:  shl $2, %al
+    xchg %ax, %cx
+    mov -2(%di), %al
+    call notable_place
+    add %cl, %bl                    // the class, and its kind bit's slot
     call take_bit
     jc copy
-    movsb
-    jmp 1f
-copy:
-    call take_number
-    dec %cx
-    mov %cl, %ah
-    lodsb
-    call take_number           // before SI leaves the stream
-    inc %cx
-    push %si
-    mov %di, %si
-    sub %ax, %si
-    dec %si
-    rep movsb
-    pop %si
-1:  cmp %dx, %di
-    jb next
-    mov $0x0100, %ax
-    jmp *%ax
 
-take_bit:
-    add %bl, %bl
-    jnz 1f
-    mov (%si), %bl
-    inc %si
-    stc
+    // A literal: its class's tree.
+    inc %bx
+    mov %bl, %bh                    // the class's page, after the copies' slots
+    mov $1, %bl                     // the tree's root; its leading 1 carries out last
+2:  call take_bit
     adc %bl, %bl
-1:  ret
+    jnc 2b
+    mov %bl, (%di)
+    inc %di
+    inc %si
+    jmp 4f
 
-take_number:
-    mov $1, %cx
-1:  call take_bit
-    jnc 2f
+copy:
+    test %si, %si
+    jz 3f                           // after a copy: a new offset
+    mov $repeat_slot, %bl            // BH is 0 in the slots of copies
     call take_bit
-    adc %cx, %cx
+    jc 5f                           // the last offset again
+3:  mov $offset_slots, %bl
+    call take_number
+    dec %ax
+    xchg %ax, %dx
+5:  mov $length_slots, %bl
+    call take_number
+    inc %ax
+    xchg %ax, %cx
+    mov %di, %si
+    sub %dx, %si
+    rep movsb
+    xor %si, %si
+4:  cmp MOVED(image_end), %di
+    jb next_token
+
+    // Undo the call filter (the address less that of the next instruction,
+    // a borrow taken into the upper word), and run the program.
+    mov $0x100, %si
+    lea -5(%di), %cx                // DI: the image's end
+1:  cmp %cx, %si
+    jae 3f
+    cmpw $0xe866, (%si)
+    jne 2f
+    lea 6(%si), %ax
+    sub %ax, 2(%si)
+    sbbw $0, 4(%si)
+    add $5, %si
+2:  inc %si
     jmp 1b
+3:  push $0x100
+    ret
+
+// AL: a byte. Returns in BX its place among the notable bytes, from 1, or
+// 0 when it is none of them.
+notable_place:
+    mov $4, %bx
+1:  dec %bx
+    jz 2f
+    cmp (MOVED(notable_bytes) - 1)(%bx), %al
+    jne 1b
 2:  ret
+
+notable_bytes:
+    .byte 0x66, 0x67, 0x0f
+
+// BX: the first slot of a number's group. Returns the number in AX: the
+// count of its digits in "more digits" bits, then the digits below its top
+// one, most significant first.
+take_number:
+    xor %cx, %cx
+1:  inc %cx                         // how many digits follow the top one
+    inc %bx
+    call take_bit
+    jc 1b
+    add $15, %bx                    // the slot of the highest of them
+    mov $1, %ax
+2:  call take_bit
+    adc %ax, %ax
+    dec %bx
+    loop 2b
+    ret
+
+// BX: a slot. Returns its next bit in CF and keeps every register: a 1 when
+// the code lies below the 1's share of the range, p / 4096 of it taken as
+// (range / 65536) * (p * 16). The slot then moves
+// 1 / (count + 2) of the way to the bit, as idiv rounds, towards zero.
+take_bit:
+    pushal
+    add %bx, %bx
+    mov slots(%bx), %si
+    mov %si, %ax
+    and $0xfff0, %ax                // p * 16
+    mulw range + 2(%bp)
+    push %dx
+    push %ax
+    pop %ecx                        // the 1's share
+    mov %si, %ax
+    shr $4, %ax                     // p
+    mov code(%bp), %edx
+    sub %ecx, %edx
+    jb 1f
+    mov %edx, code(%bp)
+    sub %ecx, range(%bp)            // leaves the carry clear: a 0
+    jmp 2f
+1:  mov %ecx, range(%bp)            // the carry set: a 1
+2:  sbb %cx, %cx
+    pushf
+    shr $4, %cx                     // where the slot moves to: 4095 or 0
+    sub %ax, %cx
+    xchg %ax, %cx
+    cwd
+    and $15, %si                    // the count
+    lea 2(%si), %di
+    idiv %di
+    add %cx, %ax
+    shl $4, %ax
+    cmp $15, %si
+    adc $0, %si
+    or %si, %ax
+    mov %ax, slots(%bx)
+3:  cmpb $0, range + 3(%bp)
+    jnz 4f
+    shll $8, range(%bp)
+    shll $8, code(%bp)
+    mov stream_at(%bp), %si
+    lodsb
+    mov %al, code(%bp)
+    mov %si, stream_at(%bp)
+    jmp 3b
+4:  popf
+    popal
+    ret
 
 packed_stream:
 

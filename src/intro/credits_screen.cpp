@@ -1,5 +1,5 @@
 #include "intro/intro.h"
-#include "intro/rounding.h"
+#include "intro/single_formulas.h"
 #include "services/screen.h"
 
 namespace {
@@ -34,6 +34,12 @@ void delay_loop() {
     while (counter <= last_pass) counter = counter + step_up;
 }
 
+// One step of either fade: the level on screen, then the step's delay.
+__attribute__((noinline)) void show_level(float level) {
+    set_palette(credits_colour, round_to_even(level));
+    delay_loop();
+}
+
 }  // namespace
 
 void show_credits() {
@@ -45,15 +51,13 @@ void show_credits() {
 
     volatile float level = darkest;
     while (level <= brightest) {
-        set_palette(credits_colour, round_to_even(level));
-        delay_loop();
+        show_level(level);
         level = level + step_up;
     }
     sleep_or_key(2);
     level = brightest;
     while (level >= darkest) {
-        set_palette(credits_colour, round_to_even(level));
-        delay_loop();
+        show_level(level);
         level = level + step_down;
     }
     set_screen_mode(0);

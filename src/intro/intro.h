@@ -17,7 +17,7 @@ extern int16_t art_colour;
 void show_credits();
 
 extern const uint8_t logo_rows[16][56];
-extern const uint8_t theme_tune_bytes[164];
+extern const uint8_t theme_tune_bytes[];
 extern const Text theme_tune;
 
 // Texts shared by the title and credits screens.

@@ -1,4 +1,5 @@
 #include "intro/intro.h"
+#include "intro/single_formulas.h"
 #include "services/clock.h"
 
 uint32_t random_state = 0x050000;
@@ -7,14 +8,12 @@ namespace {
 constexpr uint32_t state_mask = 0xFFFFFF;
 constexpr uint32_t multiplier = 0xFD43FD;
 constexpr uint32_t increment = 0xC39EC3;
-constexpr float state_range = 16777216.0f;
 }  // namespace
 
 float seconds_since_midnight() {
     ClockReading t = read_clock();
     int32_t hundredths = ((t.hours * 60 + t.minutes) * 60 + t.seconds) * 100 + t.hundredths;
-    // Dividing in double and narrowing once gives the nearest single for every reading.
-    return static_cast<float>(static_cast<double>(hundredths) / 100.0);
+    return clock_seconds<float>(hundredths);
 }
 
 void seed_random(double value) {
@@ -27,5 +26,5 @@ void seed_random(double value) {
 
 float random_unit() {
     random_state = (random_state * multiplier + increment) & state_mask;
-    return static_cast<float>(random_state) / state_range;
+    return unit_of_state<float>(random_state);
 }

@@ -6,20 +6,12 @@
 // the C phrase carries no octave command at all.
 #include "intro/intro.h"
 
-const uint8_t theme_tune_bytes[164] = {
-    't', '2', '3', '0', 'l', '7',
-    // A minor: o3ap24 o4ep24 cp24 o3ap24 ap24 o4cp24 ep24 o3ao4p24
-    'o', '3', 'a', 'p', '2', '4', 'o', '4', 'e', 'p', '2', '4', 'c', 'p', '2', '4', 'o', '3', 'a', 'p', '2', '4',
-    'a', 'p', '2', '4', 'o', '4', 'c', 'p', '2', '4', 'e', 'p', '2', '4', 'o', '3', 'a', 'o', '4', 'p', '2', '4',
-    // C major: cp24 gp24 ep24 cp24 cp24 ep24 gp24 cp24
-    'c', 'p', '2', '4', 'g', 'p', '2', '4', 'e', 'p', '2', '4', 'c', 'p', '2', '4',
-    'c', 'p', '2', '4', 'e', 'p', '2', '4', 'g', 'p', '2', '4', 'c', 'p', '2', '4',
-    // G major: o3gp24 o4dp24 o3bp24 gp24 gp24 bp24 o4gp24 dp24
-    'o', '3', 'g', 'p', '2', '4', 'o', '4', 'd', 'p', '2', '4', 'o', '3', 'b', 'p', '2', '4', 'g', 'p', '2', '4',
-    'g', 'p', '2', '4', 'b', 'p', '2', '4', 'o', '4', 'g', 'p', '2', '4', 'd', 'p', '2', '4',
-    // F major: o3fp24 o4cp24 o3ap24 fp24 fp24 ap24 o4cp24 o3fp24
-    'o', '3', 'f', 'p', '2', '4', 'o', '4', 'c', 'p', '2', '4', 'o', '3', 'a', 'p', '2', '4', 'f', 'p', '2', '4',
-    'f', 'p', '2', '4', 'a', 'p', '2', '4', 'o', '4', 'c', 'p', '2', '4', 'o', '3', 'f', 'p', '2', '4',
-};
+const uint8_t theme_tune_bytes[] =
+    "t230l7"
+    "o3ap24o4ep24cp24o3ap24ap24o4cp24ep24o3ao4p24"  // A minor
+    "cp24gp24ep24cp24cp24ep24gp24cp24"              // C major
+    "o3gp24o4dp24o3bp24gp24gp24bp24o4gp24dp24"      // G major
+    "o3fp24o4cp24o3ap24fp24fp24ap24o4cp24o3fp24";   // F major
 
-const Text theme_tune = {theme_tune_bytes, 164};
+// The literal's closing NUL is no part of the tune.
+const Text theme_tune = {theme_tune_bytes, sizeof theme_tune_bytes - 1};

@@ -1,5 +1,5 @@
 #include "intro/intro.h"
-#include "intro/rounding.h"
+#include "intro/single_formulas.h"
 #include "services/screen.h"
 
 int16_t art_colour = 0;
@@ -7,10 +7,6 @@ int16_t art_colour = 0;
 namespace {
 
 constexpr int16_t first_logo_row = 5;
-constexpr float colour_range = 14.0f;
-constexpr float colour_offset = 1.0f;
-constexpr float centre_column = 41.0f;
-constexpr float halves = 2.0f;
 constexpr uint8_t dot_code = 249;
 
 const uint8_t indent_bytes[30] = {' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ',
@@ -33,15 +29,13 @@ const uint8_t one_space_byte = ' ';
 const Text one_space_text = {&one_space_byte, 1};
 
 void print_centred(int16_t row, Text text) {
-    float column = centre_column - static_cast<float>(text.length) / halves;
-    locate(row, static_cast<int16_t>(round_to_even(column)));
+    locate(row, static_cast<int16_t>(centred_column<float>(text.length)));
     print_text(text);
 }
 
 int16_t draw_art_colour() {
     seed_random(static_cast<double>(seconds_since_midnight()));
-    float r = random_unit();
-    return static_cast<int16_t>(round_to_even(floor_float(r * colour_range) + colour_offset));
+    return static_cast<int16_t>(art_colour_of(random_unit()));
 }
 
 void title_screen() {

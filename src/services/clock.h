@@ -1,11 +1,7 @@
 // The time of day as DOS keeps it.
 #pragma once
-#include <stdint.h>
+#include "pc/dos.h"
 
-struct ClockReading {
-    uint8_t hours;       // 0..23
-    uint8_t minutes;     // 0..59
-    uint8_t seconds;     // 0..59
-    uint8_t hundredths;  // 0..99
-};
+// Hours 0..23, minutes and seconds 0..59, hundredths 0..99.
+using ClockReading = pc::dos::TimeOfDay;
 ClockReading read_clock();

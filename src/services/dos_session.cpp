@@ -3,10 +3,7 @@
 #include "pc/cpu.h"
 #include "pc/dos.h"
 
-DosVersion dos_version() {
-    pc::dos::Version version = pc::dos::version();
-    return {version.major, version.minor};
-}
+DosVersion dos_version() { return pc::dos::version(); }
 
 void return_to_dos(uint8_t exit_code) { pc::dos::exit(exit_code); }
 

@@ -2,10 +2,9 @@
 #pragma once
 #include <stdint.h>
 
-struct DosVersion {
-    uint8_t major;
-    uint8_t minor;
-};
+#include "pc/dos.h"
+
+using DosVersion = pc::dos::Version;
 DosVersion dos_version();
 
 [[noreturn]] void return_to_dos(uint8_t exit_code);

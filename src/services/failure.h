@@ -10,3 +10,7 @@ constexpr uint16_t requires_dos_2_10 = 0x9800;
 }  // namespace error
 
 [[noreturn]] void raise_error(uint16_t error_number);
+
+// Error 5, "Illegal function call": what every service raises for an
+// argument it cannot take.
+[[noreturn]] void refuse();

@@ -22,13 +22,14 @@ struct PlayerSettings {
 constexpr PlayerSettings start_settings = {120, 4, 4, Articulation::normal, false};
 
 PlayerSettings settings = start_settings;
+// One string is read at a time; kept here rather than on the stack, so that
+// the player's code reaches it at a fixed address.
+MusicReader reader;
 
 constexpr uint32_t whole_note_length_at_one_per_minute = 96000;
 constexpr uint16_t longest_length = 65535;
 
-[[noreturn]] void refuse() { raise_error(error::illegal_function_call); }
-
-uint16_t number_in_range(MusicReader& reader, uint16_t lowest, uint16_t highest) {
+uint16_t number_in_range(uint16_t lowest, uint16_t highest) {
     uint16_t number;
     if (!reader.take_number(number) || number < lowest || number > highest) refuse();
     return number;
@@ -36,7 +37,7 @@ uint16_t number_in_range(MusicReader& reader, uint16_t lowest, uint16_t highest)
 
 // An n-th of a whole note at the current tempo, lengthened by any dots that
 // follow: each adds half of what the one before it added.
-uint16_t dotted_length(MusicReader& reader, uint8_t nth) {
+uint16_t dotted_length(uint8_t nth) {
     uint32_t length = whole_note_length_at_one_per_minute / (static_cast<uint32_t>(settings.tempo) * nth);
     uint32_t addition = length;
     while (reader.take('.')) {
@@ -48,7 +49,7 @@ uint16_t dotted_length(MusicReader& reader, uint8_t nth) {
 }
 
 // The length of a note or pause: "0" or none is the default length.
-uint8_t nth_of_whole_note(MusicReader& reader) {
+uint8_t nth_of_whole_note() {
     uint16_t nth;
     if (!reader.take_number(nth) || nth == 0) return settings.default_length;
     if (nth > 64) refuse();
@@ -84,7 +85,7 @@ void queue_pause(uint16_t length) {
 // Semitones above C of the letters A to G.
 constexpr uint8_t letter_semitone[7] = {9, 11, 0, 2, 4, 5, 7};  // from A
 
-void play_letter_note(uint8_t letter, MusicReader& reader) {
+void play_letter_note(uint8_t letter) {
     int8_t semitone = static_cast<int8_t>(letter_semitone[letter - 'A']);
     if (reader.take('#') || reader.take('+')) {
         // No sharp leads out of the octave, and none falls between E and F.
@@ -94,14 +95,14 @@ void play_letter_note(uint8_t letter, MusicReader& reader) {
         if (letter == 'C' || letter == 'F') refuse();
         --semitone;
     }
-    uint16_t length = dotted_length(reader, nth_of_whole_note(reader));
+    uint16_t length = dotted_length(nth_of_whole_note());
     queue_note(length, tone_divisor(settings.octave, static_cast<uint8_t>(semitone)));
 }
 
 // "N" n: the notes of all octaves counted from octave 0 C = 1; 0 is a rest.
-void play_numbered_note(MusicReader& reader) {
-    uint16_t note = number_in_range(reader, 0, semitones_per_octave * (highest_octave + 1));
-    uint16_t length = dotted_length(reader, settings.default_length);
+void play_numbered_note() {
+    uint16_t note = number_in_range(0, semitones_per_octave * (highest_octave + 1));
+    uint16_t length = dotted_length(settings.default_length);
     if (note == 0) {
         queue_pause(length);
         return;
@@ -110,17 +111,17 @@ void play_numbered_note(MusicReader& reader) {
                                     static_cast<uint8_t>((note - 1) % semitones_per_octave)));
 }
 
-void play_pause(MusicReader& reader) {
-    uint16_t nth = number_in_range(reader, 0, 64);
+void play_pause() {
+    uint16_t nth = number_in_range(0, 64);
     if (nth == 0) {
         while (reader.take('.')) {
         }
         return;
     }
-    queue_pause(dotted_length(reader, static_cast<uint8_t>(nth)));
+    queue_pause(dotted_length(static_cast<uint8_t>(nth)));
 }
 
-void set_mode(MusicReader& reader) {
+void set_mode() {
     uint8_t letter;
     if (!reader.take_letter(letter)) refuse();
     switch (letter) {
@@ -133,11 +134,11 @@ void set_mode(MusicReader& reader) {
     }
 }
 
-void play_command(uint8_t command, MusicReader& reader) {
+void play_command(uint8_t command) {
     switch (command) {
-    case 'T': settings.tempo = static_cast<uint8_t>(number_in_range(reader, 32, 255)); break;
-    case 'L': settings.default_length = static_cast<uint8_t>(number_in_range(reader, 1, 64)); break;
-    case 'O': settings.octave = static_cast<uint8_t>(number_in_range(reader, 0, highest_octave)); break;
+    case 'T': settings.tempo = static_cast<uint8_t>(number_in_range(32, 255)); break;
+    case 'L': settings.default_length = static_cast<uint8_t>(number_in_range(1, 64)); break;
+    case 'O': settings.octave = static_cast<uint8_t>(number_in_range(0, highest_octave)); break;
     case '<':
         if (settings.octave > 0) --settings.octave;
         break;
@@ -145,11 +146,11 @@ void play_command(uint8_t command, MusicReader& reader) {
         if (settings.octave < highest_octave) ++settings.octave;
         break;
     case 'A': case 'B': case 'C': case 'D': case 'E': case 'F': case 'G':
-        play_letter_note(command, reader);
+        play_letter_note(command);
         break;
-    case 'N': play_numbered_note(reader); break;
-    case 'P': play_pause(reader); break;
-    case 'M': set_mode(reader); break;
+    case 'N': play_numbered_note(); break;
+    case 'P': play_pause(); break;
+    case 'M': set_mode(); break;
     case 'X': reader.play_variable(); break;
     default: refuse();
     }
@@ -157,8 +158,8 @@ void play_command(uint8_t command, MusicReader& reader) {
 
 void play_music_string(Text music, const MusicVariable* variables, uint16_t variable_count) {
     if (!note_queue_reserved()) refuse();
-    MusicReader reader(music, variables, variable_count);
-    for (uint8_t command; reader.next_command(command);) play_command(command, reader);
+    reader.start(music, variables, variable_count);
+    for (uint8_t command; reader.next_command(command);) play_command(command);
     begin_playback();
     if (!settings.background) wait_for_last_tick();
 }

@@ -8,57 +8,63 @@ uint8_t upper_case(uint8_t c) { return (c >= 'a' && c <= 'z') ? static_cast<uint
 
 bool is_digit(uint8_t c) { return c >= '0' && c <= '9'; }
 
-bool same_name(Text a, const uint8_t* b, uint16_t b_length) {
-    if (a.length != b_length) return false;
-    for (uint16_t i = 0; i < b_length; ++i)
-        if (upper_case(a.bytes[i]) != upper_case(b[i])) return false;
-    return true;
-}
+bool is_blank(uint8_t c) { return c == ' ' || c == '\t'; }
 
-[[noreturn]] void refuse() { raise_error(error::illegal_function_call); }
+// A name as the music string spells it, blanks and tabs left out, against a
+// variable's name.
+bool same_name(const uint8_t* spelled, uint16_t spelled_length, Text name) {
+    uint16_t at = 0;
+    for (uint16_t i = 0; i < spelled_length; ++i) {
+        if (is_blank(spelled[i])) continue;
+        if (at == name.length || upper_case(spelled[i]) != upper_case(name.bytes[at])) return false;
+        ++at;
+    }
+    return at == name.length;
+}
 
 }  // namespace
 
-MusicReader::MusicReader(Text music, const MusicVariable* variables, uint16_t variable_count)
-    : depth_(1), variables_(variables), variable_count_(variable_count) {
-    strings_[0] = {music, 0};
+void MusicReader::start(Text music, const MusicVariable* variables, uint16_t variable_count) {
+    place_ = strings_;
+    strings_[0] = {music.bytes, music.bytes + music.length};
+    variables_ = variables;
+    variable_count_ = variable_count;
 }
 
-bool MusicReader::skip_blanks() {
-    Place& place = strings_[depth_ - 1];
-    while (place.next < place.text.length) {
-        uint8_t c = place.text.bytes[place.next];
-        if (c != ' ' && c != '\t') return true;
-        ++place.next;
+int16_t MusicReader::peek() {
+    while (place_->next != place_->end) {
+        uint8_t c = *place_->next;
+        if (!is_blank(c)) return c;
+        ++place_->next;
     }
-    return false;
+    return -1;
 }
 
 bool MusicReader::next_command(uint8_t& command) {
-    while (!skip_blanks()) {
-        if (depth_ == 1) return false;
-        --depth_;  // a variable's string is done: back to the one that played it
+    int16_t c;
+    while ((c = peek()) < 0) {
+        if (place_ == strings_) return false;
+        --place_;  // a variable's string is done: back to the one that played it
     }
-    Place& place = strings_[depth_ - 1];
-    command = upper_case(place.text.bytes[place.next++]);
+    ++place_->next;
+    command = upper_case(static_cast<uint8_t>(c));
     return true;
 }
 
 bool MusicReader::take(uint8_t wanted) {
-    if (!skip_blanks()) return false;
-    Place& place = strings_[depth_ - 1];
-    if (upper_case(place.text.bytes[place.next]) != wanted) return false;
-    ++place.next;
+    int16_t c = peek();
+    if (c < 0 || upper_case(static_cast<uint8_t>(c)) != wanted) return false;
+    ++place_->next;
     return true;
 }
 
 bool MusicReader::take_letter(uint8_t& letter) {
-    if (!skip_blanks()) return false;
-    Place& place = strings_[depth_ - 1];
-    uint8_t c = upper_case(place.text.bytes[place.next]);
-    if (c < 'A' || c > 'Z') return false;
-    ++place.next;
-    letter = c;
+    int16_t c = peek();
+    if (c < 0) return false;
+    uint8_t u = upper_case(static_cast<uint8_t>(c));
+    if (u < 'A' || u > 'Z') return false;
+    ++place_->next;
+    letter = u;
     return true;
 }
 
@@ -68,36 +74,36 @@ bool MusicReader::take_number(uint16_t& number) {
         number = (value < 0 || value >= music_number_too_big) ? music_number_too_big : static_cast<uint16_t>(value);
         return true;
     }
-    if (!skip_blanks()) return false;
-    Place& place = strings_[depth_ - 1];
-    if (!is_digit(place.text.bytes[place.next])) return false;
+    int16_t c = peek();
+    if (c < 0 || !is_digit(static_cast<uint8_t>(c))) return false;
     // Digits go on being read after the value is too big, so that one long
-    // number is refused as a whole rather than split into two commands.
+    // number is refused as a whole rather than split into two commands;
+    // blanks between the digits belong to the number.
     uint32_t value = 0;
-    while (place.next < place.text.length && is_digit(place.text.bytes[place.next])) {
-        value = value * 10 + (place.text.bytes[place.next++] - '0');
+    do {
+        ++place_->next;
+        value = value * 10 + static_cast<uint32_t>(c - '0');
         if (value > music_number_too_big) value = music_number_too_big;
-    }
+        c = peek();
+    } while (c >= 0 && is_digit(static_cast<uint8_t>(c)));
     number = static_cast<uint16_t>(value);
     return true;
 }
 
 const MusicVariable& MusicReader::take_variable_name() {
-    skip_blanks();
-    Place& place = strings_[depth_ - 1];
-    uint16_t start = place.next;
-    while (place.next < place.text.length && place.text.bytes[place.next] != ';') ++place.next;
-    if (place.next == place.text.length) refuse();  // no ";" ends the name
-    const uint8_t* name = place.text.bytes + start;
-    uint16_t name_length = static_cast<uint16_t>(place.next - start);
-    ++place.next;
+    const uint8_t* name = place_->next;
+    while (place_->next != place_->end && *place_->next != ';') ++place_->next;
+    if (place_->next == place_->end) refuse();  // no ";" ends the name
+    auto name_length = static_cast<uint16_t>(place_->next - name);
+    ++place_->next;
     for (uint16_t i = 0; i < variable_count_; ++i)
-        if (same_name(variables_[i].name, name, name_length)) return variables_[i];
+        if (same_name(name, name_length, variables_[i].name)) return variables_[i];
     refuse();
 }
 
 void MusicReader::play_variable() {
     Text string = take_variable_name().string;
-    if (depth_ == max_music_string_depth) refuse();
-    strings_[depth_++] = {string, 0};
+    if (place_ == strings_ + max_music_string_depth - 1) refuse();
+    ++place_;
+    *place_ = {string.bytes, string.bytes + string.length};
 }

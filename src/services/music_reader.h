@@ -16,7 +16,8 @@ constexpr uint16_t music_number_too_big = 0xFFFF;
 
 class MusicReader {
 public:
-    MusicReader(Text music, const MusicVariable* variables, uint16_t variable_count);
+    // Ready to read `music`, which may play the variables given.
+    void start(Text music, const MusicVariable* variables, uint16_t variable_count);
 
     // The next command letter (upper case), sign or digit; false once every
     // string is read to its end.
@@ -34,14 +35,16 @@ public:
 
 private:
     struct Place {
-        Text text;
-        uint16_t next;
+        const uint8_t* next;
+        const uint8_t* end;
     };
-    bool skip_blanks();  // false at the end of the current string
+    // The next character of the current string that is not a blank or a
+    // tab, left in place; -1 at the end of the string.
+    int16_t peek();
     const MusicVariable& take_variable_name();
 
-    Place strings_[max_music_string_depth];
-    uint8_t depth_;
-    const MusicVariable* variables_;
-    uint16_t variable_count_;
+    Place strings_[max_music_string_depth] = {};
+    Place* place_ = strings_;  // the current string: one of strings_
+    const MusicVariable* variables_ = nullptr;
+    uint16_t variable_count_ = 0;
 };

@@ -33,8 +33,6 @@ struct Screen {
 Screen screen;
 volatile bool key_went_down = false;
 
-[[noreturn]] void illegal_call() { raise_error(error::illegal_function_call); }
-
 void sync_hardware_cursor() {
     uint8_t column = screen.column > screen.columns ? screen.columns : screen.column;
     pc::video::set_cursor_position(static_cast<uint8_t>(screen.row - 1), static_cast<uint8_t>(column - 1));
@@ -178,18 +176,18 @@ SERVICE_ENTRY void hide_key_line() {
 SERVICE_ENTRY void set_colour(int16_t foreground) {
     NOTE_CALL_SITE();
     if (screen.mode == graphics_mode) {
-        if (foreground < 0 || foreground > 255) illegal_call();
+        if (foreground < 0 || foreground > 255) refuse();
         screen.text_colour = static_cast<uint8_t>(foreground);
         return;
     }
-    if (foreground < 0 || foreground > 31) illegal_call();
+    if (foreground < 0 || foreground > 31) refuse();
     screen.attribute = text_attribute(static_cast<uint8_t>(foreground), screen.background);
 }
 
 SERVICE_ENTRY void set_colour(int16_t foreground, int16_t background) {
     NOTE_CALL_SITE();
-    if (screen.mode == graphics_mode) illegal_call();
-    if (foreground < 0 || foreground > 31 || background < 0 || background > 15) illegal_call();
+    if (screen.mode == graphics_mode) refuse();
+    if (foreground < 0 || foreground > 31 || background < 0 || background > 15) refuse();
     screen.background = static_cast<uint8_t>(background);
     screen.attribute = text_attribute(static_cast<uint8_t>(foreground), screen.background);
 }
@@ -197,7 +195,7 @@ SERVICE_ENTRY void set_colour(int16_t foreground, int16_t background) {
 SERVICE_ENTRY void locate(int16_t row, int16_t column) {
     NOTE_CALL_SITE();
     int16_t last_row = screen.key_line_on ? scrolling_rows : text_rows;
-    if (row < 1 || row > last_row || column < 1 || column > screen.columns) illegal_call();
+    if (row < 1 || row > last_row || column < 1 || column > screen.columns) refuse();
     screen.row = static_cast<uint8_t>(row);
     screen.column = static_cast<uint8_t>(column);
     sync_hardware_cursor();
@@ -216,10 +214,10 @@ SERVICE_ENTRY void print_line(Text text) {
 
 SERVICE_ENTRY void set_screen_mode(int16_t mode) {
     NOTE_CALL_SITE();
-    if (mode != text_mode && mode != graphics_mode) illegal_call();
+    if (mode != text_mode && mode != graphics_mode) refuse();
     if (mode == screen.mode) return;
     if (mode == graphics_mode) {
-        if (!pc::video::has_vga()) illegal_call();
+        if (!pc::video::has_vga()) refuse();
         pc::video::set_mode(pc::video::mode_graphics256);
         screen.columns = 40;
         screen.text_colour = 15;
@@ -234,14 +232,14 @@ SERVICE_ENTRY void set_screen_mode(int16_t mode) {
 
 SERVICE_ENTRY void set_palette(int16_t entry, int32_t value) {
     NOTE_CALL_SITE();
-    if (screen.mode != graphics_mode || entry < 0 || entry > 255 || (value & ~int32_t{0x3F3F3F}) != 0) illegal_call();
+    if (screen.mode != graphics_mode || entry < 0 || entry > 255 || (value & ~int32_t{0x3F3F3F}) != 0) refuse();
     pc::video::set_dac(static_cast<uint8_t>(entry), static_cast<uint8_t>(value & 0x3F),
                        static_cast<uint8_t>(value >> 8 & 0x3F), static_cast<uint8_t>(value >> 16 & 0x3F));
 }
 
 SERVICE_ENTRY void sleep_or_key(int16_t seconds) {
     NOTE_CALL_SITE();
-    if (seconds < 0) illegal_call();
+    if (seconds < 0) refuse();
     uint32_t ticks = static_cast<uint32_t>(18 * seconds + (seconds + 2) / 5);
     key_went_down = false;
     uint32_t start = pc::timer::system_ticks();

@@ -8,7 +8,4 @@ const void* call_site = nullptr;
 
 void note_call_site(const void* return_address) { call_site = return_address; }
 
-CodeLocation last_call_site_location() {
-    pc::cpu::CodeLocation location = pc::cpu::code_location(call_site);
-    return {location.segment, location.offset};
-}
+CodeLocation last_call_site_location() { return pc::cpu::code_location(call_site); }

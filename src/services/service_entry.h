@@ -3,12 +3,11 @@
 #pragma once
 #include <stdint.h>
 
+#include "pc/cpu.h"
+
 void note_call_site(const void* return_address);
 
-struct CodeLocation {
-    uint16_t segment;
-    uint16_t offset;
-};
+using CodeLocation = pc::cpu::CodeLocation;
 // Where the program last called into a service, as segment and offset.
 CodeLocation last_call_site_location();
 

@@ -19,6 +19,6 @@ SERVICE_ENTRY void reserve_text_storage() {
 
 SERVICE_ENTRY Text char_text(int16_t code) {
     NOTE_CALL_SITE();
-    if (code < 0 || code > 255) raise_error(error::illegal_function_call);
+    if (code < 0 || code > 255) refuse();
     return {character_table + code, 1};
 }

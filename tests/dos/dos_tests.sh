@@ -6,7 +6,7 @@
 #
 # The paths come from the environment (CTest sets them): DL07_COM, DL07_ELF,
 # HERE_COM, HOOKED_COM, TITLE_COM, CREDITS_COM, HOSTED_DL07, VPC_REFERENCE, RELEASE_SCRIPT,
-# RELEASE_SOURCE, WORK_DIR.
+# RELEASE_SOURCE, LICENSE_DIR, WORK_DIR.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 case_name=$1
@@ -176,6 +176,20 @@ old_dos)
   expect_same_bytes "$drive/OUT1.TXT" "$drive.expected1" "DOS 1.0"
   ;;
 
+low_memory)
+  # With less than the unpacker's 64 KB segment free (LOADFIX holds 580 KB of
+  # DOSBox's 632), one line and exit code 0, and nothing run.
+  fresh_drive
+  cp "$DL07_COM" "$drive/DL07.COM"
+  batch_exit_code "LOADFIX -580 DL07 > OUT.TXT" EXIT.TXT
+  session svga_s3 60
+  printf 'DL07 needs 64 KB of free memory.\r\n' > "$drive.expected"
+  expect_exit_zero EXIT.TXT "DL07 with 580 KB held"
+  # LOADFIX reports its own "580 kb allocated." and "580 kb freed." around it.
+  [ -f "$drive/OUT.TXT" ] && LC_ALL=C grep -av '^580 kb ' "$drive/OUT.TXT" > "$drive/DL07.TXT"
+  expect_same_bytes "$drive/DL07.TXT" "$drive.expected" "low memory"
+  ;;
+
 title_matches_vpc)
   # The title screen's text memory, cell for cell, for clock readings that
   # give different art colours.
@@ -237,29 +251,38 @@ typed_keys)
   ;;
 
 release_archive)
-  # dl07.zip as a downloader unpacks it: the three files, DL07.COM as built,
-  # the description within its box, the NFO within 80 columns of code page
-  # 437 with the name, the credits and the requirements.
+  # dl07.zip as a downloader unpacks it: the five files, DL07.COM and the web
+  # page as built, the description within its box, the NFO within 80
+  # columns of code page 437 with the name, the credits and the requirements.
   fresh_drive
-  cmake -DCOM="$DL07_COM" -DSOURCE_DIR="$RELEASE_SOURCE" -DOUT_DIR="$drive" -P "$RELEASE_SCRIPT" > /dev/null
+  cmake -DCOM="$DL07_COM" -DPAGE="$DL07_PAGE" -DSOURCE_DIR="$RELEASE_SOURCE" -DLICENSE_DIR="$LICENSE_DIR" \
+        -DOUT_DIR="$drive" -P "$RELEASE_SCRIPT" > /dev/null
   mkdir "$drive/unzipped"
   unzip -q "$drive/dl07.zip" -d "$drive/unzipped"
-  [ "$(cd "$drive/unzipped" && ls | sort | tr '\n' ' ')" = "DL07.COM DL07.NFO FILE_ID.DIZ " ] ||
+  [ "$(cd "$drive/unzipped" && LC_ALL=C ls | sort | tr '\n' ' ')" = "DL07.COM DL07.NFO FILE_ID.DIZ LICENSE.TXT dl07.html " ] ||
     fail "the archive holds: $(cd "$drive/unzipped" && ls | tr '\n' ' ')"
   cmp -s "$drive/unzipped/DL07.COM" "$DL07_COM" || fail "DL07.COM in the archive is not the one built"
+  cmp -s "$drive/unzipped/dl07.html" "$DL07_PAGE" || fail "dl07.html in the archive is not the one built"
   diz=$drive/unzipped/FILE_ID.DIZ
   nfo=$drive/unzipped/DL07.NFO
   LC_ALL=C grep -q $'[^\r\x20-\x7E]' "$diz" && fail "FILE_ID.DIZ is not plain printable ASCII"
   [ "$(wc -l < "$diz")" -le 10 ] || fail "FILE_ID.DIZ has more than 10 lines"
   LC_ALL=C awk '{ sub(/\r$/, ""); if (length($0) > 45) exit 1 }' "$diz" || fail "FILE_ID.DIZ has a line over 45 characters"
   head -2 "$diz" | grep -q "Dusk Lantern 07" || fail "FILE_ID.DIZ does not name the intro in its summary"
-  LC_ALL=C awk '{ if ($0 !~ /\r$/) exit 1 }' "$diz" "$nfo" || fail "a text file lacks DOS line ends"
+  licence=$drive/unzipped/LICENSE.TXT
+  LC_ALL=C awk '{ if ($0 !~ /\r$/) exit 1 }' "$diz" "$nfo" "$licence" || fail "a text file lacks DOS line ends"
   LC_ALL=C awk '{ sub(/\r$/, ""); if (length($0) > 80) exit 1 }' "$nfo" || fail "DL07.NFO is wider than 80 columns"
   iconv -f CP437 -t UTF-8 "$nfo" > "$drive/nfo.utf8" || fail "DL07.NFO is not code page 437"
   for wanted in "Dusk Lantern 07" "Art By r4zk" "Coded By NeB" "386" "coprocessor" "DOS 2.10" "VGA" "MCGA" \
                 "PC speaker" "DOSBox" "MOUNT C"; do
     grep -q "$wanted" "$drive/nfo.utf8" || fail "DL07.NFO does not mention \"$wanted\""
   done
+  # The archive will hold pages drawn with the fonts' glyphs: their
+  # attribution goes with it, beside the project's own licence.
+  for wanted in "MIT License" "VileR" "CC BY-SA 4.0" "https://creativecommons.org/licenses/by-sa/4.0/"; do
+    grep -q "$wanted" "$licence" || fail "LICENSE.TXT does not mention \"$wanted\""
+  done
+  LC_ALL=C grep -q $'[^\r\x20-\x7E]' "$licence" && fail "LICENSE.TXT is not plain printable ASCII"
   ;;
 
 *)

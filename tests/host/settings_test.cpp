@@ -97,6 +97,34 @@ TEST(Settings, UnknownValueIsRefusedWithTheChoices) {
     }
 }
 
+// A value from the environment reaches the terminal only as plain text of a
+// line's length: an escape sequence, a line end or a flood would otherwise
+// act on the user's terminal.
+TEST(Settings, RefusedValueIsShownEscapedAndCutShort) {
+    struct Case {
+        const char* name;
+        std::string value;
+        std::string shown;  // what the message holds after "NAME="
+    } cases[] = {
+        {"DL07_VIDEO", "\x1b[31mred", "\\x1b[31mred"},
+        {"DL07_AUDIO", "on\noff", "on\\x0aoff"},
+        {"DL07_ASPECT", "4\\3", "4\\\\3"},
+        {"DL07_SCALE", "sh\xc3\xa4rp", "sh\\xc3\\xa4rp"},
+        {"DL07_TIME", "12:00\r\x07", "12:00\\x0d\\x07"},
+        {"DL07_SPEAKER", std::string(100000, 'x'), std::string(40, 'x') + "... (100000 bytes)"},
+    };
+    for (const Case& c : cases) {
+        Environment env;
+        env.values[c.name] = c.value;
+        Settings s;
+        std::string error;
+        ASSERT_FALSE(host::read_settings(env.lookup(), s, error)) << c.name;
+        EXPECT_NE(error.find(std::string(c.name) + "=" + c.shown + " "), std::string::npos) << error;
+        EXPECT_LT(error.size(), 200u) << c.name;
+        for (char ch : error) EXPECT_TRUE(ch >= 0x20 && ch < 0x7F) << c.name << ": " << error;
+    }
+}
+
 TEST(Settings, FixedTimeOfDay) {
     struct Case {
         const char* value;

@@ -47,29 +47,35 @@ INSTANTIATE_TEST_SUITE_P(
     MusicPlayer, MalformedMusic,
     testing::Values(
         // letters and signs that are no command
-        "h", "c z", "1", "c4 4", "#", ".", ";", "=", "\x01", "c\xFF", "mx", "m", "m.",
+        "h", "c z", "1", "c4;4", "#", ".", ";", "=", "\x01", "c\xFF", "mx", "m", "m.",
         // missing numbers
         "t", "l", "o", "p", "n", "o-1", "tx",
         // numbers out of range
         "t31", "t256", "t99999999999999999999", "l0", "l65", "o7", "p65", "n85", "c65", "d128.",
+        // ... read with the blanks inside them skipped
+        "t2 56", "t 3\t1", "l6 5", "c4 4 4", "p 6 5", "n8 5",
         // sharps and flats that leave the scale
         "b#", "b+", "e#", "E+", "c-", "f-",
         // variables: unknown, unterminated, out of range, refused inside
-        "xnone;", "x", "xtune", "t=none;", "t=high;", "t=below;", "c=high;", "xbad;",
+        "xnone;", "x", "xtune", "t=none;", "t=high;", "t=below;", "c=high;", "xbad;", "xtu ne", "xt une;x",
         // an error after playback began leaves the speaker and timer given back
         "mbccccccccccccccccccccccccccccccccccccccccccccccccccch",
         // a string that plays itself
         "xself;"));
 
-// "xv1;" plays v1, which plays v2, ... down to v`count`, which plays a note.
+// "xv1;" plays v1, which plays v2, ... down to v`count`, which plays a note;
+// `blank` stands between every piece of the calls.
 class VariableChain {
 public:
-    explicit VariableChain(int count) : names_(count), strings_(count) {
+    explicit VariableChain(int count, const std::string& blank = "") : names_(count), strings_(count) {
         for (int i = 0; i < count; ++i) {
             names_[i] = "v" + std::to_string(i + 1);
-            strings_[i] = i + 1 == count ? "c" : "xv" + std::to_string(i + 2) + ";";
+            strings_[i] = i + 1 == count ? "c" : call(i + 2, blank);
         }
         for (int i = 0; i < count; ++i) variables_.push_back({as_text(names_[i]), as_text(strings_[i]), 0});
+    }
+    static std::string call(int n, const std::string& blank) {
+        return "x" + blank + "v" + blank + std::to_string(n) + blank + ";" + blank;
     }
     const MusicVariable* variables() const { return variables_.data(); }
     uint16_t count() const { return static_cast<uint16_t>(variables_.size()); }
@@ -82,21 +88,29 @@ private:
     std::vector<MusicVariable> variables_;
 };
 
-TEST(MusicPlayer, PlaysVariablesNestedToTheDepthLimitAndRefusesOneMore) {
-    // The music string counts as the first string deep.
-    VariableChain deepest(max_music_string_depth - 1);
+class NestedVariables : public testing::TestWithParam<const char*> {};
+
+TEST_P(NestedVariables, PlayToTheDepthLimitAndOneMoreIsRefused) {
+    const std::string blank = GetParam();
+    const std::string music = VariableChain::call(1, blank);
+    // The music string counts as the first string deep: 7 nested X play.
+    VariableChain deepest(max_music_string_depth - 1, blank);
     vpc::Machine machine;
-    music_test::PlayedString played = music_test::play_and_wait(machine, "xv1;", deepest.variables(), deepest.count());
+    music_test::PlayedString played =
+        music_test::play_and_wait(machine, music.c_str(), deepest.variables(), deepest.count());
     ASSERT_EQ(played.result.outcome, vpc::Outcome::returned) << played.result.fault;
     EXPECT_EQ(played.tones.size(), 1u);
 
-    VariableChain too_deep(max_music_string_depth);
+    // 8 nested X are refused.
+    VariableChain too_deep(max_music_string_depth, blank);
     vpc::Machine refusing(redirected_output());
     vpc::RunResult result = harness::run_after_start(
-        refusing, [&] { play_music(music_test::text("xv1;"), too_deep.variables(), too_deep.count()); });
+        refusing, [&] { play_music(music_test::text(music.c_str()), too_deep.variables(), too_deep.count()); });
     EXPECT_EQ(result.outcome, vpc::Outcome::exited);
     EXPECT_EQ(error_number, 5);
 }
+
+INSTANTIATE_TEST_SUITE_P(MusicPlayer, NestedVariables, testing::Values("", " ", "\t", " \t "));
 
 TEST(MusicPlayer, NoteQueueRetriesOnceThenRunsOutOfMemory) {
     vpc::Setup once = redirected_output();

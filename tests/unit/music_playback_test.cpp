@@ -62,18 +62,28 @@ TEST(MusicPlayer, BackgroundCallReturnsOnceAllIsQueued) {
     EXPECT_EQ(played.silent_at - played.called_at, 3 * theme_group_ticks * clocks_per_tick);
 }
 
-TEST(MusicPlayer, QueueHoldsThirtyEightEntries) {
+std::string thirty_notes(const std::string& blank) {
+    std::string s = "m" + blank + "b";
+    for (int i = 0; i < 30; ++i) s += blank + "c";
+    return s;
+}
+
+class BackgroundString : public testing::TestWithParam<const char*> {};
+
+TEST_P(BackgroundString, QueueHoldsThirtyEightEntries) {
     // 30 notes of a sounding entry (262 ticks) and a silent one (37 ticks):
     // 60 entries. The call can return once the 60th is in, which needs
     // 60 - 38 = 22 entries, 11 whole notes, played out first.
     vpc::Machine machine;
-    music_test::PlayedString played = music_test::play_and_wait(machine, ("mb" + std::string(30, 'c')).c_str());
+    music_test::PlayedString played = music_test::play_and_wait(machine, thirty_notes(GetParam()).c_str());
     ASSERT_EQ(played.result.outcome, vpc::Outcome::returned) << played.result.fault;
     EXPECT_EQ(played.returned_at - played.called_at, 11 * 299 * clocks_per_tick);
     ASSERT_EQ(played.tones.size(), 30u);
     for (size_t i = 0; i < played.tones.size(); ++i)
         ASSERT_EQ(played.tones[i].start - played.called_at, i * 299 * clocks_per_tick) << "note " << i;
 }
+
+INSTANTIATE_TEST_SUITE_P(MusicPlayer, BackgroundString, testing::Values("", " ", "\t "));
 
 TEST(MusicPlayer, ForegroundStringEndingInANoteReturnsInTheNoteBeforeIt) {
     // Once only the last note waits, the call is done: in the last sounding
@@ -158,16 +168,19 @@ TEST(MusicPlayer, StopEmptiesThePlayingQueue) {
     EXPECT_EQ(after.front().clock, new_tune_at) << "nothing of the stopped tune plays on";
 }
 
-TEST(MusicPlayer, PlaysVariableStringsAndNumbers) {
+class VariableReferences : public testing::TestWithParam<const char*> {};
+
+TEST_P(VariableReferences, PlayStringsAndTakeNumbers) {
     const MusicVariable variables[] = {
         {music_test::text("Phrase"), music_test::text("ceg"), 0},
         {music_test::text("fast"), music_test::text(""), 230},
         {music_test::text("seventh"), music_test::text(""), 7},
         {music_test::text("five"), music_test::text(""), 5},
+        {music_test::text("a"), music_test::text("ceg"), 0},
     };
     vpc::Machine machine;
     music_test::PlayedString played =
-        music_test::play_and_wait(machine, "t=fast;l=seventh;XPHRASE;o=five;xphrase;<c=seventh;", variables, 4);
+        music_test::play_and_wait(machine, GetParam(), variables, 5);
     ASSERT_EQ(played.result.outcome, vpc::Outcome::returned) << played.result.fault;
     ASSERT_EQ(played.tones.size(), 7u);
     const uint32_t expected_hz[] = {1047, 1319, 1568, 2093, 2637, 3136, 1047};
@@ -176,6 +189,13 @@ TEST(MusicPlayer, PlaysVariableStringsAndNumbers) {
         EXPECT_EQ(ticks(played.tones[i].end - played.tones[i].start), 76u) << "note " << i;
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(MusicPlayer, VariableReferences,
+                         testing::Values("t=fast;l=seventh;XPHRASE;o=five;xphrase;<c=seventh;",
+                                         // blanks and tabs inside and around the names
+                                         "t = fast ;l=sev enth;XPHRASE ;o=\tfive\t;x phr ase;<c=seventh ;",
+                                         "t=fast;l=seventh;X P H R A S E ;o=five;x\tphrase\t; < c = s e v e n t h ;",
+                                         "t=fast;l=seventh;Xa ;o=five;x a\t;<c=seventh;"));
 
 TEST(MusicPlayer, PlaysTheSameStringWithoutVariables) {
     vpc::Machine machine;

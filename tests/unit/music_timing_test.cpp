@@ -56,7 +56,18 @@ INSTANTIATE_TEST_SUITE_P(
         // The longest: 96000 / 32 = 3000; 2625 -> 3937, 375 -> 562.
         LengthCase{"t32l1c", 3937, 3937 + 562},
         // 3000 + 1500 + 750 + 375 = 5625; 4921 -> 7381, 703 -> 1054.
-        LengthCase{"t32c1...", 7381, 7381 + 1054}));
+        LengthCase{"t32c1...", 7381, 7381 + 1054},
+        // Blanks and tabs are skipped inside numbers too: tempo 120, then
+        // tempo 230 and length 7, as the theme's notes.
+        LengthCase{"T1 20C", 262, 262 + 37},
+        LengthCase{"t2 3\t0 l 7 c", 76, 76 + 10},
+        // c44: 96000 / (120 * 44) = 18; 15 -> 22, 2 -> 3.
+        LengthCase{"c4 4", 22, 22 + 3},
+        // c64: 12; 10 -> 15, 1 -> 1.
+        LengthCase{"c 6\t4", 15, 15 + 1},
+        // A dotted numbered note with blanks between its pieces: 150, as "l8n1.".
+        LengthCase{"l 8 n 1 .", 196, 196 + 27},
+        LengthCase{"n\t0\t1 .", 393, 393 + 55}));
 
 struct PauseCase {
     const char* music;
@@ -78,7 +89,10 @@ INSTANTIATE_TEST_SUITE_P(MusicPlayer, PauseLength,
                          testing::Values(PauseCase{"p4", 300},           // 200 -> 300
                                          PauseCase{"t230p24", 25},       // 17 -> 25
                                          PauseCase{"p4.", 450},          // 300 -> 450
+                                         PauseCase{"p 4 .", 450},        // blanks between the pieces
+                                         PauseCase{"p1 6..", 130},       // 50 + 25 + 12 = 87 -> 130
                                          PauseCase{"n0", 300},           // a rest of the default length
+                                         PauseCase{"n 0 .", 450},        // a dotted rest
                                          PauseCase{"l2n0", 600},         // 400 -> 600
                                          PauseCase{"p0p4", 300},         // p0 does nothing
                                          PauseCase{"msp4", 300},         // articulation leaves pauses whole

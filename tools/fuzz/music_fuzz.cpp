@@ -54,27 +54,37 @@ private:
     }
 };
 
-// The input: three bytes of variable numbers, then the music string and the
-// strings of variables "a", "b" and "c", separated by zero bytes.
+// The input: three bytes of variable numbers, then, separated by zero bytes,
+// the music string, the strings of the three variables and their names.
+// A name not given is "a", "b" or "c"; a name is up to four bytes and holds
+// no ";", which ends a name in the notation.
 class FuzzInput {
 public:
     FuzzInput(const uint8_t* data, size_t size) {
-        static const char* const names[variable_count] = {"a", "b", "c"};
+        static const char* const default_names[variable_count] = {"a", "b", "c"};
+        constexpr size_t longest_name = 4;
         int32_t numbers[variable_count] = {};
         for (int i = 0; i < variable_count && size > 0; ++i, ++data, --size)
             numbers[i] = static_cast<int8_t>(*data) * 3;  // negatives, notes, tempos and past them
         std::vector<std::vector<uint8_t>> parts(1);
         for (size_t i = 0; i < size; ++i) {
-            if (data[i] == 0 && parts.size() <= variable_count)
+            if (data[i] == 0 && parts.size() < 1 + 2 * variable_count)
                 parts.emplace_back();
             else
                 parts.back().push_back(data[i]);
         }
-        parts.resize(variable_count + 1);
+        size_t given = parts.size();
+        parts.resize(1 + 2 * variable_count);
         music_ = own(parts[0], UINT16_MAX);
         for (int i = 0; i < variable_count; ++i) {
-            Text name = own(std::vector<uint8_t>(names[i], names[i] + 1), 1);
-            variables_[i] = {name, own(parts[i + 1], longest_variable_string), numbers[i]};
+            std::vector<uint8_t> name;
+            if (given > static_cast<size_t>(1 + variable_count + i)) {
+                for (uint8_t c : parts[1 + variable_count + i])
+                    if (c != ';' && name.size() < longest_name) name.push_back(c);
+            } else {
+                name.push_back(static_cast<uint8_t>(default_names[i][0]));
+            }
+            variables_[i] = {own(name, longest_name), own(parts[i + 1], longest_variable_string), numbers[i]};
         }
     }
     Text music() const { return music_; }
@@ -159,9 +169,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (!machine.timer_handler_installed()) fail("waits with nothing playing");
         machine.run([] { stop_music_player(); });
         break;
-    case vpc::Outcome::faulted:
-        std::fprintf(stderr, "music_fuzz: fault: %s\n", result.fault.c_str());
-        std::abort();
     }
     require_given_back(machine);
     return 0;

@@ -1,8 +1,12 @@
 # Makes the release archive: DL07.COM, FILE_ID.DIZ (plain ASCII, at most 10
-# lines of at most 45 characters) and DL07.NFO (code page 437, 80 columns),
-# both with DOS line ends. Refuses texts that break those limits.
+# lines of at most 45 characters), DL07.NFO (code page 437, 80 columns) and
+# LICENSE.TXT (the project's licence and the fonts' attribution, for the web
+# page, which draws with their glyphs), all with DOS line ends, and
+# dl07.html, the intro for a web browser. Refuses texts that break those
+# limits.
 #
-#   cmake -DCOM=<DL07.COM> -DSOURCE_DIR=<this folder> -DOUT_DIR=<dir> -P make_release.cmake
+#   cmake -DCOM=<DL07.COM> -DPAGE=<dl07.html> -DSOURCE_DIR=<this folder>
+#         -DLICENSE_DIR=<holding LICENSE, LICENSE.fonts> -DOUT_DIR=<dir> -P make_release.cmake
 cmake_minimum_required(VERSION 3.25)
 set(stage ${OUT_DIR}/dl07_release)
 file(REMOVE_RECURSE ${stage})
@@ -48,11 +52,25 @@ check_lines(${stage}/DL07.NFO.437 1000 80 "DL07.NFO")
 to_dos_lines(${stage}/DL07.NFO.437 ${stage}/DL07.NFO)
 file(REMOVE ${stage}/DL07.NFO.437)
 
-file(COPY ${COM} DESTINATION ${stage})
+# The fonts' attribution is the first paragraph of LICENSE.fonts.
+file(READ ${LICENSE_DIR}/LICENSE.fonts fonts_licence)
+string(FIND "${fonts_licence}" "\n\n" paragraph_end)
+string(SUBSTRING "${fonts_licence}" 0 ${paragraph_end} fonts_notice)
+file(READ ${LICENSE_DIR}/LICENSE licence)
+file(WRITE ${stage}/LICENSE.unix "${licence}\n${fonts_notice}\n")
+file(READ ${stage}/LICENSE.unix licence HEX)
+if(licence MATCHES "^([0-9a-f][0-9a-f])*[89a-f][0-9a-f]")
+  message(FATAL_ERROR "LICENSE.TXT must be plain ASCII")
+endif()
+check_lines(${stage}/LICENSE.unix 1000 80 "LICENSE.TXT")
+to_dos_lines(${stage}/LICENSE.unix ${stage}/LICENSE.TXT)
+
+file(COPY ${COM} ${PAGE} DESTINATION ${stage})
 file(REMOVE ${OUT_DIR}/dl07.zip)
 execute_process(COMMAND zip -q -X -j ${OUT_DIR}/dl07.zip ${stage}/DL07.COM ${stage}/FILE_ID.DIZ ${stage}/DL07.NFO
+                        ${stage}/LICENSE.TXT ${stage}/dl07.html
   RESULT_VARIABLE zipped)
 if(NOT zipped EQUAL 0)
   message(FATAL_ERROR "zip failed")
 endif()
-message(STATUS "${OUT_DIR}/dl07.zip: DL07.COM, FILE_ID.DIZ, DL07.NFO")
+message(STATUS "${OUT_DIR}/dl07.zip: DL07.COM, FILE_ID.DIZ, DL07.NFO, LICENSE.TXT, dl07.html")

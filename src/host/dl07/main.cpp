@@ -12,6 +12,7 @@
 
 #include "app/program_run.h"
 #include "host/dl07/audio_out.h"
+#include "host/dl07/command_line.h"
 #include "host/dl07/console_handles.h"
 #include "host/dl07/headless_frontend.h"
 #include "host/dl07/live_run.h"
@@ -63,7 +64,10 @@ std::unique_ptr<host::Frontend> open_video(const host::Settings& settings, std::
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+    host::CommandLine command = host::read_command_line(argc, argv);
+    if (command.request != host::CommandRequest::run) return host::answer_command_line(command);
+
     // The stop signals are dl07's own to serve in every front end; SDL would
     // turn them into a quit event that only a window reads.
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");

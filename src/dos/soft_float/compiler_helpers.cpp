@@ -1,0 +1,36 @@
+// The routines that g++ -msoft-float calls for every floating-point
+// operation, under the names it gives them, for exactly the operations the
+// program's sources use. Compiled without link-time optimisation: the calls
+// to them appear only when code is generated, too late for LTO to see that
+// they are needed.
+#include "dos/soft_float/single.h"
+
+namespace {
+soft_float::Bits bits(float value) { return __builtin_bit_cast(soft_float::Bits, value); }
+float single(soft_float::Bits value) { return __builtin_bit_cast(float, value); }
+}  // namespace
+
+extern "C" {
+
+float __floatsisf(int32_t value) { return single(soft_float::from_int(value)); }
+float __floatunsisf(uint32_t value) { return single(soft_float::from_unsigned(value)); }
+int32_t __fixsfsi(float value) { return soft_float::to_int(bits(value)); }
+double __extendsfdf2(float value) { return __builtin_bit_cast(double, soft_float::widen(bits(value))); }
+
+float __addsf3(float a, float b) { return single(soft_float::add(bits(a), bits(b))); }
+float __subsf3(float a, float b) { return single(soft_float::subtract(bits(a), bits(b))); }
+float __mulsf3(float a, float b) { return single(soft_float::multiply(bits(a), bits(b))); }
+float __divsf3(float a, float b) { return single(soft_float::divide(bits(a), bits(b))); }
+
+// Every comparison routine answers with the sign of a - b: below zero, zero
+// or above zero; with no NaN among the values, that is what each of them
+// is asked for.
+int __cmpsf2(float a, float b) { return soft_float::compare(bits(a), bits(b)); }
+int __eqsf2(float, float) __attribute__((alias("__cmpsf2")));
+int __nesf2(float, float) __attribute__((alias("__cmpsf2")));
+int __ltsf2(float, float) __attribute__((alias("__cmpsf2")));
+int __lesf2(float, float) __attribute__((alias("__cmpsf2")));
+int __gtsf2(float, float) __attribute__((alias("__cmpsf2")));
+int __gesf2(float, float) __attribute__((alias("__cmpsf2")));
+
+}

@@ -1,0 +1,144 @@
+// Single-precision arithmetic in integer registers, for a 386 without a
+// maths coprocessor: IEEE 754 binary32 values held as their bit patterns,
+// each result rounded to the nearest, ties to even, as the coprocessor
+// rounds. Zeros and normal numbers only: the program meets no infinity, no
+// NaN and no subnormal, and no result of its arithmetic overflows or
+// underflows.
+//
+// Header only, so that the compiler's entry points (compiler_helpers.cpp)
+// take the arithmetic in without a second call, and the native tests
+// compile the very same lines.
+#pragma once
+#include <stdint.h>
+
+namespace soft_float {
+
+using Bits = uint32_t;
+
+namespace detail {
+
+inline constexpr Bits sign_bit = 0x80000000;
+inline constexpr Bits magnitude_bits = 0x7FFFFFFF;
+
+// A value is written below as mantissa * 2^(exponent - 158): a mantissa with
+// its leading one at bit 31 then has the exponent field of the result.
+
+inline uint32_t biased_exponent(Bits value) { return value << 1 >> 24; }
+// The 23 stored bits under the implicit one, that one at bit 31.
+inline uint32_t mantissa_of(Bits value) { return value << 8 | sign_bit; }
+
+// Normalises, then rounds away the low 8 bits: up above the half, to even
+// on it. Any bit lost before must have been ORed into bit 0 (sticky), so
+// that a half and a little more is not taken for a tie.
+inline Bits round_and_pack(Bits sign, int32_t exponent, uint32_t mantissa) {
+    if (mantissa == 0) return 0;
+    int shift = __builtin_clz(mantissa);
+    mantissa <<= shift;
+    exponent -= shift;
+    uint32_t kept = mantissa >> 8;
+    uint32_t dropped = mantissa & 0xFF;
+    if (dropped > 0x80 || (dropped == 0x80 && (kept & 1) != 0)) ++kept;
+    // kept holds the implicit one, so the exponent goes in one below; a
+    // carry out of the mantissa then moves into the exponent by itself.
+    return sign + (static_cast<uint32_t>(exponent - 1) << 23) + kept;
+}
+
+}  // namespace detail
+
+inline Bits from_unsigned(uint32_t value) { return detail::round_and_pack(0, 158, value); }
+
+inline Bits from_int(int32_t value) {
+    if (value < 0) return detail::round_and_pack(detail::sign_bit, 158, 0u - static_cast<uint32_t>(value));
+    return detail::round_and_pack(0, 158, static_cast<uint32_t>(value));
+}
+
+// Towards zero, as a C++ conversion; the value must fit.
+inline int32_t to_int(Bits value) {
+    uint32_t exponent = detail::biased_exponent(value);
+    if (exponent < 127) return 0;  // below 1
+    // With its leading one at bit 31 the mantissa is worth 2^(exponent - 127)
+    // times 2^31: one right shift drops the fraction.
+    auto magnitude = static_cast<int32_t>(detail::mantissa_of(value) >> (158 - exponent));
+    return (value & detail::sign_bit) != 0 ? -magnitude : magnitude;
+}
+
+inline Bits add(Bits a, Bits b) {
+    using namespace detail;
+    if ((a & magnitude_bits) < (b & magnitude_bits)) {
+        Bits larger = b;
+        b = a;
+        a = larger;
+    }
+    // x + 0 is x; of two zeros, the sum is -0 only when both are.
+    if ((b & magnitude_bits) == 0) return (a & magnitude_bits) != 0 ? a : (a & b);
+    // Seven guard bits and a sticky bit keep the rounding exact, whatever
+    // the cancellation; bit 31 is left free for the carry of a sum.
+    uint32_t larger_mantissa = mantissa_of(a) >> 1;
+    uint32_t smaller_mantissa = mantissa_of(b) >> 1;
+    uint32_t distance = biased_exponent(a) - biased_exponent(b);
+    if (distance > 31) distance = 31;  // the smaller then shrinks to its sticky bit
+    smaller_mantissa = (smaller_mantissa >> distance) | ((smaller_mantissa & ((1u << distance) - 1)) != 0);
+    uint32_t mantissa = ((a ^ b) & sign_bit) != 0 ? larger_mantissa - smaller_mantissa
+                                                   : larger_mantissa + smaller_mantissa;
+    return round_and_pack(a & sign_bit, static_cast<int32_t>(biased_exponent(a)) + 1, mantissa);
+}
+
+inline Bits subtract(Bits a, Bits b) { return add(a, b ^ detail::sign_bit); }
+
+inline Bits multiply(Bits a, Bits b) {
+    using namespace detail;
+    Bits sign = (a ^ b) & sign_bit;
+    if ((a & magnitude_bits) == 0 || (b & magnitude_bits) == 0) return sign;
+    // The mantissas stand at the top of 32 bits, so that the product's high
+    // half holds its leading bits and the low half only decides the sticky bit.
+    uint64_t product = static_cast<uint64_t>(mantissa_of(a)) * mantissa_of(b);
+    uint32_t mantissa = static_cast<uint32_t>(product >> 32) | (static_cast<uint32_t>(product) != 0);
+    return round_and_pack(sign, static_cast<int32_t>(biased_exponent(a) + biased_exponent(b)) - 126, mantissa);
+}
+
+// b is not zero.
+inline Bits divide(Bits a, Bits b) {
+    using namespace detail;
+    Bits sign = (a ^ b) & sign_bit;
+    if ((a & magnitude_bits) == 0) return sign;
+    // 32 quotient bits, one at a time, the first of them worth 1: the
+    // quotient of two mantissas lies between 1/2 and 2. Both are halved, so
+    // that the remainder, below twice the divisor, can still be doubled
+    // within 32 bits.
+    uint32_t divisor = mantissa_of(b) >> 1;
+    uint32_t remainder = mantissa_of(a) >> 1;
+    uint32_t quotient = 0;
+    for (int bit = 0; bit < 32; ++bit) {
+        quotient <<= 1;
+        if (remainder >= divisor) {
+            remainder -= divisor;
+            quotient |= 1;
+        }
+        remainder <<= 1;
+    }
+    quotient |= remainder != 0;
+    return round_and_pack(sign, static_cast<int32_t>(biased_exponent(a) - biased_exponent(b)) + 127, quotient);
+}
+
+// -1, 0 or 1 as a is below, equal to or above b; -0 equals +0.
+inline int compare(Bits a, Bits b) {
+    // Sign and magnitude, made into one signed order in which -0 is 0.
+    auto key = [](Bits v) {
+        auto magnitude = static_cast<int32_t>(v & detail::magnitude_bits);
+        return (v & detail::sign_bit) != 0 ? -magnitude : magnitude;
+    };
+    int32_t ka = key(a), kb = key(b);
+    return (ka > kb) - (ka < kb);
+}
+
+// The binary64 bit pattern of the same value (exact).
+inline uint64_t widen(Bits value) {
+    Bits high = value;
+    Bits magnitude = value & detail::magnitude_bits;
+    // The exponent's bias grows from 127 to 1023; the 23 mantissa bits move
+    // to the top of the 52, 20 of them in the high half.
+    if (magnitude != 0) high = (value & detail::sign_bit) | ((magnitude >> 3) + (Bits{1023 - 127} << 20));
+    return static_cast<uint64_t>(high) << 32 | magnitude << 29;
+}
+
+}  // namespace soft_float

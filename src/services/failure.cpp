@@ -1,0 +1,3 @@
+#include "services/failure.h"
+
+void refuse() { raise_error(error::illegal_function_call); }

@@ -1,0 +1,89 @@
+// libFuzzer target for the DL07_* settings, whatever the environment holds:
+// a value is taken or refused, never half taken; a refusal is one line of
+// printable text of bounded length that names the variable; and a shown
+// value reads back as the bytes it stands for.
+#include <stddef.h>
+#include <stdint.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "host/settings.h"
+
+namespace {
+
+constexpr const char* names[] = {"DL07_VIDEO", "DL07_AUDIO", "DL07_ASPECT", "DL07_SCALE", "DL07_SPEAKER", "DL07_TIME"};
+constexpr size_t name_count = sizeof names / sizeof names[0];
+// The longest refusal: the name, 40 bytes shown as \xNN each, the byte count
+// and the list of values.
+constexpr size_t longest_message = 260;
+
+[[noreturn]] void fail(const char* what, const std::string& detail) {
+    std::fprintf(stderr, "settings_fuzz: %s: %s\n", what, host::printable(detail).c_str());
+    std::abort();
+}
+
+// Undoes printable() for a value short enough to be shown whole.
+std::string unescaped(const std::string& shown) {
+    std::string bytes;
+    for (size_t i = 0; i < shown.size(); ++i) {
+        if (shown[i] != '\\') {
+            bytes += shown[i];
+        } else if (shown[i + 1] == '\\') {
+            bytes += '\\';
+            ++i;
+        } else {
+            bytes += static_cast<char>(std::stoi(shown.substr(i + 2, 2), nullptr, 16));
+            i += 3;
+        }
+    }
+    return bytes;
+}
+
+void check_printable(const std::string& value) {
+    std::string shown = host::printable(value);
+    for (char c : shown)
+        if (c < 0x20 || c > 0x7E) fail("a shown value holds a control character", value);
+    if (shown.size() > 40 * 4 + 24) fail("a shown value is too long", value);
+    if (value.size() <= 40 && unescaped(shown) != value) fail("a shown value does not read back", value);
+}
+
+}  // namespace
+
+// The input: the six values, separated by zero bytes; a missing one is unset.
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    std::vector<std::string> values(1);
+    for (size_t i = 0; i < size; ++i) {
+        if (data[i] == 0 && values.size() < name_count)
+            values.emplace_back();
+        else
+            values.back() += static_cast<char>(data[i]);
+    }
+    for (const std::string& v : values) check_printable(v);
+
+    auto lookup = [&](const char* name) -> const char* {
+        for (size_t i = 0; i < values.size(); ++i)
+            if (std::string(name) == names[i]) return values[i].c_str();
+        return nullptr;
+    };
+    host::Settings settings;
+    std::string error;
+    bool taken = host::read_settings(lookup, settings, error);
+    if (taken) {
+        if (!error.empty()) fail("taken with a message", error);
+        if (settings.fixed_time) {
+            const pc::dos::TimeOfDay& t = *settings.fixed_time;
+            if (t.hours > 23 || t.minutes > 59 || t.seconds > 59 || t.hundredths > 99) fail("a time out of the day", values.size() > 5 ? values[5] : "");
+        }
+        return 0;
+    }
+    if (error.empty() || error.size() > longest_message) fail("a refusal of the wrong length", error);
+    for (char c : error)
+        if (c < 0x20 || c > 0x7E) fail("a refusal holds a control character", error);
+    bool named = false;
+    for (const char* name : names) named = named || error.rfind(std::string(name) + "=", 0) == 0;
+    if (!named) fail("a refusal that does not begin with the setting", error);
+    return 0;
+}
