@@ -1,54 +1,49 @@
-// The front of a packed .COM file: checks the processor, unpacks the program
-// image to 100h, where it was linked to run, and jumps to it.
+// The front of a packed .COM file: checks the processor and the memory,
+// unpacks the program image to 100h, where it was linked to run, and jumps
+// to it.
 //
 // Up to the processor check this is 8086 code, so that an older machine is
-// told why it cannot run the program; from there on it is 386 code. The
-// stub copies itself and the packed stream to the next 64 KiB up and runs
-// there, so that the image can be unpacked over the file; the six context
-// models' tables take the six segments after that. The stream is decoded
-// by the bit predictor of packer/context_model.h, rule for rule, and a
-// binary range decoder; then the call filter is undone (66 E8 abs32
-// back to 66 E8 rel32).
+// told why it cannot run the program; from there on it is 386 code. All of
+// it runs in the program's own 64 KiB segment: the stub and the packed
+// stream move up by moved_by, so that the image can be unpacked over the
+// file from 100h on, and the slots' table lies above them. The stream is
+// the one packer/stream_format.h describes, decoded rule for rule; then the
+// call filter is undone (66 E8 abs32 back to 66 E8 rel32). The numbers here
+// are those of packer/stub_layout.h and packer/stream_format.h.
 //
-// The packer writes two words after the first jump (offset 102h): where
-// the file ends and where the unpacked image ends.
+// The packer writes one word after the first jump (offset 102h): where the
+// unpacked image ends.
 
-// Labels become addresses at 100h, where DOS loads the file: the stub is
-// taken from its object file unlinked.
+// Labels become addresses at 100h, where DOS loads the file, or at their
+// place after the move: the stub is taken from its object file unlinked.
 #define AT(label) (label - unpacker + 0x100)
+#define MOVED(label) (AT(label) + moved_by)
 
     .code16
     .text
     .globl unpacker
 unpacker:
     jmp check_processor
-file_end:
-    .word 0
 image_end:
     .word 0
 
-    // Segments counted from the program's own (the PSP).
-    .set stub_segment, 0x1000       // the models' tables follow, 1000h apart
-    .set segments_needed, 0x8000
-    .set models, 6
-
-    // The stub's tables and variables, in its own segment.
-    .set stretch, 0xA000
-    .set squash_middle, 0xD000      // squash[x + 2048] at squash_middle + 2x
-    .set range, 0xE000
-    .set code, 0xE004
-    .set error, 0xE00C
-    .set stream_at, 0xE010
-    .set probability, 0xE012
-    // One record of 16 bytes a model:
-    .set models_at, 0xE020
-    .set models_end, models_at + 16 * models
-    .set hash, 0                    // of the context bytes
-    .set weight, 4                  // 16.16
-    .set slot, 8                    // offset of the slot in use
-    .set stretched, 10              // its prediction, stretched
-    .set table, 12                  // segment of the model's slots
-    .set context, 14                // which bytes before make the context
+    .set moved_by, 0x7000
+    .set paragraphs_needed, 0x1000  // the whole segment
+    // The slots, one word each: the probability of a 1 in 1/4096 above how
+    // often it was met (0 to 15). Slots 0 to 255 serve the kind bits and
+    // the copies, then comes one page of 256 for each of the 44 literal
+    // classes.
+    .set slots, 0x9800
+    .set slot_count, 45 * 256
+    .set first_slot, 0x8000         // a half, met never
+    .set kind_slots, 0              // + the literal class
+    .set repeat_slot, 48
+    .set offset_slots, 64
+    .set length_slots, 96
+    // The coder's state, right after the slots: BP points at it.
+    .set range, 0
+    .set code, 4
+    .set stream_at, 8
 
 check_processor:
     // Flag bits 12 to 15: stuck at 1 on an 8086 or 80186, stuck at 0 on a
@@ -69,9 +64,9 @@ check_processor:
     mov 0x0002, %ax                 // PSP: the segment past the program's block
     mov %cs, %bx
     sub %bx, %ax
-    cmp $segments_needed, %ax
+    cmp $paragraphs_needed, %ax
     mov $AT(memory_message), %dx
-    jae copy_stub
+    jae move_up
 refuse:
     mov $0x09, %ah
     int $0x21
@@ -82,244 +77,190 @@ refuse:
 processor_message:
     .ascii "DL07 needs a 386 or later.\r\n$"
 memory_message:
-    .ascii "DL07 needs 512 KB of free memory.\r\n$"
+    .ascii "DL07 needs 64 KB of free memory.\r\n$"
 
-copy_stub:
-    add $stub_segment, %bx
-    mov %bx, %es
+move_up:
+    // The stub and the stream go up, out of the way of the image, with
+    // whatever follows them up to the slots, and the stub runs on from there.
     mov $0x100, %si
-    mov %si, %di
-    mov AT(file_end), %cx
-    sub %si, %cx
+    mov $(0x100 + moved_by), %di
+    mov $(slots - 0x100 - moved_by), %cx
     cld
     rep movsb
-    push %es
-    push $AT(in_stub_segment)
-    lret
+    push $MOVED(moved)
+    ret
 
-in_stub_segment:
-    push %cs
-    pop %ds
-
-    // stretch and squash: p' = p (1 - p) / 256, stepped from x = -2048.
-    mov $0x100000, %ebx
-    mov $-2048, %cx
-    mov $stretch, %di
-1:  mov %ebx, %edx
-    shr $20, %edx
-    mov %cx, %si
-    add %si, %si
-    mov %dx, squash_middle(%si)
-    add %dx, %dx
-    add $stretch, %dx
-    xchg %ax, %cx
-2:  cmp %dx, %di
-    ja 3f
-    stosw
-    jmp 2b
-3:  xchg %ax, %cx
-    mov %ebx, %eax
-    neg %eax
-    mul %ebx
-    shr $8, %edx
-    add %edx, %ebx
-    inc %cx
-    cmp $2048, %cx
-    jl 1b
-    mov $2047, %ax
-2:  cmp $(stretch + 0x2000), %di
-    jae 3f
-    stosw
-    jmp 2b
-3:
-    // Each model: its record, and every slot a half, never met.
-    mov $models_at, %si
-    mov $AT(context_bytes), %bx
-    mov %cs, %dx
-1:  add $0x1000, %dx
-    mov %dx, table(%si)
-    mov %dx, %es
-    mov (%bx), %al
-    inc %bx
-    mov %al, context(%si)
-    movl $0x4000, weight(%si)
-    xor %di, %di
-    mov $0x8000, %ax
-    mov %ax, %cx
+moved:
+    // Every slot a half, met never.
+    mov $slots, %di
+    mov $slot_count, %cx
+    mov $first_slot, %ax
     rep stosw
-    add $16, %si
-    cmp $models_end, %si
-    jb 1b
 
     // The coder: the full range, and the stream's first five bytes, most
-    // significant first (the first, the coder's start, drops out).
-    mov $AT(packed_stream), %si
-    mov $5, %cx
+    // significant first (the first, the encoder's start, drops out). BP
+    // points at its state, right after the slots, from here on.
+    mov %di, %bp
+    mov $MOVED(packed_stream), %si
+    mov $5, %cl
 1:  shl $8, %eax
     lodsb
     loop 1b
-    mov %eax, code
-    mov %si, stream_at
-    orl $-1, range
+    mov %eax, code(%bp)
+    mov %si, stream_at(%bp)
+    orl $-1, range(%bp)
 
-    // Bytes before the image count as 0 in the contexts.
-    mov %cs, %ax
-    sub $stub_segment, %ax
-    mov %ax, %es
-    xor %eax, %eax
-    mov %eax, %es:0xf8
-    mov %eax, %es:0xfc
+    // The two bytes before the image count as 0 in the literals' classes.
     mov $0x100, %di
+    mov %cx, -2(%di)
+    mov %di, %si                    // not 0: a literal came last (none came yet)
 
-next_byte:
-    // Each model's hash of its context bytes.
-    mov $models_at, %si
-1:  xor %eax, %eax
-    mov context(%si), %dl
-    mov %di, %bx
-2:  dec %bx
-    shr $1, %dl
-    jnc 3f
-    movzbl %es:(%bx), %ecx
-    add %ecx, %eax
-    imul $0x2F0B4A13, %eax, %eax
-3:  test %dl, %dl
-    jnz 2b
-    mov %eax, hash(%si)
-    add $16, %si
-    cmp $models_end, %si
-    jb 1b
-    push %di
-    xor %ebp, %ebp
-    inc %bp                         // the bits of the byte so far, after a leading 1
+next_token:
+    // The class of this place, from the two bytes before it.
+    mov -1(%di), %al
+    call notable_place
+    shr $5, %al
+    test %bx, %bx
+    jz 1f
+    lea 7(%bx), %ax
+1:  shl $2, %al
+    xchg %ax, %cx
+    mov -2(%di), %al
+    call notable_place
+    add %cl, %bl                    // the class, and its kind bit's slot
+    call take_bit
+    jc copy
 
-next_bit:
-    // Mix the models' predictions.
-    xor %ecx, %ecx
-    mov $models_at, %si
-1:  mov hash(%si), %eax
-    add %ebp, %eax
-    imul $0x9E3779B1, %eax, %eax
-    shr $16, %eax
-    and $0xfe, %al
-    xchg %ax, %bx
-    mov %bx, slot(%si)
-    mov table(%si), %fs
-    mov %fs:(%bx), %bx
-    shr $4, %bx
-    add %bx, %bx
-    movswl stretch(%bx), %eax
-    mov %ax, stretched(%si)
-    imul weight(%si), %eax
-    add %eax, %ecx
-    add $16, %si
-    cmp $models_end, %si
-    jb 1b
-    sar $16, %ecx
-    cmp $-2047, %cx
-    jge 2f
-    mov $-2047, %cx
-2:  cmp $2047, %cx
-    jle 3f
-    mov $2047, %cx
-3:  mov %cx, %bx
-    add %bx, %bx
-    movzwl squash_middle(%bx), %eax
-    mov %ax, probability
+    // A literal: its class's tree.
+    inc %bx
+    mov %bl, %bh                    // the class's page, after the copies' slots
+    mov $1, %bl                     // the tree's root; its leading 1 carries out last
+2:  call take_bit
+    adc %bl, %bl
+    jnc 2b
+    mov %bl, (%di)
+    inc %di
+    inc %si
+    jmp 4f
 
-    // Decode the bit: 1 when the code lies below the 1's share of the range.
-    mov range, %ebx
-    shr $12, %ebx
-    imul %eax, %ebx
-    cmp %ebx, code
-    jb 4f
-    sub %ebx, code
-    sub %ebx, range                 // leaves the carry clear: a 0
-    jmp 5f
-4:  mov %ebx, range                 // the carry set: a 1
-5:  rcl $1, %bp
-6:  cmpb $0, range + 3
-    jnz 7f
-    shll $8, range
-    shll $8, code
-    mov stream_at, %bx
-    mov (%bx), %al
-    mov %al, code
-    incw stream_at
-    jmp 6b
+copy:
+    test %si, %si
+    jz 3f                           // after a copy: a new offset
+    mov $repeat_slot, %bl            // BH is 0 in the slots of copies
+    call take_bit
+    jc 5f                           // the last offset again
+3:  mov $offset_slots, %bl
+    call take_number
+    dec %ax
+    xchg %ax, %dx
+5:  mov $length_slots, %bl
+    call take_number
+    inc %ax
+    xchg %ax, %cx
+    mov %di, %si
+    sub %dx, %si
+    rep movsb
+    xor %si, %si
+4:  cmp MOVED(image_end), %di
+    jb next_token
 
-7:  // Learn from it.
-    mov %bp, %ax
-    and $1, %ax
-    shl $12, %ax
-    sub probability, %ax
-    cwde
-    mov %eax, error
-    mov $models_at, %si
-1:  movswl stretched(%si), %eax
-    imul error, %eax
-    sar $12, %eax
-    add %eax, weight(%si)
-    mov table(%si), %fs
-    mov slot(%si), %bx
-    mov %fs:(%bx), %cx
-    mov %cx, %di
-    and $0x0f, %cx                  // how often the context was met
-    shr $4, %di                     // its probability of a 1, in 1/4096
-    mov %bp, %ax
-    and $1, %ax
-    neg %ax
-    and $4095, %ax                  // 0 or 4095, the bit's way
-    sub %di, %ax
-    push %bx
-    mov %cx, %bx
-    add %bx, %bx
-    imulw AT(slot_rates)(%bx)       // 1 / (count + 1.5) of the way
-    pop %bx
-    shl $1, %ax
-    rcl $1, %dx
-    add %dx, %di
-    shl $4, %di
-    cmp $5, %cl
-    adc $0, %cl
-    or %cx, %di
-    mov %di, %fs:(%bx)
-    add $16, %si
-    cmp $models_end, %si
-    jb 1b
-
-    cmp $0x100, %bp
-    jb next_bit
-    pop %di
-    xchg %ax, %bp
-    stosb
-    cmp AT(image_end), %di
-    jb next_byte
-
-    // Undo the call filter, and run the program.
+    // Undo the call filter (the address less that of the next instruction,
+    // a borrow taken into the upper word), and run the program.
     mov $0x100, %si
-1:  mov AT(image_end), %cx
-    sub $5, %cx
-    cmp %cx, %si
+    lea -5(%di), %cx                // DI: the image's end
+1:  cmp %cx, %si
     jae 3f
-    cmpw $0xe866, %es:(%si)
+    cmpw $0xe866, (%si)
     jne 2f
-    movzwl %si, %eax
-    add $6, %eax
-    sub %eax, %es:2(%si)
+    lea 6(%si), %ax
+    sub %ax, 2(%si)
+    sbbw $0, 4(%si)
     add $5, %si
 2:  inc %si
     jmp 1b
-3:  push %es
-    pop %ds
-    push %es
-    push $0x100
-    lret
+3:  push $0x100
+    ret
 
-slot_rates:
-    .word 21845, 13107, 9362, 7281, 5957, 5041
-context_bytes:
-    .byte 0x00, 0x01, 0x03, 0x02, 0x0C, 0x09
+// AL: a byte. Returns in BX its place among the notable bytes, from 1, or
+// 0 when it is none of them.
+notable_place:
+    mov $4, %bx
+1:  dec %bx
+    jz 2f
+    cmp (MOVED(notable_bytes) - 1)(%bx), %al
+    jne 1b
+2:  ret
+
+notable_bytes:
+    .byte 0x66, 0x67, 0x0f
+
+// BX: the first slot of a number's group. Returns the number in AX: the
+// count of its digits in "more digits" bits, then the digits below its top
+// one, most significant first.
+take_number:
+    xor %cx, %cx
+1:  inc %cx                         // how many digits follow the top one
+    inc %bx
+    call take_bit
+    jc 1b
+    add $15, %bx                    // the slot of the highest of them
+    mov $1, %ax
+2:  call take_bit
+    adc %ax, %ax
+    dec %bx
+    loop 2b
+    ret
+
+// BX: a slot. Returns its next bit in CF and keeps every register: a 1 when
+// the code lies below the 1's share of the range, p / 4096 of it taken as
+// (range / 65536) * (p * 16). The slot then moves
+// 1 / (count + 2) of the way to the bit, as idiv rounds, towards zero.
+take_bit:
+    pushal
+    add %bx, %bx
+    mov slots(%bx), %si
+    mov %si, %ax
+    and $0xfff0, %ax                // p * 16
+    mulw range + 2(%bp)
+    push %dx
+    push %ax
+    pop %ecx                        // the 1's share
+    mov %si, %ax
+    shr $4, %ax                     // p
+    mov code(%bp), %edx
+    sub %ecx, %edx
+    jb 1f
+    mov %edx, code(%bp)
+    sub %ecx, range(%bp)            // leaves the carry clear: a 0
+    jmp 2f
+1:  mov %ecx, range(%bp)            // the carry set: a 1
+2:  sbb %cx, %cx
+    pushf
+    shr $4, %cx                     // where the slot moves to: 4095 or 0
+    sub %ax, %cx
+    xchg %ax, %cx
+    cwd
+    and $15, %si                    // the count
+    lea 2(%si), %di
+    idiv %di
+    add %cx, %ax
+    shl $4, %ax
+    cmp $15, %si
+    adc $0, %si
+    or %si, %ax
+    mov %ax, slots(%bx)
+3:  cmpb $0, range + 3(%bp)
+    jnz 4f
+    shll $8, range(%bp)
+    shll $8, code(%bp)
+    mov stream_at(%bp), %si
+    lodsb
+    mov %al, code(%bp)
+    mov %si, stream_at(%bp)
+    jmp 3b
+4:  popf
+    popal
+    ret
 
 packed_stream:
 

@@ -13,7 +13,7 @@
 # The paths come from the environment (CTest sets them): DL07_COM, DL07_ELF,
 # HERE_COM, HOOKED_COM, TITLE_COM, CREDITS_COM, CLOCK_COM, CHARS_COM,
 # TOFILE_COM, HOSTED_DL07, CAPTURE, VPC_REFERENCE, EMULATOR_CHECK,
-# RELEASE_SCRIPT, RELEASE_SOURCE, LICENSE_DIR, WORK_DIR, and for DOSBox-X
+# RELEASE_SCRIPT, RELEASE_SOURCE, DL07_PAGE, LICENSE_DIR, WORK_DIR, and for DOSBox-X
 # NODE and EMULATORS_DIR.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
@@ -175,7 +175,7 @@ run_named_session() {
     batch "VER SET 1 0"
     batch_exit_code "$(to_file OUT1.TXT DL07)" DOS1.TXT
     batch "VER SET 5 0"
-    batch_exit_code "LOADFIX -300 $(to_file LOW.TXT DL07)" LOW_EXIT.TXT
+    batch_exit_code "LOADFIX -580 $(to_file LOW.TXT DL07)" LOW_EXIT.TXT
     batch "$(to_file BEFORE.TXT HERE)"
     batch_exit_code "HOOKED" HOOKED.TXT
     batch "$(to_file AFTER.TXT HERE)"
@@ -428,14 +428,14 @@ old_dos)
   ;;
 
 low_memory)
-  # With less than the unpacker's 512 KB free (LOADFIX holds 300 KB), one
-  # line and exit code 0, and nothing run.
+  # With less than the unpacker's 64 KB segment free (LOADFIX holds 580 KB of
+  # DOSBox's 632), one line and exit code 0, and nothing run.
   session_drive small_programs drive
-  printf 'DL07 needs 512 KB of free memory.\r\n' > "$drive.expected_low"
-  expect_exit_zero LOW_EXIT.TXT "DL07 with 300 KB held"
-  # DOSBox's shell puts LOADFIX's own "300 kb allocated." and "300 kb
+  printf 'DL07 needs 64 KB of free memory.\r\n' > "$drive.expected_low"
+  expect_exit_zero LOW_EXIT.TXT "DL07 with 580 KB held"
+  # DOSBox's shell puts LOADFIX's own "580 kb allocated." and "580 kb
   # freed." around it.
-  [ ! -f "$drive/LOW.TXT" ] || LC_ALL=C grep -av '^300 kb ' "$drive/LOW.TXT" > "$drive/LOW_DL07.TXT" || true
+  [ ! -f "$drive/LOW.TXT" ] || LC_ALL=C grep -av '^580 kb ' "$drive/LOW.TXT" > "$drive/LOW_DL07.TXT" || true
   expect_same_bytes "$drive/LOW_DL07.TXT" "$drive.expected_low" "low memory"
   ;;
 
@@ -497,19 +497,20 @@ cpu_8086)
   ;;
 
 release_archive)
-  # dl07.zip as a downloader unpacks it: the four files, DL07.COM as built,
-  # the description within its box, the NFO within 80 columns of code page
-  # 437 with the name, the credits and the requirements.
+  # dl07.zip as a downloader unpacks it: the five files, DL07.COM and the web
+  # page as built, the description within its box, the NFO within 80
+  # columns of code page 437 with the name, the credits and the requirements.
   drive=$WORK_DIR/release_archive
   rm -rf "$drive"
   mkdir -p "$drive"
-  cmake -DCOM="$DL07_COM" -DSOURCE_DIR="$RELEASE_SOURCE" -DLICENSE_DIR="$LICENSE_DIR" -DOUT_DIR="$drive" \
-        -P "$RELEASE_SCRIPT" > /dev/null
+  cmake -DCOM="$DL07_COM" -DPAGE="$DL07_PAGE" -DSOURCE_DIR="$RELEASE_SOURCE" -DLICENSE_DIR="$LICENSE_DIR" \
+        -DOUT_DIR="$drive" -P "$RELEASE_SCRIPT" > /dev/null
   mkdir "$drive/unzipped"
   unzip -q "$drive/dl07.zip" -d "$drive/unzipped"
-  [ "$(cd "$drive/unzipped" && ls | sort | tr '\n' ' ')" = "DL07.COM DL07.NFO FILE_ID.DIZ LICENSE.TXT " ] ||
+  [ "$(cd "$drive/unzipped" && LC_ALL=C ls | sort | tr '\n' ' ')" = "DL07.COM DL07.NFO FILE_ID.DIZ LICENSE.TXT dl07.html " ] ||
     fail "the archive holds: $(cd "$drive/unzipped" && ls | tr '\n' ' ')"
   cmp -s "$drive/unzipped/DL07.COM" "$DL07_COM" || fail "DL07.COM in the archive is not the one built"
+  cmp -s "$drive/unzipped/dl07.html" "$DL07_PAGE" || fail "dl07.html in the archive is not the one built"
   diz=$drive/unzipped/FILE_ID.DIZ
   nfo=$drive/unzipped/DL07.NFO
   LC_ALL=C grep -q $'[^\r\x20-\x7E]' "$diz" && fail "FILE_ID.DIZ is not plain printable ASCII"

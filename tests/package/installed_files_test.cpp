@@ -61,15 +61,20 @@ TEST(Installed, ProgramsCarryTheFontsAttribution) {
     }
 }
 
-TEST(Installed, DosProgramAndReleaseArchiveAreTheOnesBuilt) {
+TEST(Installed, DosProgramWebPageAndReleaseArchiveAreTheOnesBuilt) {
     std::string data = at("usr/share/games/dl07");
     std::string built = read_file(DL07_COM_BUILT);
     ASSERT_FALSE(built.empty());
     EXPECT_TRUE(read_file(data + "/DL07.COM") == built) << "the installed DL07.COM differs from the tested one";
+    std::string page = read_file(DL07_PAGE_BUILT);
+    ASSERT_FALSE(page.empty());
+    EXPECT_TRUE(read_file(data + "/dl07.html") == page) << "the installed dl07.html differs from the tested one";
 
     std::string zip = shell_word(data + "/dl07.zip");
     installed::Ran in_zip = run("unzip -p " + zip + " DL07.COM");
     EXPECT_TRUE(in_zip.status == 0 && in_zip.out == built) << in_zip.err;
+    installed::Ran page_in_zip = run("unzip -p " + zip + " dl07.html");
+    EXPECT_TRUE(page_in_zip.status == 0 && page_in_zip.out == page) << page_in_zip.err;
     installed::Ran licence = run("unzip -p " + zip + " LICENSE.TXT | tr -d '\\r'");
     EXPECT_EQ(licence.status, 0) << licence.err;
     EXPECT_NE(licence.out.find("MIT License"), std::string::npos);

@@ -3,7 +3,7 @@
 # built with the rest (scripts/build, into build/tools/fuzz); this grows a
 # corpus of its own in build/tools/fuzz/corpus_TARGET and writes a finding
 # there as crash-*, leak-*, timeout-* or oom-*.
-#   tools/fuzz/run.sh [TARGET: music|settings|command_line, default music] [seconds, default 600] [more libFuzzer options]
+#   tools/fuzz/run.sh [TARGET: music|settings|command_line|capture_options, default music] [seconds, default 600] [more libFuzzer options]
 set -euo pipefail
 top=$(cd "$(dirname "$0")/../.." && pwd)
 target=${1:-music}

@@ -1,35 +1,31 @@
 // Packs a flat .COM image behind the unpacker stub (unpacker.S), so that the
-// 32-bit code -m16 emits, heavy with prefixes, costs fewer bytes on disk.
+// 32-bit code -m16 emits, heavy with prefixes, costs fewer bytes on disk and
+// unpacks in a moment.
 //
 //   dl07_com_packer <unpacker.bin> <image.bin> <out.COM>
 //
-// The image first goes through a call filter: the target of every 32-bit
-// near call (66 E8 rel32) is written as an address, not a distance, so that
-// calls of one routine look alike wherever they stand. The filtered bytes
-// are then coded bit by bit by a binary range coder, each bit's probability
-// mixed from a few context models (context_model.h). The stream is decoded
-// again here, by the same rules as the stub, and compared with the image
+// The image goes through the call filter (call_filter.h), is split into
+// literals and copies (optimal_parse.h) and range-coded bit by bit in
+// adaptive slots (stream_format.h). The split is priced by the slots' state
+// of the split before, a few times over, and the smallest stream is kept.
+// It is decoded again here, by the stub's rules, and compared with the image
 // before anything is written.
 #include <cstdint>
 #include <cstdio>
 #include <fstream>
 #include <iterator>
 #include <string>
-#include <vector>
 
-#include "context_model.h"
+#include "call_filter.h"
+#include "optimal_parse.h"
+#include "stream_format.h"
+#include "stub_layout.h"
 
 namespace {
 
-using Bytes = std::vector<uint8_t>;
+using namespace com_packer;
 
-constexpr uint32_t load_offset = 0x100;
-constexpr uint32_t segment_bytes = 0x10000;
-// The stub copies itself and the stream to a segment of its own, whose upper
-// part holds its tables and variables from this offset on.
-constexpr uint32_t stub_segment_tables = context_model::stretch_offset;
-constexpr size_t parameter_offset = 2;  // after the stub's first jump
-constexpr size_t parameter_bytes = 4;
+constexpr int parse_rounds = 12;
 
 bool read_file(const std::string& path, Bytes& out) {
     std::ifstream in(path, std::ios::binary);
@@ -38,121 +34,34 @@ bool read_file(const std::string& path, Bytes& out) {
     return true;
 }
 
-// 66 E8 rel32 -> 66 E8 abs32, the address counted in the segment the image
-// runs in. Scanning goes on after the four operand bytes, so that the
-// stub, scanning the filtered bytes, finds exactly the same calls.
-void filter_calls(Bytes& image, bool to_addresses) {
-    for (size_t i = 0; i + 6 <= image.size();) {
-        if (image[i] != 0x66 || image[i + 1] != 0xE8) {
-            ++i;
-            continue;
-        }
-        uint32_t operand = 0;
-        for (int k = 0; k < 4; ++k) operand |= static_cast<uint32_t>(image[i + 2 + k]) << (8 * k);
-        uint32_t next = load_offset + static_cast<uint32_t>(i) + 6;
-        operand = to_addresses ? operand + next : operand - next;
-        for (int k = 0; k < 4; ++k) image[i + 2 + k] = static_cast<uint8_t>(operand >> (8 * k));
-        i += 6;
-    }
+// Whether the stream unpacks to `filtered` whatever bytes follow it: all of
+// them between the two extremes, if both do.
+bool unpacks_to(const Bytes& stream, const Bytes& filtered) {
+    Bytes check;
+    for (uint8_t fill : {0x00, 0xFF})
+        if (!unpack(stream, filtered.size(), check, fill) || check != filtered) return false;
+    return true;
 }
-
-// A range coder: the 1 takes the lower p / 4096 of the range. The low end
-// is kept with a carry bit; a byte goes out only once no carry can reach
-// it, and a run of FFh bytes waits for the carry that may still come.
-class Encoder {
-public:
-    void code(int bit, uint32_t p1) {
-        uint32_t bound = (range_ >> 12) * p1;
-        if (bit) {
-            range_ = bound;
-        } else {
-            low_ += bound;
-            range_ -= bound;
-        }
-        while (range_ < (1u << 24)) {
-            range_ <<= 8;
-            shift_low();
-        }
-    }
-    // Enough bytes for the stub's code to lie in the last range, whatever
-    // it would read after them (it reads nothing past them).
-    Bytes finish() {
-        for (int k = 0; k < 5; ++k) shift_low();
-        return out_;
-    }
-
-private:
-    void shift_low() {
-        if (static_cast<uint32_t>(low_) < 0xFF000000u || (low_ >> 32) != 0) {
-            auto carry = static_cast<uint8_t>(low_ >> 32);
-            uint8_t byte = cache_;
-            do {
-                out_.push_back(static_cast<uint8_t>(byte + carry));
-                byte = 0xFF;
-            } while (--pending_ != 0);
-            cache_ = static_cast<uint8_t>(low_ >> 24);
-        }
-        ++pending_;
-        low_ = (low_ & 0x00FFFFFF) << 8;
-    }
-
-    uint64_t low_ = 0;
-    uint32_t range_ = 0xFFFFFFFF;
-    uint8_t cache_ = 0;
-    uint32_t pending_ = 1;
-    Bytes out_;
-};
 
 Bytes pack(const Bytes& filtered) {
-    context_model::Model model;
-    Encoder encoder;
-    for (size_t i = 0; i < filtered.size(); ++i) {
-        model.begin_byte(filtered.data(), i);
-        for (int b = 7; b >= 0; --b) {
-            int bit = filtered[i] >> b & 1;
-            encoder.code(bit, model.predict());
-            model.update(bit);
-        }
+    OptimalParser parser(filtered);
+    BitCosts costs;
+    Bytes best;
+    for (int round = 0; round < parse_rounds; ++round) {
+        std::vector<Token> tokens = parser.parse(costs);
+        Bytes stream = encode(filtered, tokens);
+        if (best.empty() || stream.size() < best.size()) best = stream;
+        costs = costs_of(filtered, tokens);
     }
-    return encoder.finish();
-}
-
-// The stub's decoder, step for step.
-bool unpack(const Bytes& stream, size_t image_size, Bytes& out) {
-    size_t at = 0;
-    bool overran = false;
-    auto next_byte = [&]() -> uint32_t {
-        if (at < stream.size()) return stream[at++];
-        overran = true;
-        return 0;
-    };
-    uint32_t range = 0xFFFFFFFF, code = 0;
-    for (int k = 0; k < 5; ++k) code = code << 8 | next_byte();
-    context_model::Model model;
-    out.assign(image_size, 0);
-    for (size_t i = 0; i < image_size; ++i) {
-        model.begin_byte(out.data(), i);
-        uint32_t byte = 1;
-        while (byte < 0x100) {
-            uint32_t bound = (range >> 12) * model.predict();
-            int bit = code < bound;
-            if (bit) {
-                range = bound;
-            } else {
-                code -= bound;
-                range -= bound;
-            }
-            while (range < (1u << 24)) {
-                range <<= 8;
-                code = code << 8 | next_byte();
-            }
-            model.update(bit);
-            byte = byte * 2 + static_cast<uint32_t>(bit);
-        }
-        out[i] = static_cast<uint8_t>(byte);
+    // The encoder's last bytes pin the code down for any bytes after them;
+    // those that no decoding needs go.
+    Bytes shorter = best;
+    while (!shorter.empty()) {
+        shorter.pop_back();
+        if (!unpacks_to(shorter, filtered)) break;
+        best = shorter;
     }
-    filter_calls(out, false);
-    return !overran;
+    return best;
 }
 
 void put_word(Bytes& b, size_t at, uint32_t value) {
@@ -172,21 +81,25 @@ int main(int argc, char** argv) {
     Bytes stub, image;
     if (!read_file(argv[1], stub)) return fail(std::string("cannot read ") + argv[1]);
     if (!read_file(argv[2], image)) return fail(std::string("cannot read ") + argv[2]);
-    if (stub.size() < parameter_offset + parameter_bytes) return fail("the unpacker stub is too short");
+    if (stub.size() < image_end_word + 2) return fail("the unpacker stub is too short");
+    if (image.empty()) return fail("the image is empty");
+    if (image.size() > moved_by) return fail("the image would overwrite the moved stub");
 
     Bytes filtered = image;
     filter_calls(filtered, true);
     Bytes stream = pack(filtered);
     Bytes check;
-    if (!unpack(stream, image.size(), check) || check != image) return fail("the packed stream does not unpack to the image");
+    for (uint8_t fill : {0x00, 0xFF}) {
+        if (!unpack(stream, image.size(), check, fill)) return fail("the packed stream does not unpack");
+        filter_calls(check, false);
+        if (check != image) return fail("the packed stream does not unpack to the image");
+    }
 
     uint32_t file_end = load_offset + static_cast<uint32_t>(stub.size() + stream.size());
     uint32_t image_end = load_offset + static_cast<uint32_t>(image.size());
-    if (file_end > stub_segment_tables) return fail("the packed file does not fit below the stub's tables");
-    if (image_end > segment_bytes - 0x100) return fail("the image is too large for one segment");
+    if (file_end + moved_by + reads_past_end > slots_at) return fail("the moved file would overlap the stub's slots");
 
-    put_word(stub, parameter_offset, file_end);
-    put_word(stub, parameter_offset + 2, image_end);
+    put_word(stub, image_end_word, image_end);
 
     std::ofstream out(argv[3], std::ios::binary);
     out.write(reinterpret_cast<const char*>(stub.data()), static_cast<std::streamsize>(stub.size()));

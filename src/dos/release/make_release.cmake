@@ -1,11 +1,12 @@
 # Makes the release archive: DL07.COM, FILE_ID.DIZ (plain ASCII, at most 10
 # lines of at most 45 characters), DL07.NFO (code page 437, 80 columns) and
-# LICENSE.TXT (the project's licence and the fonts' attribution, for whatever
-# in the archive draws with their glyphs), all with DOS line ends. Refuses
-# texts that break those limits.
+# LICENSE.TXT (the project's licence and the fonts' attribution, for the web
+# page, which draws with their glyphs), all with DOS line ends, and
+# dl07.html, the intro for a web browser. Refuses texts that break those
+# limits.
 #
-#   cmake -DCOM=<DL07.COM> -DSOURCE_DIR=<this folder> -DLICENSE_DIR=<holding LICENSE, LICENSE.fonts>
-#         -DOUT_DIR=<dir> -P make_release.cmake
+#   cmake -DCOM=<DL07.COM> -DPAGE=<dl07.html> -DSOURCE_DIR=<this folder>
+#         -DLICENSE_DIR=<holding LICENSE, LICENSE.fonts> -DOUT_DIR=<dir> -P make_release.cmake
 cmake_minimum_required(VERSION 3.25)
 set(stage ${OUT_DIR}/dl07_release)
 file(REMOVE_RECURSE ${stage})
@@ -64,12 +65,12 @@ endif()
 check_lines(${stage}/LICENSE.unix 1000 80 "LICENSE.TXT")
 to_dos_lines(${stage}/LICENSE.unix ${stage}/LICENSE.TXT)
 
-file(COPY ${COM} DESTINATION ${stage})
+file(COPY ${COM} ${PAGE} DESTINATION ${stage})
 file(REMOVE ${OUT_DIR}/dl07.zip)
 execute_process(COMMAND zip -q -X -j ${OUT_DIR}/dl07.zip ${stage}/DL07.COM ${stage}/FILE_ID.DIZ ${stage}/DL07.NFO
-                        ${stage}/LICENSE.TXT
+                        ${stage}/LICENSE.TXT ${stage}/dl07.html
   RESULT_VARIABLE zipped)
 if(NOT zipped EQUAL 0)
   message(FATAL_ERROR "zip failed")
 endif()
-message(STATUS "${OUT_DIR}/dl07.zip: DL07.COM, FILE_ID.DIZ, DL07.NFO, LICENSE.TXT")
+message(STATUS "${OUT_DIR}/dl07.zip: DL07.COM, FILE_ID.DIZ, DL07.NFO, LICENSE.TXT, dl07.html")

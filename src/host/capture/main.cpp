@@ -3,6 +3,8 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <cerrno>
+
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -10,101 +12,97 @@
 #include <vector>
 
 #include "host/capture/capture_options.h"
-#include "host/capture/ffmpeg_process.h"
+#include "host/capture/exit_codes.h"
 #include "host/capture/output_files.h"
 #include "host/capture/png_writer.h"
 #include "host/capture/progress_bar.h"
 #include "host/capture/recorded_run.h"
-#include "host/capture/video_recording.h"
+#include "host/capture/stop_signals.h"
+#include "host/capture/video/encoder_process.h"
+#include "host/capture/video/recording.h"
 #include "host/capture/wav_writer.h"
-#include "host/settings.h"
 #include "host/sound/speaker_synth.h"
 
 namespace {
 
-constexpr int exit_failed = 1;
-constexpr int exit_bad_usage = 2;
-constexpr int exit_interrupted = 130;
+constexpr const char* video_names[] = {"dl07.mkv", "dl07.mp4"};
 
-volatile sig_atomic_t stop_signal = 0;
-
-void note_stop(int signal) { stop_signal = signal; }
-
-void catch_stop_signals() {
-    struct sigaction action {};
-    action.sa_handler = note_stop;
-    sigemptyset(&action.sa_mask);
-    for (int s : {SIGINT, SIGTERM, SIGHUP}) sigaction(s, &action, nullptr);
-    // A dead ffmpeg shows as a failed write, told with ffmpeg's own words.
-    signal(SIGPIPE, SIG_IGN);
-}
-
-int fail(const std::string& message, int code = exit_failed) {
+int fail(const std::string& message, int code = capture::exit_failed) {
     std::fprintf(stderr, "dl07-capture: %s\n", message.c_str());
     return code;
 }
 
-// The live front end's DL07_SPEAKER setting chooses the small-speaker filter
-// here too, so a capture sounds as the live run does.
-bool speaker_options(host::SynthOptions& synth, std::string& error) {
-    host::Settings settings;
-    auto lookup = [](const char* name) {
-        return std::strcmp(name, "DL07_SPEAKER") == 0 ? static_cast<const char*>(std::getenv(name)) : nullptr;
-    };
-    if (!host::read_settings(lookup, settings, error)) return false;
-    synth.speaker_filter = settings.speaker_filter;
-    return true;
+// --help and --version: a failed write (a full disk, a closed pipe) is an error too.
+int print(const std::string& text) {
+    if (std::fputs(text.c_str(), stdout) < 0 || std::fflush(stdout) != 0)
+        return fail(std::string("cannot write to standard output: ") + std::strerror(errno));
+    return capture::exit_done;
 }
 
-int make_capture(const capture::CaptureOptions& options) {
-    host::SynthOptions synth;
-    std::string error;
-    if (!speaker_options(synth, error)) return fail(error, exit_bad_usage);
-
+int make_capture(const capture::CaptureOptions& options, capture::StopSignals& stop) {
     capture::OutputFiles files;
-    if (!files.open(options.out_dir, error)) return fail(error);
+    std::string error;
     auto abandon = [&](const std::string& message) {
         files.discard();
-        if (stop_signal != 0) return fail("interrupted; nothing was written", exit_interrupted);
+        if (int signal = stop.received(); signal != 0) {
+            std::string how = signal == SIGINT ? "interrupted" : std::string("stopped by SIG") + sigabbrev_np(signal);
+            return fail(how + "; nothing was written", capture::exit_signal_base + signal);
+        }
         return fail(message);
     };
-
-    capture::RecordedRun run;
-    if (!capture::record_run(options, run, error)) return abandon(error);
-    std::vector<float> sound = host::render_speaker_timeline(run.speaker, run.end_clock, synth);
-    if (!files.write("dl07.wav", capture::encode_wav(sound, synth.sample_rate), error) ||
-        !files.write("title.png", capture::encode_png(run.title, options.scale), error) ||
-        !files.write("credits.png", capture::encode_png(run.credits, options.scale), error))
-        return abandon(error);
-    if (stop_signal != 0) return abandon("interrupted");
+    if (stop.received() != 0) return abandon("");
+    if (!files.open(options.out_dir, error)) return fail(error);
 
     std::string ffmpeg = options.video ? capture::find_ffmpeg() : std::string();
+    capture::RecordedRun run;
+    if (!capture::record_run(options, !ffmpeg.empty(), run, error)) return abandon(error);
+    if (stop.received() != 0) return abandon("");
+    host::SynthOptions synth;
+    synth.speaker_filter = options.speaker_filter;
+    std::vector<float> sound = host::render_speaker_timeline(run.speaker, run.end_clock, synth);
+    if (!files.write("dl07.wav", capture::encode_wav(sound, synth.sample_rate), error) ||
+        !files.write("title.png", capture::encode_png(run.title, options.scale, options.aspect), error) ||
+        stop.received() != 0 ||
+        !files.write("credits.png", capture::encode_png(run.credits, options.scale, options.aspect), error))
+        return abandon(error);
+    if (stop.received() != 0) return abandon("");
+
     if (options.video && ffmpeg.empty())
         std::fprintf(stderr, "dl07-capture: ffmpeg is not installed, so dl07.mkv and dl07.mp4 were skipped "
                              "(apt-get install ffmpeg)\n");
-    if (!ffmpeg.empty()) {
+    if (ffmpeg.empty()) {
+        for (const char* name : video_names) files.replaces(name);
+    } else {
         capture::ProgressBar progress(isatty(STDERR_FILENO) != 0);
-        capture::VideoJob job{ffmpeg, files.partial_path("dl07.wav"), &stop_signal};
-        if (!capture::record_videos(options, run, job, files, progress, error)) {
+        capture::VideoJob job{ffmpeg, files.partial_path("dl07.wav"), options.encoder_timeout_seconds, &stop};
+        if (!capture::record_videos(run, job, files, progress, error)) {
             progress.clear();
             return abandon(error);
         }
     }
+    if (stop.received() != 0) return abandon("");
     if (!files.commit(error)) return abandon(error);
-    return 0;
+    return capture::exit_done;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+    // First of all, so that no stop request is lost and every child made
+    // later starts from a known mask.
+    capture::StopSignals stop;
+    if (!stop.install()) return fail(std::string("cannot watch for stop signals: ") + std::strerror(errno));
+
     std::vector<std::string> arguments(argv + 1, argv + argc);
     capture::CaptureOptions options;
     std::string error;
     switch (capture::parse_options(arguments, options, error)) {
-    case capture::Request::help: std::fputs(capture::usage_text(), stdout); return 0;
-    case capture::Request::bad_usage: return fail(error, exit_bad_usage);
+    case capture::Request::help: return print(capture::usage_text());
+    case capture::Request::version: return print(capture::version_text());
+    case capture::Request::bad_usage: return fail(error, capture::exit_bad_usage);
     case capture::Request::capture: break;
     }
-    catch_stop_signals();
-    return make_capture(options);
+    if (!capture::read_environment([](const char* name) -> const char* { return std::getenv(name); }, options, error))
+        return fail(error, capture::exit_bad_usage);
+    return make_capture(options, stop);
 }

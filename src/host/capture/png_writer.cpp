@@ -2,6 +2,7 @@
 
 #include <zlib.h>
 
+#include <numeric>
 #include <unordered_map>
 
 namespace capture {
@@ -46,9 +47,22 @@ std::vector<uint32_t> palette_of(const host::RgbPicture& picture, std::unordered
     return palette;
 }
 
+// The pixel shape that makes the whole picture 4:3, as pixels per unit along
+// each axis with the unit left unknown: the chunk then gives the shape only.
+// 720 x 400 gives 27:20, 320 x 200 gives 6:5.
+std::vector<uint8_t> four_by_three_pixels(int width, int height) {
+    uint32_t per_unit_x = 3u * static_cast<uint32_t>(width), per_unit_y = 4u * static_cast<uint32_t>(height);
+    uint32_t common = std::gcd(per_unit_x, per_unit_y);
+    std::vector<uint8_t> data;
+    put_u32(data, per_unit_x / common);
+    put_u32(data, per_unit_y / common);
+    data.push_back(0);  // unit unknown
+    return data;
+}
+
 }  // namespace
 
-std::vector<uint8_t> encode_png(const host::RgbPicture& picture, int scale) {
+std::vector<uint8_t> encode_png(const host::RgbPicture& picture, int scale, host::AspectChoice aspect) {
     const uint32_t width = static_cast<uint32_t>(picture.width * scale);
     const uint32_t height = static_cast<uint32_t>(picture.height * scale);
     std::unordered_map<uint32_t, uint8_t> slot;
@@ -84,6 +98,8 @@ std::vector<uint8_t> encode_png(const host::RgbPicture& picture, int scale) {
     header.push_back(indexed ? colour_type_palette : colour_type_rgb);
     header.insert(header.end(), {0, 0, 0});  // deflate, adaptive filtering, no interlace
     put_chunk(out, "IHDR", header);
+    // Square pixels need no word: a viewer assumes them.
+    if (aspect == host::AspectChoice::four_by_three) put_chunk(out, "pHYs", four_by_three_pixels(picture.width, picture.height));
     if (indexed) {
         std::vector<uint8_t> entries;
         for (uint32_t colour : palette)

@@ -11,16 +11,23 @@ namespace {
 
 constexpr uint8_t space_scancode = 0x39;
 
-// Watches the run as a monitor would, keeping only the two stills.
-class StillsWatcher : public vpc::Observer {
+// Watches the run as a monitor would: the two stills and, when asked, each
+// change of picture.
+class RunWatcher : public vpc::Observer {
 public:
-    explicit StillsWatcher(RecordedRun& run) : run_(run) {}
+    RunWatcher(RecordedRun& run, bool keep_screens) : run_(run), keep_screens_(keep_screens) {}
+
+    // The screen at power-on, before the first retrace.
+    void begin(const vpc::Machine& machine) {
+        if (keep_screens_) keep(machine, 0);
+    }
 
     void speaker_changed(vpc::Machine&, const vpc::SpeakerChange& change) override {
         if (change.gate) tune_started_ = true;
     }
 
     void retrace(vpc::Machine& machine) override {
+        if (keep_screens_) keep(machine, machine.retraces());
         if (tune_started_ && !have_title_ && machine.is_text_mode()) {
             host::render_picture(host::take_snapshot(machine), run_.title);
             have_title_ = true;
@@ -38,6 +45,19 @@ public:
     bool have_credits() const { return credits_brightness_ > 0; }
 
 private:
+    // Kept only when the pixels differ: a state change the monitor cannot
+    // show (a cursor moved while hidden) makes no frame.
+    void keep(const vpc::Machine& machine, uint64_t retrace) {
+        host::ScreenSnapshot screen = host::take_snapshot(machine);
+        if (!run_.screens.empty() && host::same_picture(run_.screens.back().screen, screen)) return;
+        host::render_picture(screen, incoming_);
+        if (!run_.screens.empty() && incoming_.width == shown_.width && incoming_.height == shown_.height &&
+            incoming_.pixels == shown_.pixels)
+            return;
+        std::swap(shown_, incoming_);
+        run_.screens.push_back({retrace, std::move(screen)});
+    }
+
     // The brightest colour any pixel of the graphics screen shows now.
     static int brightest_shown(const vpc::Machine& machine) {
         std::array<bool, 256> used{};
@@ -52,9 +72,11 @@ private:
     }
 
     RecordedRun& run_;
+    bool keep_screens_;
     bool tune_started_ = false;
     bool have_title_ = false;
     int credits_brightness_ = 0;
+    host::RgbPicture shown_, incoming_;  // the last kept screen's pixels, and the newest
 };
 
 }  // namespace
@@ -65,24 +87,18 @@ vpc::Setup setup_for(const CaptureOptions& options) {
     return setup;
 }
 
-void prepare_machine(const CaptureOptions& options, vpc::Machine& machine) {
+bool record_run(const CaptureOptions& options, bool keep_screens, RecordedRun& run, std::string& error) {
+    vpc::Machine machine(setup_for(options));
     for (uint64_t clock : options.key_clocks) machine.press(clock, space_scancode, ' ');
-}
-
-bool run_intro(vpc::Machine& machine, vpc::Observer& observer, std::string& error) {
-    machine.set_observer(&observer);
+    RunWatcher watcher(run, keep_screens);
+    watcher.begin(machine);
+    machine.set_observer(&watcher);
     vpc::RunResult result = machine.run([] { intro_main(); });
     machine.set_observer(nullptr);
-    if (result.outcome == vpc::Outcome::exited) return true;
-    error = "the run on the virtual PC stopped: " + (result.fault.empty() ? std::string("it did not exit") : result.fault);
-    return false;
-}
-
-bool record_run(const CaptureOptions& options, RecordedRun& run, std::string& error) {
-    vpc::Machine machine(setup_for(options));
-    prepare_machine(options, machine);
-    StillsWatcher watcher(run);
-    if (!run_intro(machine, watcher, error)) return false;
+    if (result.outcome != vpc::Outcome::exited) {
+        error = "the run on the virtual PC stopped: " + (result.fault.empty() ? std::string("it did not exit") : result.fault);
+        return false;
+    }
     if (!watcher.have_title() || !watcher.have_credits()) {
         error = watcher.have_title() ? "the run never showed the credits" : "the run never showed the title screen with the tune";
         return false;

@@ -1,5 +1,6 @@
 // One run of the intro on the virtual PC at full speed, and what a capture
-// keeps of it: the speaker's timeline, the two stills, and when it ended.
+// keeps of it: the speaker's timeline, the two stills, every picture the
+// monitor showed and from which retrace on, and when the run ended.
 #pragma once
 #include <stdint.h>
 
@@ -12,27 +13,34 @@
 
 namespace capture {
 
-// The virtual PC a capture runs on: a user at the DOS console, with the clock
-// reading and key presses the options ask for. Every run made from the same
-// options is the same run.
-void prepare_machine(const CaptureOptions& options, vpc::Machine& machine);
-vpc::Setup setup_for(const CaptureOptions& options);
-
-// Runs the whole intro on `machine` with `host` watching; false with a
-// one-line reason when the run did not end by exiting to DOS.
-bool run_intro(vpc::Machine& machine, vpc::Observer& observer, std::string& error);
+// What the monitor showed from retrace `retrace` on (0 is the screen at
+// power-on, before the first retrace) until the next one of these. Kept as
+// the display state, a few kilobytes, and made into pixels when needed.
+struct ShownScreen {
+    uint64_t retrace = 0;
+    host::ScreenSnapshot screen;
+};
 
 struct RecordedRun {
     std::vector<vpc::SpeakerChange> speaker;
     uint64_t end_clock = 0;
-    uint64_t retraces = 0;
+    uint64_t retraces = 0;  // the last retrace of the run
     // The title screen at the first retrace after the tune starts.
     host::RgbPicture title;
     // The credits at the first retrace at which they are brightest: the first
     // frame of the hold at full red.
     host::RgbPicture credits;
+    // Each shows a picture other than the one before it; empty unless asked for.
+    std::vector<ShownScreen> screens;
 };
 
-bool record_run(const CaptureOptions& options, RecordedRun& run, std::string& error);
+// The virtual PC a capture runs on: a user at the DOS console, with the clock
+// reading and key presses the options ask for. Every run made from the same
+// options is the same run.
+vpc::Setup setup_for(const CaptureOptions& options);
+
+// False with a one-line reason when the run did not end by exiting to DOS or
+// never showed the stills. `keep_screens` keeps what the videos need.
+bool record_run(const CaptureOptions& options, bool keep_screens, RecordedRun& run, std::string& error);
 
 }  // namespace capture

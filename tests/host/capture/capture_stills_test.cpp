@@ -1,7 +1,9 @@
-// The two PNG stills: the title screen in the art colour the clock reading
-// picks, and the credits at full red.
+// The two PNG stills, read with libpng: the title screen in the art colour
+// the clock reading picks, the credits at full red, each with the pixel shape
+// that shows it at 4:3.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <set>
 
 #include "capture_support.h"
@@ -26,6 +28,20 @@ constexpr CreditLine credit_lines[] = {{10, 15, "Art By r4zk"}, {12, 15, "Coded 
 struct Stills {
     Image title, credits;
 };
+
+struct StillBytes {
+    std::vector<uint8_t> title, credits;
+};
+
+StillBytes capture_still_bytes(const std::vector<std::string>& options) {
+    TempDir out;
+    std::vector<std::string> arguments = options;
+    arguments.push_back("--no-video");
+    arguments.push_back(out.path());
+    Outcome run = run_capture(arguments);
+    EXPECT_EQ(run.exit_code, 0) << run.err;
+    return {read_bytes(out / "title.png"), read_bytes(out / "credits.png")};
+}
 
 Stills capture_stills(const std::vector<std::string>& options) {
     TempDir out;
@@ -113,6 +129,46 @@ TEST(StillScale, BlowsEachPixelUpToAnNByNBlock) {
             for (int x = 0; x < large->width; ++x) mismatches += large->at(x, y) != small->at(x / 3, y / 3);
         EXPECT_EQ(mismatches, 0);
     }
+}
+
+// The shape a viewer gives the whole picture from its pHYs chunk.
+double shown_aspect(const Image& image) {
+    return (image.width / static_cast<double>(image.per_unit_x)) / (image.height / static_cast<double>(image.per_unit_y));
+}
+
+TEST(StillAspect, ByDefaultEachStillAsksToBeShownAt4By3WhateverItsScale) {
+    for (const std::vector<std::string>& options : {std::vector<std::string>{}, {"--aspect", "4:3", "--scale", "3"}}) {
+        Stills stills = capture_stills(options);
+        for (const Image* still : {&stills.title, &stills.credits}) {
+            ASSERT_GT(still->per_unit_x, 0u) << "no pHYs chunk";
+            EXPECT_EQ(still->unit, 0) << "the chunk gives a shape, not a size";
+            EXPECT_DOUBLE_EQ(shown_aspect(*still), 4.0 / 3.0) << still->width << "x" << still->height;
+        }
+    }
+}
+
+// The chunk is the only difference: without it the bytes are those of square
+// pixels, as the stills were before they carried their shape.
+std::vector<uint8_t> without_phys(const std::vector<uint8_t>& png) {
+    std::vector<uint8_t> out(png.begin(), png.begin() + 8);
+    for (size_t at = 8; at + 12 <= png.size();) {
+        size_t length = static_cast<size_t>(png[at]) << 24 | static_cast<size_t>(png[at + 1]) << 16 |
+                        static_cast<size_t>(png[at + 2]) << 8 | png[at + 3];
+        size_t end = std::min(png.size(), at + 12 + length);
+        if (std::string(png.begin() + static_cast<long>(at) + 4, png.begin() + static_cast<long>(at) + 8) != "pHYs")
+            out.insert(out.end(), png.begin() + static_cast<long>(at), png.begin() + static_cast<long>(end));
+        at = end;
+    }
+    return out;
+}
+
+TEST(StillAspect, SquareLeavesTheShapeOutAndChangesNothingElse) {
+    Stills square = capture_stills({"--aspect", "square"});
+    for (const Image* still : {&square.title, &square.credits}) EXPECT_EQ(still->per_unit_x, 0u) << "a pHYs chunk";
+    StillBytes four_by_three = capture_still_bytes({}), square_bytes = capture_still_bytes({"--aspect", "square"});
+    EXPECT_NE(four_by_three.title, square_bytes.title);
+    EXPECT_EQ(without_phys(four_by_three.title), square_bytes.title);
+    EXPECT_EQ(without_phys(four_by_three.credits), square_bytes.credits);
 }
 
 }  // namespace

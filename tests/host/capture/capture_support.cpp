@@ -2,12 +2,18 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <png.h>
+#include <poll.h>
+#include <setjmp.h>
+#include <signal.h>
 #include <spawn.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
-#include <zlib.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -43,39 +49,42 @@ void remove_tree(const std::string& path) {
     }
 }
 
-uint32_t big_endian(const uint8_t* p) {
-    return static_cast<uint32_t>(p[0]) << 24 | static_cast<uint32_t>(p[1]) << 16 | static_cast<uint32_t>(p[2]) << 8 | p[3];
-}
 uint32_t little_endian(const uint8_t* p, int bytes) {
     uint32_t v = 0;
     for (int i = bytes - 1; i >= 0; --i) v = v << 8 | p[i];
     return v;
 }
 
-int paeth(int a, int b, int c) {
-    int p = a + b - c, pa = std::abs(p - a), pb = std::abs(p - b), pc = std::abs(p - c);
-    return pa <= pb && pa <= pc ? a : pb <= pc ? b : c;
-}
 
 }  // namespace
 
-Outcome run_capture(const std::vector<std::string>& arguments, const std::vector<std::string>& environment) {
-    TempDir scratch;
-    std::string out_path = scratch / "stdout", err_path = scratch / "stderr";
+namespace {
+
+// The child's environment: the test's own, with `changes` replacing or adding.
+std::vector<std::string> environment_with(const std::vector<std::string>& changes) {
     std::vector<std::string> env;
     for (char** e = environ; *e != nullptr; ++e) {
         std::string entry = *e;
         std::string name = entry.substr(0, entry.find('='));
         bool replaced = false;
-        for (const std::string& wanted : environment)
+        for (const std::string& wanted : changes)
             if (wanted.substr(0, wanted.find('=')) == name) replaced = true;
         if (!replaced) env.push_back(entry);
     }
-    env.insert(env.end(), environment.begin(), environment.end());
+    env.insert(env.end(), changes.begin(), changes.end());
+    return env;
+}
 
-    std::vector<char*> argv{const_cast<char*>(DL07_CAPTURE_PROGRAM)};
-    for (const std::string& a : arguments) argv.push_back(const_cast<char*>(a.c_str()));
+// Forks `program` with its output into files; -1 when it cannot.
+pid_t start_program(const std::string& program, const std::vector<std::string>& arguments, const RunSettings& settings,
+                    const std::string& out_path, const std::string& err_path) {
+    std::vector<std::string> command = settings.prefix;
+    command.push_back(program);
+    command.insert(command.end(), arguments.begin(), arguments.end());
+    std::vector<char*> argv;
+    for (std::string& a : command) argv.push_back(a.data());
     argv.push_back(nullptr);
+    std::vector<std::string> env = environment_with(settings.environment);
     std::vector<char*> envp;
     for (std::string& e : env) envp.push_back(e.data());
     envp.push_back(nullptr);
@@ -85,17 +94,92 @@ Outcome run_capture(const std::vector<std::string>& arguments, const std::vector
     posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
     posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (!settings.working_dir.empty()) posix_spawn_file_actions_addchdir_np(&actions, settings.working_dir.c_str());
+    // Its own process group, so that a timeout can end whatever it started.
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
+    posix_spawnattr_setpgroup(&attributes, 0);
     pid_t pid = -1;
+    if (posix_spawnp(&pid, command[0].c_str(), &actions, &attributes, argv.data(), envp.data()) != 0) pid = -1;
+    posix_spawnattr_destroy(&attributes);
+    posix_spawn_file_actions_destroy(&actions);
+    return pid;
+}
+
+int exit_code_of(int status) { return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status); }
+
+// Waits for `pid` up to `limit`; false when it is still running.
+bool wait_for(pid_t pid, std::chrono::milliseconds limit, int& exit_code) {
+    int process = static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
+    if (process >= 0) {
+        pollfd ready{process, POLLIN, 0};
+        auto end = std::chrono::steady_clock::now() + limit;
+        for (;;) {
+            auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
+            int n = ::poll(&ready, 1, static_cast<int>(std::max<long long>(0, left.count())));
+            if (n > 0 || left.count() <= 0 || (n < 0 && errno != EINTR)) break;
+        }
+        ::close(process);
+    }
+    int status = 0;
+    if (::waitpid(pid, &status, WNOHANG) != pid) return false;
+    exit_code = exit_code_of(status);
+    return true;
+}
+
+}  // namespace
+
+Outcome run_capture(const std::vector<std::string>& arguments, const std::vector<std::string>& environment) {
+    RunSettings settings;
+    settings.environment = environment;
+    return run_capture(arguments, settings);
+}
+
+Outcome run_capture(const std::vector<std::string>& arguments, const RunSettings& settings) {
+    return run_program(DL07_CAPTURE_PROGRAM, arguments, settings);
+}
+
+Outcome run_program(const std::string& program, const std::vector<std::string>& arguments, const RunSettings& settings) {
+    TempDir scratch;
+    std::string out_path = scratch / "stdout", err_path = scratch / "stderr";
     Outcome outcome;
-    if (posix_spawn(&pid, DL07_CAPTURE_PROGRAM, &actions, nullptr, argv.data(), envp.data()) == 0) {
+    pid_t pid = start_program(program, arguments, settings, out_path, err_path);
+    if (pid > 0 && !wait_for(pid, settings.timeout, outcome.exit_code)) {
+        outcome.timed_out = true;
+        ::kill(-pid, SIGKILL);
         int status = 0;
         ::waitpid(pid, &status, 0);
-        outcome.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
     }
-    posix_spawn_file_actions_destroy(&actions);
-    outcome.out = slurp(out_path);
-    outcome.err = slurp(err_path);
+    outcome.out = read_text(out_path);
+    outcome.err = read_text(err_path);
     return outcome;
+}
+
+std::string tool_output(const std::string& program, const std::vector<std::string>& arguments) {
+    RunSettings settings;
+    settings.timeout = std::chrono::seconds(120);
+    Outcome outcome = run_program(program, arguments, settings);
+    return outcome.exit_code == 0 ? outcome.out : std::string();
+}
+
+RunningCapture::RunningCapture(const std::vector<std::string>& arguments, const RunSettings& settings,
+                               const std::string& err_path) {
+    pid_ = start_program(DL07_CAPTURE_PROGRAM, arguments, settings, "/dev/null", err_path);
+}
+
+RunningCapture::~RunningCapture() {
+    int ignored = 0;
+    if (pid_ > 0 && !wait_for(pid_, std::chrono::milliseconds(0), ignored)) {
+        ::kill(-pid_, SIGKILL);
+        ::waitpid(pid_, nullptr, 0);
+    }
+}
+
+bool RunningCapture::wait(std::chrono::milliseconds limit, int& exit_code) {
+    if (pid_ <= 0 || !wait_for(pid_, limit, exit_code)) return false;
+    pid_ = -1;
+    return true;
 }
 
 TempDir::TempDir() {
@@ -127,86 +211,94 @@ std::vector<uint8_t> read_bytes(const std::string& path) {
     return {s.begin(), s.end()};
 }
 
+std::string read_text(const std::string& path) { return slurp(path); }
+
 bool exists(const std::string& path) {
     struct stat info {};
     return ::stat(path.c_str(), &info) == 0;
 }
 
+void write_file(const std::string& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
+
 void write_script(const std::string& path, const std::string& text) {
-    std::ofstream(path) << text;
+    write_file(path, text);
     ::chmod(path.c_str(), 0755);
 }
 
+bool process_alive(pid_t pid) {
+    std::string stat = slurp("/proc/" + std::to_string(pid) + "/stat");
+    size_t close = stat.rfind(')');
+    if (close == std::string::npos || close + 2 >= stat.size()) return false;
+    char state = stat[close + 2];
+    return state != 'Z' && state != 'X';
+}
+
+namespace {
+
+struct PngSource {
+    const std::vector<uint8_t>* bytes;
+    size_t at;
+};
+
+void read_from_memory(png_structp png, png_bytep out, png_size_t count) {
+    auto* source = static_cast<PngSource*>(png_get_io_ptr(png));
+    if (source->at + count > source->bytes->size()) png_error(png, "the file ends early");
+    std::memcpy(out, source->bytes->data() + source->at, count);
+    source->at += count;
+}
+
+}  // namespace
+
 Image decode_png(const std::vector<uint8_t>& bytes, std::string& error) {
-    static const uint8_t signature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
     Image image;
-    if (bytes.size() < 8 || std::memcmp(bytes.data(), signature, 8) != 0) {
+    if (bytes.size() < 8 || png_sig_cmp(bytes.data(), 0, 8) != 0) {
         error = "not a PNG";
         return {};
     }
-    int colour_type = -1;
-    std::vector<uint32_t> palette;
-    std::vector<uint8_t> packed;
-    for (size_t at = 8; at + 12 <= bytes.size();) {
-        uint32_t length = big_endian(&bytes[at]);
-        std::string type(reinterpret_cast<const char*>(&bytes[at + 4]), 4);
-        if (at + 12 + length > bytes.size()) break;
-        const uint8_t* data = &bytes[at + 8];
-        if (crc32(0, &bytes[at + 4], length + 4) != big_endian(data + length)) {
-            error = "bad CRC in " + type;
-            return {};
-        }
-        if (type == "IHDR") {
-            image.width = static_cast<int>(big_endian(data));
-            image.height = static_cast<int>(big_endian(data + 4));
-            colour_type = data[9];
-            if (data[8] != 8 || (colour_type != 2 && colour_type != 3) || data[12] != 0) {
-                error = "unexpected PNG format";
-                return {};
-            }
-        } else if (type == "PLTE") {
-            for (uint32_t i = 0; i + 2 < length; i += 3)
-                palette.push_back(static_cast<uint32_t>(data[i]) << 16 | static_cast<uint32_t>(data[i + 1]) << 8 | data[i + 2]);
-        } else if (type == "IDAT") {
-            packed.insert(packed.end(), data, data + length);
-        }
-        at += 12 + length;
-    }
-    const size_t bpp = colour_type == 2 ? 3 : 1;
-    const size_t stride = static_cast<size_t>(image.width) * bpp;
-    std::vector<uint8_t> raw((stride + 1) * static_cast<size_t>(image.height));
-    uLongf raw_size = static_cast<uLongf>(raw.size());
-    if (colour_type < 0 || uncompress(raw.data(), &raw_size, packed.data(), static_cast<uLong>(packed.size())) != Z_OK ||
-        raw_size != raw.size()) {
-        error = "image data does not inflate to its size";
+    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png != nullptr ? png_create_info_struct(png) : nullptr;
+    if (info == nullptr) {
+        png_destroy_read_struct(&png, nullptr, nullptr);
+        error = "libpng cannot start";
         return {};
     }
-    std::vector<uint8_t> previous(stride, 0), line(stride);
+    PngSource source{&bytes, 0};
+    // Made before setjmp: a longjmp out of libpng must find them whole.
+    std::vector<uint8_t> rgb;
+    std::vector<png_bytep> rows;
+    if (setjmp(png_jmpbuf(png))) {
+        png_destroy_read_struct(&png, &info, nullptr);
+        error = "libpng refused it";
+        return {};
+    }
+    png_set_read_fn(png, &source, read_from_memory);
+    png_read_info(png, info);
+    image.width = static_cast<int>(png_get_image_width(png, info));
+    image.height = static_cast<int>(png_get_image_height(png, info));
+    png_uint_32 x = 0, y = 0;
+    int unit = 0;
+    if (png_get_pHYs(png, info, &x, &y, &unit) != 0) {
+        image.per_unit_x = x;
+        image.per_unit_y = y;
+        image.unit = unit;
+    }
+    // Whatever the stored form, rows of 8-bit R, G, B.
+    png_set_expand(png);
+    png_set_strip_16(png);
+    png_set_strip_alpha(png);
+    png_set_gray_to_rgb(png);
+    png_read_update_info(png, info);
+    const size_t stride = png_get_rowbytes(png, info);
+    rgb.resize(stride * static_cast<size_t>(image.height));
+    rows.resize(static_cast<size_t>(image.height));
+    for (size_t r = 0; r < rows.size(); ++r) rows[r] = rgb.data() + r * stride;
+    png_read_image(png, rows.data());
+    png_read_end(png, nullptr);
+    png_destroy_read_struct(&png, &info, nullptr);
     image.pixels.resize(static_cast<size_t>(image.width) * static_cast<size_t>(image.height));
-    for (int y = 0; y < image.height; ++y) {
-        const uint8_t* in = &raw[static_cast<size_t>(y) * (stride + 1)];
-        uint8_t filter = in[0];
-        for (size_t i = 0; i < stride; ++i) {
-            int a = i >= bpp ? line[i - bpp] : 0, b = previous[i], c = i >= bpp ? previous[i - bpp] : 0;
-            int predictor = filter == 0 ? 0 : filter == 1 ? a : filter == 2 ? b : filter == 3 ? (a + b) / 2 : paeth(a, b, c);
-            line[i] = static_cast<uint8_t>(in[1 + i] + predictor);
-        }
-        for (int x = 0; x < image.width; ++x) {
-            uint32_t colour;
-            if (bpp == 3) {
-                const uint8_t* p = &line[static_cast<size_t>(x) * 3];
-                colour = static_cast<uint32_t>(p[0]) << 16 | static_cast<uint32_t>(p[1]) << 8 | p[2];
-            } else {
-                uint8_t index = line[static_cast<size_t>(x)];
-                if (index >= palette.size()) {
-                    error = "palette index out of range";
-                    return {};
-                }
-                colour = palette[index];
-            }
-            image.pixels[static_cast<size_t>(y) * static_cast<size_t>(image.width) + static_cast<size_t>(x)] = colour;
-        }
-        previous = line;
+    for (size_t i = 0; i < image.pixels.size(); ++i) {
+        const uint8_t* p = &rgb[i * 3];
+        image.pixels[i] = static_cast<uint32_t>(p[0]) << 16 | static_cast<uint32_t>(p[1]) << 8 | p[2];
     }
     return image;
 }

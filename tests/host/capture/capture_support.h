@@ -1,7 +1,11 @@
 // Running dl07-capture as a user would, and reading back what it wrote.
 #pragma once
 #include <stdint.h>
+#include <sys/types.h>
 
+#include <time.h>
+
+#include <chrono>
 #include <string>
 #include <utility>
 #include <vector>
@@ -9,13 +13,46 @@
 namespace capture_test {
 
 struct Outcome {
-    int exit_code = -1;
+    int exit_code = -1;  // 128 + N when a signal ended it
+    bool timed_out = false;
     std::string out, err;
 };
 
-// Runs dl07-capture with `arguments`; `environment` entries (NAME=value)
-// are added to the test's own. PATH may be replaced that way.
+struct RunSettings {
+    // NAME=value entries added to the test's own environment (PATH may be
+    // replaced that way).
+    std::vector<std::string> environment;
+    std::string working_dir;          // empty: the test's own
+    std::vector<std::string> prefix;  // a program the capture is run under, e.g. taskset -c 0
+    // Past this it is killed, and timed_out set: a hang fails the test, not the suite.
+    std::chrono::seconds timeout{240};
+};
+
 Outcome run_capture(const std::vector<std::string>& arguments, const std::vector<std::string>& environment = {});
+Outcome run_capture(const std::vector<std::string>& arguments, const RunSettings& settings);
+// Any program, run the same way.
+Outcome run_program(const std::string& program, const std::vector<std::string>& arguments, const RunSettings& settings);
+
+// What a tool (ffmpeg, ffprobe) prints on standard output, run with a time
+// limit; empty when it fails.
+std::string tool_output(const std::string& program, const std::vector<std::string>& arguments);
+
+// A program started in the background, for tests that signal it while it runs.
+class RunningCapture {
+public:
+    RunningCapture(const std::vector<std::string>& arguments, const RunSettings& settings, const std::string& err_path);
+    ~RunningCapture();
+    pid_t pid() const { return pid_; }
+    // Waits up to `limit` for it to end; false when it did not.
+    bool wait(std::chrono::milliseconds limit, int& exit_code);
+
+private:
+    pid_t pid_ = -1;
+};
+
+// Waits up to `limit` for `condition`, checking it often; its last value.
+template <typename Condition>
+bool wait_until(Condition condition, std::chrono::milliseconds limit);
 
 // A fresh folder, removed with everything in it when this goes.
 class TempDir {
@@ -34,13 +71,20 @@ private:
 // Names in a folder, dot files included.
 std::vector<std::string> names_in(const std::string& dir);
 std::vector<uint8_t> read_bytes(const std::string& path);
+std::string read_text(const std::string& path);
 bool exists(const std::string& path);
+void write_file(const std::string& path, const std::string& text);
 void write_script(const std::string& path, const std::string& text);
+// Whether a process of that id is there and not a zombie.
+bool process_alive(pid_t pid);
 
-// 0x00RRGGBB pixels of a PNG of 8-bit palette or RGB colour; empty on error.
+// A PNG read with libpng: 0x00RRGGBB pixels, and the pixel shape its pHYs
+// chunk gives (0 when it has none); empty with `error` set when libpng refuses it.
 struct Image {
     int width = 0, height = 0;
     std::vector<uint32_t> pixels;
+    uint32_t per_unit_x = 0, per_unit_y = 0;
+    int unit = -1;
     uint32_t at(int x, int y) const { return pixels[static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x)]; }
 };
 Image decode_png(const std::vector<uint8_t>& bytes, std::string& error);
@@ -50,5 +94,16 @@ struct Sound {
     std::vector<double> samples;  // -1..1
 };
 Sound decode_wav(const std::vector<uint8_t>& bytes, std::string& error);
+
+template <typename Condition>
+bool wait_until(Condition condition, std::chrono::milliseconds limit) {
+    auto end = std::chrono::steady_clock::now() + limit;
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() >= end) return condition();
+        struct timespec pause = {0, 5 * 1000 * 1000};
+        nanosleep(&pause, nullptr);
+    }
+    return true;
+}
 
 }  // namespace capture_test

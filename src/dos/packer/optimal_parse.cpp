@@ -1,0 +1,127 @@
+#include "optimal_parse.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace com_packer {
+
+namespace {
+
+constexpr uint32_t max_length = 1u << number_digits;  // its number, length - 1, below 2^15
+// Copies longer than this are tried at their full length only: code has few
+// of them, and trying every length of a long run would cost its square.
+constexpr uint32_t every_length_up_to = 64;
+
+struct Tally {
+    std::vector<double> zeros = std::vector<double>(slot_count, 0.0);
+    std::vector<double> ones = std::vector<double>(slot_count, 0.0);
+    void bit(int slot, int bit) { (bit ? ones : zeros)[slot] += 1; }
+};
+
+double number_cost(const BitCosts& costs, int group, uint32_t n) {
+    int top = 31 - __builtin_clz(n);
+    double total = costs.zero[group + top];
+    for (int k = 1; k < top; ++k) total += costs.one[group + k];
+    for (int k = top - 1; k >= 0; --k) total += costs.of(group + 16 + k, n >> k & 1);
+    return total;
+}
+
+double literal_cost(const BitCosts& costs, const Bytes& bytes, size_t at) {
+    int tree = literal_slots + 256 * literal_class_at(bytes, at);
+    double total = costs.zero[kind_slots + literal_class_at(bytes, at)];
+    int node = 1;
+    for (int k = 7; k >= 0; --k) {
+        int bit = bytes[at] >> k & 1;
+        total += costs.of(tree + node, bit);
+        node = node * 2 + bit;
+    }
+    return total;
+}
+
+uint32_t common_length(const Bytes& bytes, size_t from, size_t at) {
+    uint32_t length = 0;
+    while (at + length < bytes.size() && length < max_length && bytes[from + length] == bytes[at + length]) ++length;
+    return length;
+}
+
+uint32_t next_length(uint32_t length, uint32_t longest) {
+    return length < every_length_up_to || length == longest ? length + 1 : longest;
+}
+
+}  // namespace
+
+OptimalParser::OptimalParser(const Bytes& bytes) : bytes_(bytes), candidates_(bytes.size()) {
+    for (size_t at = 0; at < bytes.size(); ++at) {
+        uint32_t best = min_length - 1;
+        // Nothing farther can beat a copy that runs to the end.
+        auto longest = static_cast<uint32_t>(std::min<size_t>(bytes.size() - at, max_length));
+        for (size_t from = at; from-- > 0 && best < longest;) {
+            uint32_t length = common_length(bytes, from, at);
+            if (length > best) {
+                best = length;
+                candidates_[at].push_back({length, static_cast<uint32_t>(at - from)});
+            }
+        }
+    }
+}
+
+BitCosts costs_of(const Bytes& bytes, const std::vector<Token>& tokens) {
+    Tally tally;
+    put_tokens(tally, bytes, tokens);
+    BitCosts costs;
+    for (int slot = 0; slot < slot_count; ++slot) {
+        double zeros = tally.zeros[slot] + 0.4, ones = tally.ones[slot] + 0.4;
+        costs.zero[slot] = -std::log2(zeros / (zeros + ones));
+        costs.one[slot] = -std::log2(ones / (zeros + ones));
+    }
+    return costs;
+}
+
+// Each position keeps only its cheapest way there, with the state that way
+// leaves: the last offset and whether a literal came last.
+std::vector<Token> OptimalParser::parse(const BitCosts& costs) const {
+    const Bytes& bytes = bytes_;
+    size_t n = bytes.size();
+    struct Way {
+        double cost = std::numeric_limits<double>::infinity();
+        Token last;
+        uint32_t offset = 0;
+        bool after_literal = true;
+    };
+    std::vector<Way> ways(n + 1);
+    ways[0].cost = 0;
+    auto reach = [&](size_t to, double cost, const Token& token, uint32_t offset, bool after_literal) {
+        if (cost < ways[to].cost) ways[to] = {cost, token, offset, after_literal};
+    };
+    for (size_t at = 0; at < n; ++at) {
+        const Way here = ways[at];
+        reach(at + 1, here.cost + literal_cost(costs, bytes, at), Token{}, here.offset, true);
+        double copy = here.cost + costs.one[kind_slots + literal_class_at(bytes, at)];
+        if (here.after_literal && here.offset != 0 && here.offset <= at) {
+            uint32_t length = common_length(bytes, at - here.offset, at);
+            double start = copy + costs.one[repeat_slot];
+            for (uint32_t l = min_length; l <= length; l = next_length(l, length))
+                reach(at + l, start + number_cost(costs, length_slots, l - 1), Token{l, here.offset, true}, here.offset,
+                      false);
+        }
+        uint32_t shortest = min_length;
+        for (const Candidate& c : candidates_[at]) {
+            double start = copy + (here.after_literal ? costs.zero[repeat_slot] : 0.0) +
+                           number_cost(costs, offset_slots, c.offset + 1);
+            for (uint32_t l = shortest; l <= c.length; l = next_length(l, c.length))
+                reach(at + l, start + number_cost(costs, length_slots, l - 1), Token{l, c.offset, false}, c.offset,
+                      false);
+            shortest = c.length + 1;
+        }
+    }
+    std::vector<Token> tokens;
+    for (size_t at = n; at > 0;) {
+        tokens.push_back(ways[at].last);
+        at -= ways[at].last.length ? ways[at].last.length : 1;
+    }
+    std::reverse(tokens.begin(), tokens.end());
+    return tokens;
+}
+
+}  // namespace com_packer

@@ -1,0 +1,14 @@
+// The stage's own words (the line to start, to play again, a refused
+// setting) on an 80 x 25 text screen in the VGA font, light grey on black,
+// centred on the middle row; a long one is broken between words onto the
+// rows below.
+#pragma once
+#include <string>
+
+#include "host/picture/frame_render.h"
+
+namespace web {
+
+host::ScreenSnapshot notice_screen(const std::string& text);
+
+}  // namespace web

@@ -1,0 +1,77 @@
+// The run on WebAssembly, which cannot switch stacks: the program runs on
+// the caller's own stack and goes on to its end there. A stop (exit, a
+// fault, the time limit) leaves the program's calls behind at once through
+// the page, which calls the program for the machine and catches the stop
+// as a thrown value, so Machine::run returns as it does with a coroutine.
+//
+// Such a run cannot pause half-way for the wall clock, and needs not: the
+// page lets the virtual PC run free to its end (well under a millisecond)
+// and plays the recording. Emscripten's fibers could pause it, but they
+// rewrite every function that may be on the stack at a halt, which makes
+// the module about half as big again and each halt slower.
+#include <cstdlib>
+
+#include "vpc/machine.h"
+
+namespace vpc {
+
+namespace {
+
+Machine* active_machine = nullptr;
+void (*run_program)() = nullptr;
+
+}  // namespace
+
+extern "C" {
+// The page's side: calls vpc_run_program and returns when it returns or
+// when the program stops, with the stack pointer as it was.
+__attribute__((import_module("vpc"), import_name("call_program"))) void call_program();
+// Throws the value that call_program catches.
+[[noreturn]] __attribute__((import_module("vpc"), import_name("leave_program"))) void leave_program();
+
+__attribute__((export_name("vpc_run_program"))) void vpc_run_program() { run_program(); }
+}
+
+struct Machine::Context {
+    std::function<void()> entry;
+    RunResult result;
+};
+
+Machine::~Machine() {
+    if (active_machine == this) active_machine = nullptr;
+    delete context_;
+}
+
+Machine& Machine::active() {
+    if (active_machine == nullptr) std::abort();  // pc:: called outside Machine::run
+    return *active_machine;
+}
+
+RunResult Machine::run(const std::function<void()>& entry) {
+    delete context_;
+    context_ = new Context;
+    context_->entry = entry;
+    run_program = [] {
+        Machine& machine = *active_machine;
+        machine.context_->entry();
+        machine.stop(Outcome::returned);
+    };
+    Machine* previous = active_machine;
+    active_machine = this;
+    call_program();
+    active_machine = previous;
+    return context_->result;
+}
+
+void Machine::stop(Outcome outcome, const std::string& fault) {
+    context_->result.outcome = outcome;
+    context_->result.fault = fault;
+    leave_program();
+}
+
+void Machine::exit(uint8_t code) {
+    context_->result.exit_code = code;
+    stop(Outcome::exited);
+}
+
+}  // namespace vpc

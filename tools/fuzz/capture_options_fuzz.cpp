@@ -1,0 +1,81 @@
+// libFuzzer target for dl07-capture's command line and the two DL07_*
+// settings it reads: whatever is typed, a capture is asked for only with
+// every value in range, and a refusal is one line of printable text of
+// bounded length. Called again and again in one process, as getopt_long's
+// state must allow.
+#include <stddef.h>
+#include <stdint.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "host/capture/capture_options.h"
+#include "vpc/machine.h"
+
+namespace {
+
+constexpr size_t most_arguments = 12;
+// The longest refusal names two values (two OUTDIRs), each cut to 40 bytes
+// that may each be shown as \xNN, beside the message's own words.
+constexpr size_t longest_message = 2 * (40 * 4 + 24) + 160;
+
+[[noreturn]] void fail(const char* what, const std::string& detail) {
+    std::fprintf(stderr, "capture_options_fuzz: %s: %s\n", what, host::printable(detail).c_str());
+    std::abort();
+}
+
+void check_refusal(const std::string& error) {
+    if (error.empty() || error.size() > longest_message) fail("a refusal of the wrong length", error);
+    for (char c : error)
+        if (c < 0x20 || c > 0x7E) fail("a refusal holds a control character", error);
+}
+
+void check_in_range(const capture::CaptureOptions& o) {
+    if (o.out_dir.empty()) fail("a capture into no folder", "");
+    if (o.scale < 1 || o.scale > capture::largest_scale) fail("a scale out of range", std::to_string(o.scale));
+    if (o.encoder_timeout_seconds < 1 || o.encoder_timeout_seconds > capture::longest_encoder_timeout_seconds)
+        fail("an encoder timeout out of range", std::to_string(o.encoder_timeout_seconds));
+    const pc::dos::TimeOfDay& t = o.time_of_day;
+    if (t.hours > 23 || t.minutes > 59 || t.seconds > 59 || t.hundredths > 99) fail("a time out of the day", "");
+    for (uint64_t clock : o.key_clocks)
+        if (clock > static_cast<uint64_t>(capture::latest_key_seconds * vpc::clock_hz) + 1) fail("a key past the run", "");
+}
+
+}  // namespace
+
+// The input: the two settings' values, then the arguments after the
+// program's name, all separated by zero bytes.
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    std::vector<std::string> parts(1);
+    for (size_t i = 0; i < size; ++i) {
+        if (data[i] == 0 && parts.size() < 2 + most_arguments)
+            parts.emplace_back();
+        else
+            parts.back() += static_cast<char>(data[i]);
+    }
+    parts.resize(std::max<size_t>(parts.size(), 2));
+    std::vector<std::string> arguments(parts.begin() + 2, parts.end());
+
+    capture::CaptureOptions options;
+    std::string error;
+    capture::Request request = capture::parse_options(arguments, options, error);
+    if (request == capture::Request::bad_usage) {
+        check_refusal(error);
+        return 0;
+    }
+    if (request != capture::Request::capture) return 0;
+
+    auto lookup = [&](const char* name) -> const char* {
+        if (std::string(name) == "DL07_TIME") return parts[0].c_str();
+        if (std::string(name) == "DL07_SPEAKER") return parts[1].c_str();
+        return nullptr;
+    };
+    if (!capture::read_environment(lookup, options, error)) {
+        check_refusal(error);
+        return 0;
+    }
+    check_in_range(options);
+    return 0;
+}
