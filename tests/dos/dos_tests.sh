@@ -81,14 +81,17 @@ to_file() {
   fi
 }
 
-# Runs RUN.BAT of the drive in the emulator. Both run at one fixed speed (a
-# fast 486's), so that a program takes as many emulated milliseconds on any
-# host. Both also keep their emulated time on the wall clock, and DOSBox-X
-# leaves instructions out when the host does not give it the processor in
-# time (the emulated PC then falls behind its own timer: the tune's last
-# note outlasts its end, stray clicks follow), so a session asks for a
-# higher priority where it may (as root), and CTest runs no more sessions at
-# once than the machine has pairs of cores. Drawing a frame holds DOSBox-X
+# Runs RUN.BAT of the drive in the emulator. Both run at one fixed speed,
+# so that a program takes as many emulated milliseconds on any host: 3000
+# instructions a millisecond (DOSBox's own default, about a 386SX's; DL07
+# unpacks in 0.8 s). Both also keep their emulated time on the wall clock,
+# and DOSBox-X leaves instructions out when the host does not give it the
+# processor in time (the emulated PC then falls behind its own timer: the
+# tune's last note outlasts its end, stray clicks follow). At 30000 its
+# thread was busy half the time and three busy loops on the same two cores
+# spoilt the tune in 3 of 5 sessions, at 3000 in none of 15. A session
+# also asks for a higher priority where it may (as root), and CTest runs no
+# more sessions at once than the machine has pairs of cores. Drawing a frame holds DOSBox-X
 # up (the frames are made in the emulator's own thread), so it draws one in
 # three: 23 a second, enough for every picture a case reads, and with all
 # 70 the tune's last note came out too long in 2 of 6 sessions side by side
@@ -99,12 +102,12 @@ run_session() {
   local status=0 priority=()
   [ "$(nice -n -10 nice 2> /dev/null)" = "$(($(nice) - 10))" ] && priority=(nice -n -10)
   if [ "$emulator" = dosbox-x ]; then
-    timeout --kill-after=10 600 "${priority[@]}" "$NODE" "$here/dosbox_x_session.js" --cycles 30000 --frameskip 2 --restarts 1 "$@" "$drive" ||
+    timeout --kill-after=10 600 "${priority[@]}" "$NODE" "$here/dosbox_x_session.js" --cycles 3000 --frameskip 2 --restarts 1 "$@" "$drive" ||
       status=$?
     [ ! -f "$drive.restarts" ] ||
       echo "DOSBox-X broke down and was started again: $(cat "$drive.restarts")"
   else
-    "${priority[@]}" "$here/dosbox_session.sh" --cycles 30000 "$@" "$drive" || status=$?
+    "${priority[@]}" "$here/dosbox_session.sh" --cycles 3000 "$@" "$drive" || status=$?
   fi
   if [ "$status" -eq 77 ]; then
     echo "skipped: the emulator cannot give this session what it needs" | tee "$drive.skipped"
@@ -326,7 +329,7 @@ normal_run)
   # The intro must still have been running when the keys went in: the
   # credits came later.
   typed_at=$(sed -n 's/^\([0-9]*\) ms: keys d,i,r.*$/\1/p' "$drive.session/session.log")
-  credits_at=$("$EMULATOR_CHECK" hold "$drive.session" 0 100000 | sed -n 's/.*began at wall \([0-9]*\) ms.*/\1/p' || true)
+  credits_at=$(timeout 120 "$EMULATOR_CHECK" hold "$drive.session" 0 100000 | sed -n 's/.*began at wall \([0-9]*\) ms.*/\1/p' || true)
   if [ -z "$typed_at" ] || [ -z "$credits_at" ] || [ "$typed_at" -ge "$credits_at" ]; then
     fail "the keys were not typed while the tune played (typed at ${typed_at:-never} ms, credits at ${credits_at:-never} ms)"
   fi
@@ -341,12 +344,12 @@ title_matches_capture)
   session_drive intro drive
   expect_exit_zero EXIT.TXT "DL07"
   capture_at_clock
-  "$EMULATOR_CHECK" title "$drive.session" "$drive.capture/title.png" || fail "the title screen is not the capture's"
-  "$EMULATOR_CHECK" credits "$drive.session" "$drive.capture/credits.png" || fail "the credits at the hold are not the capture's"
+  timeout 120 "$EMULATOR_CHECK" title "$drive.session" "$drive.capture/title.png" || fail "the title screen is not the capture's"
+  timeout 120 "$EMULATOR_CHECK" credits "$drive.session" "$drive.capture/credits.png" || fail "the credits at the hold are not the capture's"
   # 36 ticks of 54.9 ms; DOSBox 0.74's frames are sampled no finer than 0.2 s apart.
-  "$EMULATOR_CHECK" hold "$drive.session" 1750 2250 || fail "the hold did not last its 36 ticks"
+  timeout 120 "$EMULATOR_CHECK" hold "$drive.session" 1750 2250 || fail "the hold did not last its 36 ticks"
   # shellcheck disable=SC2046
-  "$EMULATOR_CHECK" tune "$drive.session/sound.wav" "$drive.capture/dl07.wav" $(tune_tolerance) ||
+  timeout 120 "$EMULATOR_CHECK" tune "$drive.session/sound.wav" "$drive.capture/dl07.wav" $(tune_tolerance) ||
     fail "the tune is not the capture's"
   ;;
 
@@ -355,7 +358,7 @@ key_ends_hold)
   session_drive hold_key drive
   expect_exit_zero EXIT.TXT "DL07"
   grep -q "keys space" "$drive.session/session.log" || fail "the hold was never seen, so no key was typed"
-  "$EMULATOR_CHECK" hold "$drive.session" 300 1300 || fail "the key did not end the hold"
+  timeout 120 "$EMULATOR_CHECK" hold "$drive.session" 300 1300 || fail "the key did not end the hold"
   ;;
 
 redirected_output)
@@ -392,9 +395,9 @@ no_vga)
     # The offset must be the return address of the call into set_screen_mode
     # made by show_credits: the instruction ending there calls it, and the
     # debug line table places it at show_credits' switch to mode 13.
-    call=$(objdump -d -m i8086 --no-show-raw-insn -C "$DL07_ELF" | grep -B1 -i "^ *$(printf '%x' $((16#$offset))):" | head -1 || true)
+    call=$(timeout 60 objdump -d -m i8086 --no-show-raw-insn -C "$DL07_ELF" | grep -B1 -i "^ *$(printf '%x' $((16#$offset))):" | head -1 || true)
     [[ $call == *call*set_screen_mode* ]] || fail "the instruction before offset $offset is not a call of set_screen_mode: $call"
-    line=$(addr2line -i -e "$DL07_ELF" "$(printf '0x%x' $((16#$offset - 1)))" | head -1)
+    line=$(timeout 60 addr2line -i -e "$DL07_ELF" "$(printf '0x%x' $((16#$offset - 1)))" | head -1)
     source_line=$(sed -n "${line##*:}p" "${line%:*}" 2> /dev/null || true)
     [[ $line == *credits_screen.cpp:* && $source_line == *"set_screen_mode(13)"* ]] ||
       fail "offset $offset does not lie after show_credits' mode switch: $line: $source_line"
@@ -408,7 +411,7 @@ ega_prompt)
   session_drive ega_prompt drive
   expect_exit_zero EXIT.TXT "DL07 on an EGA, the prompt answered"
   expect_machine_state_kept
-  "$EMULATOR_CHECK" screens "$drive.session" > "$drive.screens" || fail "the EGA's frames cannot be read: $(tail -1 "$drive.screens")"
+  timeout 120 "$EMULATOR_CHECK" screens "$drive.session" > "$drive.screens" || fail "the EGA's frames cannot be read: $(tail -1 "$drive.screens")"
   LC_ALL=C grep -aqE '^Illegal function call in module DL07     at address [0-9A-F]{4}:[0-9A-F]{4}$' "$drive.screens" ||
     fail "no frame shows the report"
   LC_ALL=C grep -aq '^Hit any key to return to system$' "$drive.screens" || fail "no frame shows the return prompt"
@@ -447,7 +450,7 @@ title_matches_vpc)
   for i in "${!readings[@]}"; do
     expect_exit_zero "TITLE$i.TXT" "TITLE ${readings[$i]}"
     # shellcheck disable=SC2086
-    "$VPC_REFERENCE" title ${readings[$i]} "$drive/T$i.BIN" || fail "title screen for clock ${readings[$i]}"
+    timeout 60 "$VPC_REFERENCE" title ${readings[$i]} "$drive/T$i.BIN" || fail "title screen for clock ${readings[$i]}"
   done
   ;;
 
@@ -455,7 +458,7 @@ credits_matches_vpc)
   # The credits screen at the start of the hold: every pixel and the DAC.
   session_drive small_programs drive
   expect_exit_zero CREDITS.TXT "CREDITS"
-  "$VPC_REFERENCE" credits "$drive/HOLD.BIN" || fail "credits screen at the hold"
+  timeout 60 "$VPC_REFERENCE" credits "$drive/HOLD.BIN" || fail "credits screen at the hold"
   ;;
 
 exit_gives_back)
@@ -476,13 +479,13 @@ without_coprocessor)
   expect_exit_zero EXIT.TXT "DL07 without a coprocessor"
   expect_exit_zero EXITOUT.TXT "DL07 without a coprocessor, its output in a file"
   expect_same_bytes "$drive/OUT.TXT" "$hosted/out.txt" "redirected output without a coprocessor"
-  "$EMULATOR_CHECK" same-run "$with.session" "$drive.session" ||
+  timeout 120 "$EMULATOR_CHECK" same-run "$with.session" "$drive.session" ||
     fail "the pictures and the sound without a coprocessor are not those with one"
   capture_at_clock
-  "$EMULATOR_CHECK" title "$drive.session" "$drive.capture/title.png" > /dev/null ||
+  timeout 120 "$EMULATOR_CHECK" title "$drive.session" "$drive.capture/title.png" > /dev/null ||
     fail "without a coprocessor, the title screen is not the capture's"
   # shellcheck disable=SC2046
-  "$EMULATOR_CHECK" tune "$drive.session/sound.wav" "$drive.capture/dl07.wav" $(tune_tolerance) ||
+  timeout 120 "$EMULATOR_CHECK" tune "$drive.session/sound.wav" "$drive.capture/dl07.wav" $(tune_tolerance) ||
     fail "without a coprocessor, the tune is not the capture's"
   ;;
 
@@ -503,10 +506,10 @@ release_archive)
   drive=$WORK_DIR/release_archive
   rm -rf "$drive"
   mkdir -p "$drive"
-  cmake -DCOM="$DL07_COM" -DPAGE="$DL07_PAGE" -DSOURCE_DIR="$RELEASE_SOURCE" -DLICENSE_DIR="$LICENSE_DIR" \
+  timeout 120 cmake -DCOM="$DL07_COM" -DPAGE="$DL07_PAGE" -DSOURCE_DIR="$RELEASE_SOURCE" -DLICENSE_DIR="$LICENSE_DIR" \
         -DOUT_DIR="$drive" -P "$RELEASE_SCRIPT" > /dev/null
   mkdir "$drive/unzipped"
-  unzip -q "$drive/dl07.zip" -d "$drive/unzipped"
+  timeout 60 unzip -q "$drive/dl07.zip" -d "$drive/unzipped"
   [ "$(cd "$drive/unzipped" && LC_ALL=C ls | sort | tr '\n' ' ')" = "DL07.COM DL07.NFO FILE_ID.DIZ LICENSE.TXT dl07.html " ] ||
     fail "the archive holds: $(cd "$drive/unzipped" && ls | tr '\n' ' ')"
   cmp -s "$drive/unzipped/DL07.COM" "$DL07_COM" || fail "DL07.COM in the archive is not the one built"
@@ -520,7 +523,7 @@ release_archive)
   licence=$drive/unzipped/LICENSE.TXT
   LC_ALL=C awk '{ if ($0 !~ /\r$/) exit 1 }' "$diz" "$nfo" "$licence" || fail "a text file lacks DOS line ends"
   LC_ALL=C awk '{ sub(/\r$/, ""); if (length($0) > 80) exit 1 }' "$nfo" || fail "DL07.NFO is wider than 80 columns"
-  iconv -f CP437 -t UTF-8 "$nfo" > "$drive/nfo.utf8" || fail "DL07.NFO is not code page 437"
+  timeout 60 iconv -f CP437 -t UTF-8 "$nfo" > "$drive/nfo.utf8" || fail "DL07.NFO is not code page 437"
   for wanted in "Dusk Lantern 07" "Art By r4zk" "Coded By NeB" "386" "coprocessor" "DOS 2.10" "VGA" "MCGA" \
                 "PC speaker" "DOSBox" "MOUNT C"; do
     grep -q "$wanted" "$drive/nfo.utf8" || fail "DL07.NFO does not mention \"$wanted\""

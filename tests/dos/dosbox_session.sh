@@ -7,7 +7,7 @@
 #   dosbox_session.sh [options] <directory>
 #     --machine svga_s3|ega    DOSBox machine type (svga_s3)
 #     --seconds N              time allowed (120)
-#     --cycles N               instructions per emulated millisecond (30000)
+#     --cycles N               instructions per emulated millisecond (3000)
 #     --frames                 <directory>.session/frames/NNNN.png and frames.tsv:
 #                              the window on a virtual X display, shot whenever
 #                              it can be (a dozen times a second), each picture
@@ -32,7 +32,7 @@
 # (PAUSE) until the capture has begun, and the key that ends the pause is
 # read by PAUSE, not left for the batch file's programs.
 set -euo pipefail
-machine=svga_s3 allowed=120 cycles=30000 frames=0 sound=0 keys=() drive=""
+machine=svga_s3 allowed=120 cycles=3000 frames=0 sound=0 keys=() drive=""
 while [ $# -gt 0 ]; do
   case $1 in
     --machine) machine=$2; shift ;;
@@ -166,12 +166,12 @@ if [ "$watched" = 1 ]; then
         last=$sum
         name=$(printf '%04d.png' "$count")
         count=$((count + 1))
-        size=$(identify -format "%w %h" "$shot" | tr ' ' '\t')
+        size=$(timeout 10 identify -format "%w %h" "$shot" | tr ' ' '\t')
         [ "$frames" = 1 ] && { cp "$shot" "$state/frames/$name"; echo -e "$name\t$now\t-\t$size" >> "$state/frames.tsv"; }
         for key in ${keys[@]+"${keys[@]}"}; do
           when=${key%%:*}
           if [[ $when == rgb=* ]] && [ -z "${due[$key]:-}" ] &&
-             convert "$shot" -format %c histogram:info:- | grep -qi "#${when:4:6} "; then
+             timeout 10 convert "$shot" -format %c histogram:info:- | grep -qi "#${when:4:6} "; then
             wait_ms=$(awk -v s="${when#*+}" 'BEGIN { printf "%d", s * 1000 }')
             due[$key]=$((now + wait_ms))
           fi
