@@ -108,7 +108,7 @@ if [ "$watched" = 1 ]; then
     export DISPLAY=$DOSBOX_DISPLAY
   else
     command -v Xvfb > /dev/null || { echo "dosbox_session: Xvfb is not installed" >&2; exit 77; }
-    Xvfb -displayfd 5 -screen 0 800x600x24 -nolisten tcp 5> "$state/display" 2> /dev/null &
+    Xvfb -displayfd 5 -noreset -screen 0 800x600x24 -nolisten tcp 5> "$state/display" 2> /dev/null &
     children+=($!)
     for _ in $(seq 100); do [ -s "$state/display" ] && break; sleep 0.1; done
     [ -s "$state/display" ] || { echo "dosbox_session: Xvfb did not start" >&2; exit 1; }

@@ -27,7 +27,7 @@ fail() { echo "failed: $*"; exit 1; }
 
 if [ "$mode" = window ]; then
     command -v Xvfb >/dev/null || fail "Xvfb is not installed"
-    Xvfb -displayfd 5 -screen 0 1600x1200x24 -nolisten tcp 5>"$scratch/display" 2>/dev/null &
+    Xvfb -displayfd 5 -noreset -screen 0 1600x1200x24 -nolisten tcp 5>"$scratch/display" 2>/dev/null &
     xvfb_pid=$!
     for _ in $(seq 100); do [ -s "$scratch/display" ] && break; sleep 0.1; done
     [ -s "$scratch/display" ] || fail "Xvfb did not start"

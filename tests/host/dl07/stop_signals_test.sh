@@ -29,7 +29,9 @@ if [ "$mode" = window ]; then
         command -v "$needed" >/dev/null || { echo "skipped: $needed is not installed"; exit 77; }
     done
     rm -f "$out/display"
-    Xvfb -displayfd 5 -screen 0 1280x1024x24 -nolisten tcp 5>"$out/display" 2>"$out/xvfb.log" &
+    # -noreset: by default Xvfb starts afresh whenever its last client has
+    # gone, and a run that connects in that moment is refused.
+    Xvfb -displayfd 5 -noreset -screen 0 1280x1024x24 -nolisten tcp 5>"$out/display" 2>"$out/xvfb.log" &
     xvfb_pid=$!
     for _ in $(seq 100); do [ -s "$out/display" ] && break; sleep 0.1; done
     [ -s "$out/display" ] || fail "Xvfb did not start: $(cat "$out/xvfb.log")"
