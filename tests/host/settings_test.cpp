@@ -2,21 +2,13 @@
 
 #include <gtest/gtest.h>
 
-#include <map>
+#include "support/fake_environment.h"
 
 namespace {
 
 using host::Settings;
 
-struct Environment {
-    std::map<std::string, std::string> values;
-    host::Lookup lookup() const {
-        return [this](const char* name) -> const char* {
-            auto it = values.find(name);
-            return it == values.end() ? nullptr : it->second.c_str();
-        };
-    }
-};
+using Environment = FakeEnvironment;
 
 TEST(Settings, DefaultsWithoutAnySetting) {
     Environment env;

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <map>
 
+#include "support/fake_environment.h"
 #include "version.h"
 #include "vpc/machine.h"
 
@@ -175,15 +176,7 @@ TEST(CommandLine, VersionIsTheProjectsOwn) { EXPECT_EQ(capture::version_text(), 
 
 // --- the environment -----------------------------------------------------
 
-struct Environment {
-    std::map<std::string, std::string> values;
-    host::Lookup lookup() const {
-        return [this](const char* name) -> const char* {
-            auto it = values.find(name);
-            return it == values.end() ? nullptr : it->second.c_str();
-        };
-    }
-};
+using Environment = FakeEnvironment;
 
 TEST(Environment, SettingsFillWhatTheCommandLineLeftOpen) {
     Environment env{{{"DL07_TIME", "07:30:00.00"}, {"DL07_SPEAKER", "raw"}}};

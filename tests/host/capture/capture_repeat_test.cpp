@@ -3,23 +3,10 @@
 #include <gtest/gtest.h>
 
 #include "capture_support.h"
+#include "captured_files.h"
 
 namespace capture_test {
 namespace {
-
-struct Files {
-    std::vector<uint8_t> wav, title, credits;
-};
-
-Files capture_files(const std::vector<std::string>& options) {
-    TempDir out;
-    std::vector<std::string> arguments = options;
-    arguments.push_back("--no-video");
-    arguments.push_back(out.path());
-    Outcome run = run_capture(arguments);
-    EXPECT_EQ(run.exit_code, 0) << run.err;
-    return {read_bytes(out / "dl07.wav"), read_bytes(out / "title.png"), read_bytes(out / "credits.png")};
-}
 
 double seconds_of(const std::vector<uint8_t>& wav) {
     std::string error;
@@ -30,7 +17,7 @@ double seconds_of(const std::vector<uint8_t>& wav) {
 
 TEST(CaptureRepeat, SameOptionsGiveTheSameBytes) {
     const std::vector<std::string> options = {"--time", "07:30:15.42", "--key-at", "13.5", "--scale", "2"};
-    Files first = capture_files(options), second = capture_files(options);
+    CapturedFiles first = capture_without_video(options), second = capture_without_video(options);
     ASSERT_FALSE(first.wav.empty());
     ASSERT_FALSE(first.title.empty());
     ASSERT_FALSE(first.credits.empty());
@@ -40,7 +27,7 @@ TEST(CaptureRepeat, SameOptionsGiveTheSameBytes) {
 }
 
 TEST(CaptureRepeat, AnotherClockReadingGivesAnotherTitle) {
-    Files midnight = capture_files({"--time", "00:00:00.00"}), noon = capture_files({"--time", "12:00:00.00"});
+    CapturedFiles midnight = capture_without_video({"--time", "00:00:00.00"}), noon = capture_without_video({"--time", "12:00:00.00"});
     EXPECT_FALSE(midnight.title == noon.title);
     EXPECT_TRUE(midnight.wav == noon.wav) << "the clock picks a colour, not the tune";
 }
@@ -55,8 +42,8 @@ class KeyPress : public ::testing::TestWithParam<KeyCase> {};
 // The credits hold (about 13.1 to 15.0 s into the run) is the only moment a
 // key changes anything; the hold lasts about two seconds.
 TEST_P(KeyPress, EndsTheCreditsHoldOnlyWhileItLasts) {
-    static const double unpressed = seconds_of(capture_files({}).wav);
-    double pressed = seconds_of(capture_files({"--key-at", GetParam().key_at}).wav);
+    static const double unpressed = seconds_of(capture_without_video({}).wav);
+    double pressed = seconds_of(capture_without_video({"--key-at", GetParam().key_at}).wav);
     EXPECT_GE(unpressed - pressed, GetParam().min_shortening);
     EXPECT_LE(unpressed - pressed, GetParam().max_shortening);
 }

@@ -7,6 +7,7 @@
 #include <set>
 
 #include "capture_support.h"
+#include "captured_files.h"
 
 namespace capture_test {
 namespace {
@@ -29,33 +30,14 @@ struct Stills {
     Image title, credits;
 };
 
-struct StillBytes {
-    std::vector<uint8_t> title, credits;
-};
-
-StillBytes capture_still_bytes(const std::vector<std::string>& options) {
-    TempDir out;
-    std::vector<std::string> arguments = options;
-    arguments.push_back("--no-video");
-    arguments.push_back(out.path());
-    Outcome run = run_capture(arguments);
-    EXPECT_EQ(run.exit_code, 0) << run.err;
-    return {read_bytes(out / "title.png"), read_bytes(out / "credits.png")};
-}
-
 Stills capture_stills(const std::vector<std::string>& options) {
-    TempDir out;
-    std::vector<std::string> arguments = options;
-    arguments.push_back("--no-video");
-    arguments.push_back(out.path());
-    Outcome run = run_capture(arguments);
-    EXPECT_EQ(run.exit_code, 0) << run.err;
-    EXPECT_EQ(run.err, "") << "a capture off the terminal prints nothing but errors";
+    CapturedFiles files = capture_without_video(options);
+    EXPECT_EQ(files.err, "") << "a capture off the terminal prints nothing but errors";
     std::string error;
     Stills stills;
-    stills.title = decode_png(read_bytes(out / "title.png"), error);
+    stills.title = decode_png(files.title, error);
     EXPECT_EQ(error, "") << "title.png";
-    stills.credits = decode_png(read_bytes(out / "credits.png"), error);
+    stills.credits = decode_png(files.credits, error);
     EXPECT_EQ(error, "") << "credits.png";
     return stills;
 }
@@ -165,7 +147,7 @@ std::vector<uint8_t> without_phys(const std::vector<uint8_t>& png) {
 TEST(StillAspect, SquareLeavesTheShapeOutAndChangesNothingElse) {
     Stills square = capture_stills({"--aspect", "square"});
     for (const Image* still : {&square.title, &square.credits}) EXPECT_EQ(still->per_unit_x, 0u) << "a pHYs chunk";
-    StillBytes four_by_three = capture_still_bytes({}), square_bytes = capture_still_bytes({"--aspect", "square"});
+    CapturedFiles four_by_three = capture_without_video({}), square_bytes = capture_without_video({"--aspect", "square"});
     EXPECT_NE(four_by_three.title, square_bytes.title);
     EXPECT_EQ(without_phys(four_by_three.title), square_bytes.title);
     EXPECT_EQ(without_phys(four_by_three.credits), square_bytes.credits);
