@@ -110,11 +110,21 @@ void Machine::set_mode(uint8_t mode) {
     clear_for_mode();
     mode_history_.push_back(mode);
     mode_change_clocks_.push_back(now_);
+    ++display_changes_;
+}
+
+void Machine::set_cursor_shape(uint16_t shape) {
+    if (shape == cursor_shape_) return;
+    cursor_shape_ = shape;
+    ++display_changes_;
 }
 
 void Machine::set_cursor_position(uint8_t row, uint8_t column) {
-    cursor_row_ = std::min<int>(row, 24);
-    cursor_column_ = std::min<int>(column, columns_ - 1);
+    int new_row = std::min<int>(row, 24), new_column = std::min<int>(column, columns_ - 1);
+    if (new_row == cursor_row_ && new_column == cursor_column_) return;
+    cursor_row_ = new_row;
+    cursor_column_ = new_column;
+    ++display_changes_;
 }
 
 uint16_t Machine::read_cell(uint16_t index) const {
@@ -122,11 +132,15 @@ uint16_t Machine::read_cell(uint16_t index) const {
 }
 
 void Machine::write_cell(uint16_t index, uint16_t cell) {
-    if (is_text_mode() && index < columns_ * 25) text_[index] = cell;
+    if (!is_text_mode() || index >= columns_ * 25 || text_[index] == cell) return;
+    text_[index] = cell;
+    ++display_changes_;
 }
 
 void Machine::write_pixel(uint16_t offset, uint8_t colour) {
-    if (mode_ == 0x13 && offset < framebuffer_.size()) framebuffer_[offset] = colour;
+    if (mode_ != 0x13 || offset >= framebuffer_.size() || framebuffer_[offset] == colour) return;
+    framebuffer_[offset] = colour;
+    ++display_changes_;
 }
 
 uint8_t Machine::read_pixel(uint16_t offset) const {
@@ -138,7 +152,10 @@ void Machine::set_dac(uint8_t index, uint8_t red, uint8_t green, uint8_t blue) {
     // is on screen for at least one whole frame, on every host.
     uint64_t frame = retraces_ + 1;
     while (retraces_ < frame) advance_to_next_event();
-    dac_[index] = {static_cast<uint8_t>(red & 63), static_cast<uint8_t>(green & 63), static_cast<uint8_t>(blue & 63)};
+    Rgb value{static_cast<uint8_t>(red & 63), static_cast<uint8_t>(green & 63), static_cast<uint8_t>(blue & 63)};
+    Rgb& entry = dac_[index];
+    if (entry.red != value.red || entry.green != value.green || entry.blue != value.blue) ++display_changes_;
+    entry = value;
     dac_writes_.push_back({now_, index, dac_[index].red, dac_[index].green, dac_[index].blue});
 }
 
@@ -148,20 +165,25 @@ void Machine::teletype(uint8_t character) {
         uint16_t fill = static_cast<uint16_t>(0x20 | (text_[cursor_row_ * columns_ + cursor_column_] & 0xFF00));
         std::copy(text_.begin() + columns_, text_.begin() + columns_ * 25, text_.begin());
         std::fill(text_.begin() + columns_ * 24, text_.begin() + columns_ * 25, fill);
+        ++display_changes_;
     };
+    auto moved = [this] { ++display_changes_; };
     switch (character) {
-    case '\r': cursor_column_ = 0; return;
+    case '\r': cursor_column_ = 0; moved(); return;
     case '\n':
         if (cursor_row_ == 24) scroll(); else ++cursor_row_;
+        moved();
         return;
     case '\b':
         if (cursor_column_ > 0) --cursor_column_;
+        moved();
         return;
     case '\a': return;
     default: break;
     }
     uint16_t& cell = text_[cursor_row_ * columns_ + cursor_column_];
     cell = static_cast<uint16_t>((cell & 0xFF00) | character);
+    moved();
     if (++cursor_column_ == columns_) {
         cursor_column_ = 0;
         if (cursor_row_ == 24) scroll(); else ++cursor_row_;
@@ -230,7 +252,9 @@ void Machine::write_stdout(const uint8_t* bytes, uint16_t length) {
 void Machine::flush_keyboard_and_wait_key() {
     key_buffer_.clear();
     interrupts_enabled_ = true;
+    waiting_for_key_ = true;
     while (key_buffer_.empty()) advance_to_next_event();
+    waiting_for_key_ = false;
     key_buffer_.erase(key_buffer_.begin());
 }
 

@@ -137,6 +137,14 @@ public:
     bool break_checking() const { return break_checking_; }
     bool speaker_on() const { return speaker_gate_; }
     uint64_t retraces() const { return retraces_; }
+    uint64_t next_retrace_clock() const { return retrace_clock(retraces_ + 1); }
+    // Counts the changes to what a monitor shows (the mode, text memory, the
+    // cursor, the frame buffer, the DAC): a front end that saw the same count
+    // at the last retrace has nothing new to show but blinking.
+    uint64_t display_changes() const { return display_changes_; }
+    // Whether a key going down now can make a difference to the program: a
+    // keyboard hook is in or the program waits for a key.
+    bool listening_for_keys() const { return keyboard_hook_ != nullptr || waiting_for_key_; }
     const Setup& setup() const { return setup_; }
 
     // --- the PC as the program reaches it (through pc::) -----------------
@@ -145,7 +153,7 @@ public:
     void disable_interrupts() { interrupts_enabled_ = false; }
     void enable_interrupts() { interrupts_enabled_ = true; }
     void set_mode(uint8_t mode);
-    void set_cursor_shape(uint16_t shape) { cursor_shape_ = shape; }
+    void set_cursor_shape(uint16_t shape);
     void set_cursor_position(uint8_t row, uint8_t column);
     uint16_t read_cell(uint16_t index) const;
     void write_cell(uint16_t index, uint16_t cell);
@@ -196,6 +204,7 @@ private:
     uint16_t cursor_shape_ = 0x0607;
     int cursor_row_ = 0, cursor_column_ = 0;
     uint64_t retraces_ = 0;
+    uint64_t display_changes_ = 0;
 
     uint32_t channel0_period_ = normal_timer_period;
     uint64_t next_timer_irq_ = normal_timer_period;
@@ -214,6 +223,7 @@ private:
     size_t next_key_ = 0;
     pc::keyboard::Hook keyboard_hook_ = nullptr;
     std::vector<BufferedKey> key_buffer_;
+    bool waiting_for_key_ = false;
 
     bool break_checking_ = false;
     int failing_allocations_ = 0;

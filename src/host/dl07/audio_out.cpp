@@ -14,11 +14,13 @@ namespace host {
 namespace {
 
 constexpr int output_rate = 48000;
-// About 5 ms a buffer: short enough for a small delay, long enough that
-// the device is fed without gaps.
-constexpr int wanted_buffer_samples = 256;
-// Margin for the run's thread to reach a change after its wall-clock time.
-constexpr int64_t render_margin_ms = 6;
+// About 21 ms a buffer: each one wakes the sound thread, and at this size
+// those wakes cost little while the delay stays far below what an ear or
+// an eye notices between picture and sound.
+constexpr int wanted_buffer_samples = 1024;
+// Margin for the run's thread to reach a change after its wall-clock time:
+// with nothing new to show it may fall a frame (14.3 ms) behind.
+constexpr int64_t render_margin_ms = 21;
 // How long the device may wait for the run before sound goes on with what is known.
 constexpr auto longest_wait = std::chrono::milliseconds(50);
 // The device falling this far behind (a stall) makes it jump ahead.
@@ -111,6 +113,13 @@ void AudioOut::run_halted(uint64_t now, uint64_t until) {
     std::lock_guard<std::mutex> lock(mutex_);
     halted_at_ = now;
     halted_until_ = until;
+    changed_.notify_one();
+}
+
+void AudioOut::clock_moved(const LiveClock& clock) {
+    if (device_ == 0) return;
+    std::lock_guard<std::mutex> lock(mutex_);
+    clock_ = clock;
     changed_.notify_one();
 }
 

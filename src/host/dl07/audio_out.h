@@ -42,6 +42,8 @@ public:
     void run_halted(uint64_t now, uint64_t until);
     // The run is over: nothing more will change.
     void run_ended();
+    // The run's wall clock was set again (after a stop): the sound follows it.
+    void clock_moved(const LiveClock& clock);
 
 private:
     static void fill(void* self, Uint8* stream, int bytes);

@@ -1,7 +1,7 @@
-// No picture at all: the run keeps its real timing.
+// No picture at all: the run keeps its real timing, and with nothing to show
+// and no keyboard it wakes only for its outputs.
 #pragma once
 #include "host/frontend.h"
-#include "host/live_clock.h"
 
 namespace host {
 
@@ -9,11 +9,6 @@ class HeadlessFrontend : public Frontend {
 public:
     bool open(std::string&) override { return true; }
     void close() override {}
-    void pace(vpc::Machine& machine, uint64_t clock) override;
-
-private:
-    LiveClock clock_;
-    bool started_ = false;
 };
 
 }  // namespace host

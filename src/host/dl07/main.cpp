@@ -16,6 +16,7 @@
 #include "host/dl07/console_handles.h"
 #include "host/dl07/headless_frontend.h"
 #include "host/dl07/live_run.h"
+#include "host/dl07/stop_signals.h"
 #include "host/frontend.h"
 #include "host/settings.h"
 #include "host/terminal/frontend.h"
@@ -67,6 +68,10 @@ int main(int argc, char** argv) {
     host::CommandLine command = host::read_command_line(argc, argv);
     if (command.request != host::CommandRequest::run) return host::answer_command_line(command);
 
+    // The stop signals are dl07's own to serve in every front end; SDL would
+    // turn them into a quit event that only a window reads.
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    host::catch_stop_signals();
     host::Settings settings;
     std::string error;
     if (!host::read_settings([](const char* name) { return static_cast<const char*>(std::getenv(name)); }, settings,
@@ -99,9 +104,11 @@ int main(int argc, char** argv) {
     vpc::Machine machine(setup);
     machine.set_observer(&live);
     vpc::RunResult result = machine.run([] { intro_main(); });
+    live.finish(machine);
     audio.close();
     video->close();
     SDL_Quit();
+    if (int signal_number = host::stop_signal_received()) host::end_by_signal(signal_number);
     if (result.outcome != vpc::Outcome::exited) {
         std::fprintf(stderr, "dl07: the run stopped: %s\n", result.fault.c_str());
         return exit_run_stopped;

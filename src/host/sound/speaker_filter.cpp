@@ -7,11 +7,27 @@ namespace host {
 namespace {
 
 // The cone gives little below ~120 Hz, and the top rolls off gently from ~5.5 kHz.
-constexpr double speaker_high_pass_hz = 120;
 constexpr double speaker_high_pass_q = 0.707;
-constexpr double speaker_low_pass_hz = 5500;
 constexpr double speaker_low_pass_q = 0.6;
 constexpr double dc_blocker_hz = 10;
+// Far below the smallest step of a 16-bit or even a 24-bit sample.
+constexpr double resting_level = 1e-10;
+// How often, in samples, a silent filter looks whether it has died away.
+constexpr uint64_t settle_interval = 64;
+
+// Where a second-order low or high pass of quality `q` has its centre so
+// that it is 3 dB down at `corner_hz`. Only at q = 1/sqrt(2) are the two
+// the same: a gentler q is 3 dB down below its centre on a low pass, and
+// above it on a high pass. The corner is found on the analog prototype
+// 1 / (s^2 + s/q + 1), whose response is 3 dB down where
+// w^2 = (2 - 1/q^2 + sqrt((2 - 1/q^2)^2 + 4)) / 2, and carried over the
+// bilinear transform's frequency warping.
+double centre_for_corner(double rate, double corner_hz, double q, bool high) {
+    double k = 2 - 1 / (q * q);
+    double prototype_corner = std::sqrt((k + std::sqrt(k * k + 4)) / 2);
+    if (high) prototype_corner = 1 / prototype_corner;
+    return rate / M_PI * std::atan(std::tan(M_PI * corner_hz / rate) / prototype_corner);
+}
 
 // Second-order sections after the audio cookbook's bilinear designs.
 void design(double* b, double* a, double rate, double hz, double q, bool high) {
@@ -31,31 +47,48 @@ void design(double* b, double* a, double rate, double hz, double q, bool high) {
 
 }  // namespace
 
-double SpeakerFilter::Biquad::step(double x) {
-    double y = b0 * x + b1 * x1 + b2 * x2 - a1 * y1 - a2 * y2;
-    x2 = x1;
-    x1 = x;
-    y2 = y1;
-    y1 = y;
-    return y;
-}
-
 SpeakerFilter::SpeakerFilter(int sample_rate) {
     double rate = sample_rate;
     double b[3], a[2];
-    design(b, a, rate, speaker_high_pass_hz, speaker_high_pass_q, true);
-    high_pass_ = {b[0], b[1], b[2], a[0], a[1]};
-    design(b, a, rate, speaker_low_pass_hz, speaker_low_pass_q, false);
-    low_pass_ = {b[0], b[1], b[2], a[0], a[1]};
+    design(b, a, rate, centre_for_corner(rate, low_corner_hz, speaker_high_pass_q, true), speaker_high_pass_q, true);
+    state_.high_pass = {b[0], b[1], b[2], a[0], a[1]};
+    design(b, a, rate, centre_for_corner(rate, high_corner_hz, speaker_low_pass_q, false), speaker_low_pass_q, false);
+    state_.low_pass = {b[0], b[1], b[2], a[0], a[1]};
     dc_pole_ = std::exp(-2 * M_PI * dc_blocker_hz / rate);
 }
 
-double SpeakerFilter::step(double x) {
-    double y = low_pass_.step(high_pass_.step(x));
-    double blocked = y - dc_x1_ + dc_pole_ * dc_y1_;
-    dc_x1_ = y;
-    dc_y1_ = blocked;
-    return blocked;
+void SpeakerFilter::run(double* samples, size_t count, double gain, uint64_t first) {
+    // The state stays in a local for the whole block: kept in the object,
+    // each sample would wait on the stores of the one before.
+    State state = state_;
+    const double pole = dc_pole_;
+    for (size_t i = 0; i < count; ++i) {
+        double x = samples[i] * gain;
+        if (x == 0 && (first + i) % settle_interval == 0) settle(state);
+        double y = state.low_pass.step(state.high_pass.step(x));
+        double blocked = y - state.dc_x1 + pole * state.dc_y1;
+        state.dc_x1 = y;
+        state.dc_y1 = blocked;
+        samples[i] = blocked;
+    }
+    state_ = state;
+}
+
+void SpeakerFilter::settle(State& s) {
+    const double values[] = {s.high_pass.x1, s.high_pass.x2, s.high_pass.y1, s.high_pass.y2, s.low_pass.x1,
+                             s.low_pass.x2,  s.low_pass.y1,  s.low_pass.y2,  s.dc_x1,        s.dc_y1};
+    for (double v : values)
+        if (std::fabs(v) >= resting_level) return;
+    s.high_pass.x1 = s.high_pass.x2 = s.high_pass.y1 = s.high_pass.y2 = 0;
+    s.low_pass.x1 = s.low_pass.x2 = s.low_pass.y1 = s.low_pass.y2 = 0;
+    s.dc_x1 = s.dc_y1 = 0;
+}
+
+bool SpeakerFilter::at_rest() const {
+    const State& s = state_;
+    return s.high_pass.x1 == 0 && s.high_pass.x2 == 0 && s.high_pass.y1 == 0 && s.high_pass.y2 == 0 &&
+           s.low_pass.x1 == 0 && s.low_pass.x2 == 0 && s.low_pass.y1 == 0 && s.low_pass.y2 == 0 && s.dc_x1 == 0 &&
+           s.dc_y1 == 0;
 }
 
 }  // namespace host

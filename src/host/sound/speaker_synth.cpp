@@ -13,11 +13,25 @@ SpeakerSynth::SpeakerSynth(const SynthOptions& options)
 void SpeakerSynth::render(float* out, size_t count) {
     wave_.edges_before(steps_.clock_needed_for(count),
                        [this](uint64_t clock, double delta) { steps_.add_step(clock, delta); });
-    steps_.read_samples_into(count, [&](double level) {
-        double value = level * amplitude;
-        if (options_.speaker_filter) value = filter_.step(value);
-        *out++ = static_cast<float>(std::clamp(value, -1.0, 1.0));
-    });
+    if (levels_.size() < count) levels_.resize(count);
+    uint64_t first = steps_.samples_read();
+    bool steady = steps_.read_samples(levels_.data(), count);
+    auto sample = [](double value) { return static_cast<float>(std::clamp(value, -1.0, 1.0)); };
+    if (!options_.speaker_filter) {
+        if (steady) {
+            std::fill(out, out + count, sample(levels_[0] * amplitude));
+            return;
+        }
+        for (size_t i = 0; i < count; ++i) out[i] = sample(levels_[i] * amplitude);
+        return;
+    }
+    // A silent speaker through a filter at rest is silence, sample for sample.
+    if (steady && levels_[0] == 0 && filter_.at_rest()) {
+        std::fill(out, out + count, 0.0f);
+        return;
+    }
+    filter_.run(levels_.data(), count, amplitude, first);
+    for (size_t i = 0; i < count; ++i) out[i] = sample(levels_[i]);
 }
 
 std::vector<float> render_speaker_timeline(const std::vector<vpc::SpeakerChange>& timeline, uint64_t end_clock,

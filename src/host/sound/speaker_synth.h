@@ -48,6 +48,7 @@ private:
     SquareWave wave_;
     StepBuffer steps_;
     SpeakerFilter filter_;
+    std::vector<double> levels_;  // one block of the speaker's level, then of the sound
 };
 
 // A whole timeline from clock 0 up to `end_clock`.

@@ -95,8 +95,26 @@ void StepBuffer::add_step(uint64_t clock, double delta) {
     }
 }
 
-void StepBuffer::read_samples(double* levels, size_t count) {
-    read_samples_into(count, [&levels](double level) { *levels++ = level; });
+bool StepBuffer::read_samples(double* levels, size_t count) {
+    if (steps_.size() < count) steps_.resize(count, 0.0);
+    bool steady = true;
+    for (size_t i = 0; i < count; ++i) {
+        double step = steps_[i];
+        if (step != 0) {
+            level_ += step;
+            settled_ = steady = false;
+        } else if (!settled_) {
+            // Steps go between whole levels, and each one's weights add up to
+            // it only within rounding: once they have all passed, the level is
+            // made whole again, so that a silence is exactly silent.
+            settled_ = true;
+            double whole = std::round(level_);
+            if (std::fabs(level_ - whole) < 1e-9) level_ = whole;
+        }
+        levels[i] = level_;
+    }
+    drop_read(count);
+    return steady;
 }
 
 void StepBuffer::drop_read(size_t count) {

@@ -26,11 +26,9 @@ public:
     // samples can be read exactly.
     uint64_t clock_needed_for(size_t count) const;
     // The level at the next `count` samples; sample n stands at
-    // n / sample_rate seconds.
-    void read_samples(double* levels, size_t count);
-    // The same, each level as a callback gets it (no buffer in between).
-    template <typename Sink>
-    void read_samples_into(size_t count, Sink&& sink);
+    // n / sample_rate seconds. True when no step falls on any of them: the
+    // level is the same throughout.
+    bool read_samples(double* levels, size_t count);
 
     uint64_t samples_read() const { return position_; }
     int sample_rate() const { return sample_rate_; }
@@ -44,16 +42,7 @@ private:
     uint64_t position_ = 0;      // next sample to come out
     std::vector<double> steps_;  // step weights on samples position_, position_ + 1, ...
     double level_ = 0;           // sum of all steps up to position_
+    bool settled_ = true;        // no step has fallen since the level was last made whole
 };
-
-template <typename Sink>
-void StepBuffer::read_samples_into(size_t count, Sink&& sink) {
-    if (steps_.size() < count) steps_.resize(count, 0.0);
-    for (size_t i = 0; i < count; ++i) {
-        level_ += steps_[i];
-        sink(level_);
-    }
-    drop_read(count);
-}
 
 }  // namespace host

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "host/live_clock.h"
+#include "host/terminal/charset.h"
 #include "host/terminal/colour.h"
 #include "host/terminal/keys.h"
 #include "host/terminal/painter.h"
@@ -28,9 +28,6 @@ constexpr int least_rows = 24;
 // every listener.
 constexpr uint8_t noticed_scancode = 0x39;
 constexpr uint8_t noticed_ascii = ' ';
-
-// Short enough that a key or a resize is served within a frame.
-constexpr std::chrono::milliseconds longest_sleep(5);
 
 std::string too_small_message(TerminalSize size) {
     const std::string sentences[] = {
@@ -67,7 +64,10 @@ std::string too_small_message(TerminalSize size) {
 
 class TerminalFrontend final : public Frontend {
 public:
-    TerminalFrontend() : colours_(colour_depth_from(getenv("COLORTERM"), getenv("TERM"))), composer_(colours_) {}
+    TerminalFrontend()
+        : colours_(colour_depth_from(getenv("COLORTERM"), getenv("TERM"))),
+          composer_(colours_),
+          painter_(locale_charset()) {}
     ~TerminalFrontend() override { close(); }
 
     bool open(std::string& error) override {
@@ -79,43 +79,58 @@ public:
 
     void close() override { tty_.close(); }
 
-    void pace(vpc::Machine& machine, uint64_t clock) override {
-        if (!clock_started_) {
-            clock_.resync(machine.now());
-            clock_started_ = true;
-        }
-        for (;;) {
-            if (serve(machine)) return;  // a key went in: the machine looks at its events again
-            if (clock_.wait_until(clock, longest_sleep)) return;
-        }
-    }
-
     void retrace(vpc::Machine& machine) override {
-        if (drawing_) paint(machine);
+        if (!tty_.is_open() || (composed_ && machine.display_changes() == seen_changes_)) return;
+        composer_.compose(machine, picture_);
+        seen_changes_ = machine.display_changes();
+        composed_ = true;
+        if (drawing_) paint();
     }
 
-private:
-    // Signals and keys that came in since the last look; true if a key went
-    // down and was handed to the machine.
-    bool serve(vpc::Machine& machine) {
-        if (!tty_.is_open()) return false;
+protected:
+    // The keys wait unread in the terminal's input queue for the shell, so
+    // once one is typed the terminal stays readable and cannot be waited on:
+    // the run then looks at the queue at every retrace. While the queue is
+    // empty, the terminal becoming readable wakes the run for a key.
+    Meet meet_retrace(const vpc::Machine& machine) const override {
+        if (!tty_.is_open()) return Meet::any_time;
+        if (!composed_ || machine.display_changes() != seen_changes_) return Meet::on_time;
+        if (!machine.listening_for_keys()) return Meet::any_time;
+        return waits_for_keys() ? Meet::frame_late : Meet::on_time;
+    }
+    int input_fd() const override { return waits_for_keys() ? tty_.fd() : -1; }
+
+    // Signals and keys that came in since the last look.
+    Served serve(vpc::Machine& machine, uint64_t wall, bool input_ready) override {
+        Served served;
+        if (!tty_.is_open()) return served;
         bool redraw = false;
         if (tty_.take_resumed()) {
             tty_.retake();
             keys_.rebase();
-            clock_.resync(machine.now());  // the time stopped is not made up for
+            served.clock_stopped = true;
             redraw = true;
         }
         if (tty_.take_resized()) redraw = true;
         if (redraw) {
             begin_drawing();
-            if (drawing_) paint(machine);
+            if (drawing_ && composed_) paint();
         }
-        if (!keys_.key_went_down()) return false;
-        machine.press(machine.now(), noticed_scancode, noticed_ascii);
-        return true;
+        if (!keys_.key_went_down()) {
+            // Readable with nothing to read: the terminal has hung up.
+            if (input_ready && keys_.queue_was_empty()) hung_up_ = true;
+            return served;
+        }
+        // A key that woke the run came now; one found by looking came while
+        // the machine ran up to this retrace.
+        machine.press(input_ready ? std::max(machine.now(), wall) : machine.now(), noticed_scancode, noticed_ascii);
+        served.key = true;
+        return served;
     }
 
+    bool waits_for_keys() const { return tty_.is_open() && keys_.queue_was_empty() && !hung_up_; }
+
+private:
     // Clears the terminal for a fresh picture, or explains why none fits.
     void begin_drawing() {
         TerminalSize size = tty_.size();
@@ -129,8 +144,7 @@ private:
         tty_.write_all(out);
     }
 
-    void paint(vpc::Machine& machine) {
-        composer_.compose(machine, picture_);
+    void paint() {
         frame_.clear();
         painter_.paint(picture_, frame_);
         if (!frame_.empty() && !tty_.write_all(frame_)) drawing_ = false;  // the terminal has gone
@@ -143,9 +157,10 @@ private:
     Painter painter_;
     Picture picture_{};
     std::string frame_;
-    LiveClock clock_;
-    bool clock_started_ = false;
+    bool composed_ = false;      // picture_ holds what the machine showed at the last change
+    uint64_t seen_changes_ = 0;  // the machine's display change count then
     bool drawing_ = false;
+    bool hung_up_ = false;
 };
 
 }  // namespace

@@ -19,6 +19,9 @@ public:
     // process read it), the smaller count becomes the one seen.
     bool key_went_down();
     size_t pending() const;
+    // Whether the input queue was empty at the last look: only then does
+    // the terminal becoming readable tell of a new key.
+    bool queue_was_empty() const { return seen_ == 0; }
 
 private:
     int fd_ = -1;

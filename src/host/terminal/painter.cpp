@@ -97,12 +97,13 @@ void Painter::paint(const Picture& next, std::string& out) {
                 bool fits = true;
                 for (int c = cursor_column_; c < column && fits; ++c) fits = pen_fits(next[row * picture_columns + c]);
                 if (fits)
-                    for (int c = cursor_column_; c < column; ++c) append_utf8(out, next[row * picture_columns + c].glyph);
+                    for (int c = cursor_column_; c < column; ++c)
+                        append_glyph(out, next[row * picture_columns + c].glyph, charset_);
                 if (fits) cursor_column_ = column;
             }
             move_to(row, column, out);
             set_pen(cell, out);
-            append_utf8(out, cell.glyph);
+            append_glyph(out, cell.glyph, charset_);
             shown_[row * picture_columns + column] = cell;
             // Autowrap is off, so the cursor stops in the last column.
             cursor_column_ = column + 1 < picture_columns ? column + 1 : -1;

@@ -3,12 +3,14 @@
 #pragma once
 #include <string>
 
+#include "host/terminal/charset.h"
 #include "host/terminal/picture.h"
 
 namespace host::terminal {
 
 class Painter {
 public:
+    explicit Painter(Charset charset = Charset::utf8) : charset_(charset) {}
     // The terminal is to be cleared in `background` and drawn afresh; `rows`
     // of the picture fit on it.
     void restart(std::string& out, TerminalColour background, int rows);
@@ -26,6 +28,7 @@ private:
     void set_pen(const TerminalCell& cell, std::string& out);
     void move_to(int row, int column, std::string& out);
 
+    Charset charset_;
     Picture shown_{};
     Pen pen_;
     int rows_ = 0;

@@ -17,7 +17,7 @@ TerminalCell normalised(TerminalCell cell) {
 
 TerminalCell blank_cell(TerminalColour background) { return {U' ', any_colour, background, false}; }
 
-void PictureComposer::compose(const vpc::Machine& machine, Picture& picture) const {
+void PictureComposer::compose(const vpc::Machine& machine, Picture& picture) {
     if (machine.is_text_mode())
         compose_text(machine, picture);
     else
@@ -41,10 +41,9 @@ void PictureComposer::compose_text(const vpc::Machine& machine, Picture& picture
     }
 }
 
-void PictureComposer::compose_graphics(const vpc::Machine& machine, Picture& picture) const {
-    const std::vector<uint8_t>& pixels = machine.framebuffer();
-    TerminalColour background = colours_.rgb(machine.dac(0));
-    picture.fill(blank_cell(colours_.text_colour(0)));
+void PictureComposer::read_shapes(const std::vector<uint8_t>& pixels) {
+    if (pixels == shaped_pixels_) return;
+    shaped_pixels_ = pixels;
     for (int row = 0; row < picture_rows; ++row) {
         for (int column = 0; column < 40; ++column) {
             CellPattern pattern = 0;
@@ -62,7 +61,26 @@ void PictureComposer::compose_graphics(const vpc::Machine& machine, Picture& pic
                     colour_count += pixel == colour ? 1 : -1;
                 }
             }
-            TerminalCell cell{glyphs_.character(pattern), colours_.rgb(machine.dac(colour)), background, false};
+            shapes_[static_cast<size_t>(row * 40 + column)] = {glyphs_.character(pattern), static_cast<uint8_t>(colour)};
+        }
+    }
+}
+
+void PictureComposer::compose_graphics(const vpc::Machine& machine, Picture& picture) {
+    read_shapes(machine.framebuffer());
+    TerminalColour background = colours_.rgb(machine.dac(0));
+    // Each palette entry is looked up once, however many cells it colours.
+    std::array<TerminalColour, 256> colour_of{};
+    std::array<bool, 256> looked_up{};
+    picture.fill(blank_cell(colours_.text_colour(0)));
+    for (int row = 0; row < picture_rows; ++row) {
+        for (int column = 0; column < 40; ++column) {
+            const CellShape& shape = shapes_[static_cast<size_t>(row * 40 + column)];
+            if (!looked_up[shape.colour]) {
+                looked_up[shape.colour] = true;
+                colour_of[shape.colour] = colours_.rgb(machine.dac(shape.colour));
+            }
+            TerminalCell cell{shape.glyph, colour_of[shape.colour], background, false};
             picture[row * picture_columns + narrow_screen_left + column] = normalised(cell);
         }
     }

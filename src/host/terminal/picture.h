@@ -34,14 +34,25 @@ TerminalCell blank_cell(TerminalColour background);
 class PictureComposer {
 public:
     explicit PictureComposer(const ColourMapper& colours) : colours_(colours) {}
-    void compose(const vpc::Machine& machine, Picture& picture) const;
+    void compose(const vpc::Machine& machine, Picture& picture);
 
 private:
+    // What the pixels of one 8x8 cell of the 256-colour mode show.
+    struct CellShape {
+        char32_t glyph;
+        uint8_t colour;  // palette index of the cell's lit pixels
+    };
     void compose_text(const vpc::Machine& machine, Picture& picture) const;
-    void compose_graphics(const vpc::Machine& machine, Picture& picture) const;
+    void compose_graphics(const vpc::Machine& machine, Picture& picture);
+    // Reads the cells' shapes from the frame buffer. A palette fade changes
+    // only the colours, so the shapes are read again only when the pixels
+    // changed.
+    void read_shapes(const std::vector<uint8_t>& pixels);
 
     const ColourMapper& colours_;
     GlyphMatcher glyphs_;
+    std::vector<uint8_t> shaped_pixels_;  // the frame buffer the shapes were read from
+    std::array<CellShape, 40 * picture_rows> shapes_{};
 };
 
 }  // namespace host::terminal

@@ -9,6 +9,8 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include "host/live_clock.h"
+
 namespace host::terminal {
 
 namespace {
@@ -86,11 +88,18 @@ void on_stop(int) {
     raise(SIGTSTP);  // stops here until continued
     sigaction(SIGTSTP, &ours, nullptr);
     resumed = 1;
+    wake_live_clock();
     errno = saved;
 }
 
-void on_continue(int) { resumed = 1; }
-void on_resize(int) { resized = 1; }
+void on_continue(int) {
+    resumed = 1;
+    wake_live_clock();
+}
+void on_resize(int) {
+    resized = 1;
+    wake_live_clock();
+}
 
 void install(int signal_number, void (*handler)(int), int flags, struct sigaction* previous) {
     struct sigaction action {};
@@ -108,8 +117,9 @@ void arm_handlers() {
     for (size_t i = 0; i < sizeof fatal_signals / sizeof fatal_signals[0]; ++i) {
         struct sigaction current {};
         sigaction(fatal_signals[i], nullptr, &current);
-        // A signal the caller ignores (nohup, a background job) stays ignored.
-        fatal_armed[i] = current.sa_handler != SIG_IGN;
+        // A signal the caller ignores (nohup, a background job) stays
+        // ignored, and one the program handles itself stays its own.
+        fatal_armed[i] = current.sa_handler == SIG_DFL;
         if (fatal_armed[i]) install(fatal_signals[i], on_fatal_signal, SA_RESETHAND | SA_NODEFER | SA_ONSTACK, &previous_fatal[i]);
     }
     install(SIGTSTP, on_stop, SA_RESTART | SA_NODEFER, &previous_stop);

@@ -1,11 +1,17 @@
 #include "host/window/frontend.h"
 
 #include <SDL.h>
+#include <SDL_syswm.h>
 
+#include <algorithm>
+#include <array>
 #include <cstdlib>
+#include <cstring>
 
-#include "host/window/keys.h"
 #include "host/picture/layout.h"
+#include "host/window/changed_bands.h"
+#include "host/window/keys.h"
+#include "pc/video.h"
 
 namespace host {
 
@@ -28,13 +34,22 @@ void initial_size(AspectChoice aspect, int& width, int& height) {
     }
 }
 
+const char* environment(const char* name) {
+    const char* value = std::getenv(name);
+    return value != nullptr && *value != '\0' ? value : nullptr;
+}
+
+// Where no display answers, SDL goes on to drivers that show nothing at
+// all; a window there is a run that no one sees.
+bool shows_nothing(const char* driver) {
+    for (const char* blind : {"offscreen", "dummy", "evdev"})
+        if (driver != nullptr && std::strcmp(driver, blind) == 0) return true;
+    return false;
+}
+
 }  // namespace
 
-bool display_announced() {
-    const char* x11 = std::getenv("DISPLAY");
-    const char* wayland = std::getenv("WAYLAND_DISPLAY");
-    return (x11 != nullptr && *x11 != '\0') || (wayland != nullptr && *wayland != '\0');
-}
+bool display_announced() { return environment("DISPLAY") != nullptr || environment("WAYLAND_DISPLAY") != nullptr; }
 
 WindowFrontend::WindowFrontend(AspectChoice aspect, ScalingChoice scaling) : aspect_(aspect), scaling_(scaling) {}
 
@@ -45,11 +60,7 @@ bool WindowFrontend::open(std::string& error) {
         error = "no display: neither DISPLAY nor WAYLAND_DISPLAY is set";
         return false;
     }
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-        error = std::string("the display cannot be opened: ") + SDL_GetError();
-        return false;
-    }
-    video_started_ = true;
+    if (!start_video(error)) return false;
     // X11 takes partial updates of the window's pixels straight from shared
     // memory; going through a GL texture instead redraws the whole window
     // each time, which costs a lot where GL is emulated on the CPU.
@@ -65,39 +76,82 @@ bool WindowFrontend::open(std::string& error) {
         return false;
     }
     SDL_SetWindowMinimumSize(window_, 160, 120);
+    SDL_SysWMinfo system{};
+    SDL_VERSION(&system.version);
+    display_fd_ = -1;
+    if (SDL_GetWindowWMInfo(window_, &system) == SDL_TRUE && system.subsystem == SDL_SYSWM_X11)
+        display_fd_ = ConnectionNumber(system.info.x11.display);
     redraw_ = true;
-    clock_.resync(0);
+    return true;
+}
+
+bool WindowFrontend::start_video(std::string& error) {
+    // The run reads keys, never text: the X input method's table of compose
+    // sequences, thousands of lines parsed at every start, stays empty.
+    setenv("XCOMPOSEFILE", "/dev/null", 0);
+    const char* x11 = environment("DISPLAY");
+    const char* wayland = environment("WAYLAND_DISPLAY");
+    const char* forced = environment("SDL_VIDEODRIVER");
+    // Only the display systems announced are tried, so that none but a
+    // real display can be taken.
+    if (forced == nullptr) {
+        std::string drivers = x11 != nullptr ? "x11" : "";
+        if (wayland != nullptr) drivers += drivers.empty() ? "wayland" : ",wayland";
+        SDL_SetHint(SDL_HINT_VIDEODRIVER, drivers.c_str());
+    }
+    std::string where;
+    if (x11 != nullptr) where = std::string("DISPLAY=") + x11;
+    if (wayland != nullptr) where += (where.empty() ? "WAYLAND_DISPLAY=" : ", WAYLAND_DISPLAY=") + std::string(wayland);
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+        error = "the display cannot be opened (" +
+                (forced != nullptr ? std::string("SDL_VIDEODRIVER=") + forced + ": " + SDL_GetError() : where) + ")";
+        return false;
+    }
+    video_started_ = true;
+    const char* driver = SDL_GetCurrentVideoDriver();
+    if (shows_nothing(driver)) {
+        error = std::string("SDL's ") + driver + " video driver shows no window";
+        close();
+        return false;
+    }
     return true;
 }
 
 void WindowFrontend::close() {
     if (window_ != nullptr) SDL_DestroyWindow(window_);
     window_ = nullptr;
+    display_fd_ = -1;
+    events_owed_ = false;
     output_.clear();
     output_width_ = output_height_ = 0;
     if (video_started_) SDL_QuitSubSystem(SDL_INIT_VIDEO);
     video_started_ = false;
 }
 
-void WindowFrontend::pace(vpc::Machine& machine, uint64_t clock) {
-    if (window_ == nullptr) return;
-    if (!pacing_started_) {
-        // Virtual time starts now, not when the window was made.
-        pacing_started_ = true;
-        clock_.resync(machine.now());
+Frontend::Meet WindowFrontend::meet_retrace(const vpc::Machine& machine) const {
+    if (window_ == nullptr) return Meet::any_time;
+    // Without the display's descriptor events are only seen by looking.
+    if (display_fd_ < 0 || picture_changes(machine, machine.retraces() + 1)) return Meet::on_time;
+    // A key wakes the run as it comes and reaches the machine at that time:
+    // the machine must only not have gone ahead of it.
+    return machine.listening_for_keys() ? Meet::frame_late : Meet::any_time;
+}
+
+Served WindowFrontend::serve(vpc::Machine& machine, uint64_t wall, bool input_ready) {
+    Served served;
+    if (window_ == nullptr) return served;
+    // Each look at an empty event queue is a round trip to the X server.
+    if (!input_ready && !events_owed_ && display_fd_ >= 0) return served;
+    events_owed_ = false;
+    wall_ = wall;
+    key_fed_ = false;
+    if (!handle_events(machine)) {
+        close();
+        closed_by_user_ = true;
+        return served;
     }
-    for (;;) {
-        if (!handle_events(machine)) {
-            close();
-            closed_by_user_ = true;
-            return;
-        }
-        if (key_fed_) {
-            key_fed_ = false;
-            return;
-        }
-        if (clock_.wait_until(clock)) return;
-    }
+    served.key = key_fed_;
+    return served;
 }
 
 bool WindowFrontend::handle_events(vpc::Machine& machine) {
@@ -145,7 +199,7 @@ void WindowFrontend::key_event(vpc::Machine& machine, bool down, int sdl_scancod
     PcKey key = pc_key(scancode, m);
     if (key.scancode == 0) return;
     // The key reaches the PC when it went down on the wall clock.
-    uint64_t when = std::max(machine.now(), clock_.now());
+    uint64_t when = std::max(machine.now(), wall_);
     if (down) machine.schedule_scancode(when, key.scancode, key.ascii);
     else machine.schedule_scancode(when, static_cast<uint8_t>(key.scancode | 0x80));
     key_fed_ = true;
@@ -157,55 +211,100 @@ void WindowFrontend::toggle_full_screen() {
     redraw_ = true;
 }
 
+bool WindowFrontend::picture_changes(const vpc::Machine& machine, uint64_t frame) const {
+    if (!screen_seen_ || redraw_ || exposed_ || machine.display_changes() != seen_changes_) return true;
+    if (!machine.is_text_mode()) return false;
+    bool cursor_shown = (machine.cursor_shape() & pc::video::cursor_hidden) == 0;
+    if (cursor_shown && cursor_phase_on(frame) != cursor_phase_on(last_screen_.frame)) return true;
+    return blinking_cells_ && blink_phase_on(frame) != blink_phase_on(last_screen_.frame);
+}
+
 void WindowFrontend::retrace(vpc::Machine& machine) {
-    if (window_ == nullptr) return;
+    if (window_ == nullptr || !picture_changes(machine, machine.retraces())) return;
     ScreenSnapshot screen = take_snapshot(machine);
+    seen_changes_ = machine.display_changes();
     bool same = screen_seen_ && same_picture(last_screen_, screen);
     if (same && !redraw_ && !exposed_) return;
-    PixelRect changed{};
+    std::vector<PixelRect> changed;
     if (!same) {
-        render_picture(screen, picture_);
-        changed = changed_area(shown_, picture_);
-        std::swap(picture_, shown_);
+        if (!screen_seen_ || !palette_repaint_.repaint(last_screen_, screen, shown_, changed)) {
+            render_picture(screen, picture_);
+            changed = changed_bands(shown_, picture_);
+            std::swap(picture_, shown_);
+        }
         last_screen_ = std::move(screen);
         screen_seen_ = true;
+        size_t cells = static_cast<size_t>(last_screen_.columns) * 25;
+        blinking_cells_ = last_screen_.text_mode &&
+                          std::any_of(last_screen_.cells.begin(), last_screen_.cells.begin() + static_cast<long>(cells),
+                                      [](uint16_t cell) { return (cell & 0x8000) != 0; });
     }
     present(changed, redraw_);
     redraw_ = exposed_ = false;
+    // Showing the pixels waits for the X server, and what it sent meanwhile
+    // is read then: it is served before the run sleeps again.
+    events_owed_ = true;
 }
 
-void WindowFrontend::present(const PixelRect& changed, bool everything) {
+void WindowFrontend::present(const std::vector<PixelRect>& changed, bool everything) {
     SDL_Surface* surface = SDL_GetWindowSurface(window_);
     if (surface == nullptr) return;
     PictureLayout layout = layout_picture(shown_.width, shown_.height, surface->w, surface->h, aspect_, scaling_);
     if (scaler_.configure(shown_.width, shown_.height, layout) || surface->w != output_width_ ||
-        surface->h != output_height_)
+        surface->h != output_height_ || surface->pixels != drawn_into_)
         everything = true;
-    PixelRect drawn;
+    // The scaler draws straight into the window's pixels where they are laid
+    // out as its own; otherwise into a buffer of its own, converted after.
+    bool direct = surface->format->format == SDL_PIXELFORMAT_RGB888 && surface->pitch == surface->w * 4 &&
+                  !SDL_MUSTLOCK(surface);
     if (everything) {
         output_width_ = surface->w;
         output_height_ = surface->h;
-        output_.assign(static_cast<size_t>(output_width_) * static_cast<size_t>(output_height_), 0);
-        scaler_.draw(shown_, {0, 0, shown_.width, shown_.height}, output_.data(), output_width_);
-        drawn = {0, 0, output_width_, output_height_};
-    } else {
-        drawn = scaler_.draw(shown_, changed, output_.data(), output_width_);
+        drawn_into_ = surface->pixels;
+        if (direct) std::vector<uint32_t>().swap(output_);
+        else output_.resize(static_cast<size_t>(output_width_) * static_cast<size_t>(output_height_));
     }
-    if (!drawn.empty()) {
+    uint32_t* target = direct ? static_cast<uint32_t*>(surface->pixels) : output_.data();
+    auto convert = [&](const SDL_Rect& rect) {
+        if (direct) return;
         if (SDL_MUSTLOCK(surface)) SDL_LockSurface(surface);
-        uint8_t* target = static_cast<uint8_t*>(surface->pixels) + static_cast<ptrdiff_t>(drawn.y) * surface->pitch +
-                          drawn.x * surface->format->BytesPerPixel;
-        SDL_ConvertPixels(drawn.width, drawn.height, SDL_PIXELFORMAT_RGB888,
-                          &output_[static_cast<size_t>(drawn.y) * static_cast<size_t>(output_width_) +
-                                   static_cast<size_t>(drawn.x)],
-                          output_width_ * 4, surface->format->format, target, surface->pitch);
+        uint8_t* into = static_cast<uint8_t*>(surface->pixels) + static_cast<ptrdiff_t>(rect.y) * surface->pitch +
+                        rect.x * surface->format->BytesPerPixel;
+        SDL_ConvertPixels(rect.w, rect.h, SDL_PIXELFORMAT_RGB888,
+                          &output_[static_cast<size_t>(rect.y) * static_cast<size_t>(output_width_) +
+                                   static_cast<size_t>(rect.x)],
+                          output_width_ * 4, surface->format->format, into, surface->pitch);
         if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
-    }
-    if (everything || exposed_) {
+    };
+    std::vector<SDL_Rect> rects;
+    auto draw = [&](const PixelRect& source) {
+        PixelRect drawn = scaler_.draw(shown_, source, target, output_width_);
+        if (!drawn.empty()) rects.push_back({drawn.x, drawn.y, drawn.width, drawn.height});
+    };
+    if (everything) {
+        // The window is black around the picture, and the picture mostly one
+        // colour: that is filled in, and only the rows that differ from it
+        // are scaled; where every pixel a window pixel blends is that colour,
+        // the scaler would give that colour too.
+        uint32_t background = shown_.pixels.empty() ? 0 : shown_.pixels[0];
+        std::fill_n(target, static_cast<size_t>(output_width_) * static_cast<size_t>(output_height_), 0u);
+        int left = std::max(layout.x, 0), right = std::min(layout.x + layout.width, output_width_);
+        int top = std::max(layout.y, 0), bottom = std::min(layout.y + layout.height, output_height_);
+        if (background != 0 && left < right)
+            for (int y = top; y < bottom; ++y)
+                std::fill_n(target + static_cast<size_t>(y) * static_cast<size_t>(output_width_) + static_cast<size_t>(left),
+                            static_cast<size_t>(right - left), background);
+        for (const PixelRect& band : bands_unlike(shown_, background)) draw(band);
+        convert({0, 0, output_width_, output_height_});
         SDL_UpdateWindowSurface(window_);
-    } else if (!drawn.empty()) {
-        SDL_Rect rect{drawn.x, drawn.y, drawn.width, drawn.height};
-        SDL_UpdateWindowSurfaceRects(window_, &rect, 1);
+        return;
+    }
+    for (const PixelRect& source : changed) draw(source);
+    for (const SDL_Rect& rect : rects) convert(rect);
+    if (exposed_) {
+        SDL_UpdateWindowSurface(window_);
+    } else if (!rects.empty()) {
+        SDL_UpdateWindowSurfaceRects(window_, rects.data(), static_cast<int>(rects.size()));
     }
 }
 

@@ -1,7 +1,7 @@
 #!/bin/bash
 # dl07 refuses a setting it does not know before it starts, with one clear
-# line and exit code 2; a window asked for where there is no display is a
-# one-line failure with exit code 1.
+# line and exit code 2; a window asked for where there is no display, or
+# where DISPLAY names no X server, is a one-line failure with exit code 1.
 #
 #   settings_test.sh DL07
 set -u
@@ -33,4 +33,7 @@ expect 1 "cannot open a window: no display" DL07_VIDEO=window
 # A value is shown as text, never acted on by the terminal, and never floods it.
 expect 2 'DL07_VIDEO=\\x1b\[31mred is not' DL07_VIDEO=$'\e[31mred'
 expect 2 "DL07_ASPECT=$(printf 'y%.0s' $(seq 40))\.\.\. (100000 bytes)" DL07_ASPECT="$(head -c 100000 /dev/zero | tr '\0' y)"
+# A display number no X server holds (it would have its lock file).
+for n in $(seq 97 199); do [ -e "/tmp/.X$n-lock" ] || [ -e "/tmp/.X11-unix/X$n" ] || break; done
+expect 1 "cannot open a window: the display cannot be opened (DISPLAY=:$n)" DL07_VIDEO=window DISPLAY=":$n"
 exit $failed

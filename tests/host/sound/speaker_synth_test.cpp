@@ -132,6 +132,30 @@ TEST(SpeakerSynth, RenderingInPiecesGivesTheSameSamples) {
     }
 }
 
+TEST(SpeakerSynth, SilenceAfterASoundIsExactlySilentHoweverTheRenderingIsCut) {
+    // A note, then silence: once the filter has died away every sample is
+    // exactly zero, and blocks of any size give the same samples.
+    std::vector<SpeakerChange> timeline = {{1000, 1193, true}, {60000, 1193, false}};
+    for (bool filter : {false, true}) {
+        SynthOptions o;
+        o.speaker_filter = filter;
+        std::vector<float> whole = render(timeline, 1.0, o);
+        SpeakerSynth synth(o);
+        for (const SpeakerChange& c : timeline) synth.add(c);
+        std::vector<float> pieces(whole.size());
+        const size_t sizes[] = {1024, 1, 333, 4096, 64, 7};
+        size_t done = 0;
+        for (int k = 0; done < pieces.size(); ++k) {
+            size_t n = std::min(sizes[k % 6], pieces.size() - done);
+            synth.render(pieces.data() + done, n);
+            done += n;
+        }
+        EXPECT_EQ(pieces, whole) << (filter ? "filtered" : "raw");
+        for (size_t i = whole.size() / 2; i < whole.size(); ++i)
+            ASSERT_EQ(whole[i], 0.0f) << (filter ? "filtered" : "raw") << ", sample " << i;
+    }
+}
+
 TEST(SpeakerSynth, RawSquareSitsSixDecibelsBelowFullScale) {
     // A square wave's RMS is its peak; band-limiting takes the harmonics
     // above 20 kHz, 1 % of it at 1 kHz.

@@ -11,23 +11,25 @@ if ! command -v tmux >/dev/null; then
 fi
 socket="dl07-test-$(basename "$0" .sh)-$$"
 work=$(mktemp -d)
-trap 'tmux -L "$socket" kill-server 2>/dev/null; rm -rf "$work"' EXIT
+# Every call to the test's tmux server has a time limit.
+tm() { timeout 10 tmux -L "$socket" "$@"; }
+trap 'tm kill-server 2>/dev/null; rm -rf "$work"' EXIT
 
 start_terminal() {
-    tmux -L "$socket" -f /dev/null new-session -d -s run -x "$1" -y "$2" \
+    tm -f /dev/null new-session -d -s run -x "$1" -y "$2" \
         "env -u COLORTERM PS1='$ ' HISTFILE=/dev/null TERM=tmux-256color bash --norc --noprofile -i"
     wait_for '^\$ ?$' 5 || fail "no shell prompt"
 }
 
 type_line() {
-    tmux -L "$socket" send-keys -t run -l "$1"
-    tmux -L "$socket" send-keys -t run Enter
+    tm send-keys -t run -l "$1"
+    tm send-keys -t run Enter
 }
-press() { tmux -L "$socket" send-keys -t run "$@"; }
-screen() { tmux -L "$socket" capture-pane -t run -p "$@" 2>/dev/null; }
+press() { tm send-keys -t run "$@"; }
+screen() { tm capture-pane -t run -p "$@" 2>/dev/null; }
 line() { screen | sed -n "${1}p"; }
-flags() { tmux -L "$socket" display -p -t run '#{cursor_flag} #{alternate_on}' 2>/dev/null; }
-resize() { tmux -L "$socket" resize-window -t run -x "$1" -y "$2"; }
+flags() { tm display -p -t run '#{cursor_flag} #{alternate_on}' 2>/dev/null; }
+resize() { tm resize-window -t run -x "$1" -y "$2"; }
 
 # wait_for REGEX SECONDS [capture options]: until a line of the pane matches.
 wait_for() {

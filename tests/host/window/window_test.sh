@@ -4,10 +4,12 @@
 # credit lines lit full red during the hold; a key in the window ending the
 # hold at once; and a window closed mid-run ending the run normally.
 #
-#   window_test.sh DL07 SHOT_CHECK OUTDIR
+#   window_test.sh DL07 SHOT_CHECK WINDOW_CLOSE OUTDIR
 # Screenshots stay in OUTDIR. Exit 77: a tool this needs is not installed.
+# Every tool call has a time limit, and the window is looked at only while
+# dl07 runs: `import` on a window that has gone waits for a mouse click.
 set -u
-dl07=$1 check=$2 out=$3
+dl07=$1 check=$2 close_window=$3 out=$4
 for tool in Xvfb xwininfo import convert xdotool; do
     command -v "$tool" >/dev/null || { echo "skipped: $tool is not installed"; exit 77; }
 done
@@ -22,6 +24,7 @@ cleanup() {
 }
 trap cleanup EXIT
 fail() { echo "FAIL: $*"; exit 1; }
+tool() { timeout 20 "$@"; }
 now() { date +%s.%N; }
 since() { awk -v a="$1" -v b="$(now)" 'BEGIN { printf "%.2f", b - a }'; }
 # within START SECONDS: less than SECONDS have passed since START.
@@ -45,19 +48,29 @@ start_run() {
     run_started=$(now)
     window=""
     for _ in $(seq 300); do
-        window=$(xdotool search --name '^Dusk Lantern 07$' 2>/dev/null | head -n1)
+        window=$(tool xdotool search --name '^Dusk Lantern 07$' 2>/dev/null | head -n1)
         [ -n "$window" ] && break
         kill -0 "$run_pid" 2>/dev/null || fail "dl07 ended before its window appeared: $(cat "$out/dl07-$1.err")"
         sleep 0.1
     done
     [ -n "$window" ] || fail "no window titled 'Dusk Lantern 07' within 30 s"
-    read -r width height < <(xwininfo -id "$window" | awk '/Width:/ { w = $2 } /Height:/ { h = $2 } END { print w, h }')
+    read -r width height < <(tool xwininfo -id "$window" | awk '/Width:/ { w = $2 } /Height:/ { h = $2 } END { print w, h }')
     echo "window $window: ${width}x${height}"
 }
 
+# still_running WHAT: dl07 has not ended (its window is still there).
+still_running() {
+    kill -0 "$run_pid" 2>/dev/null && return 0
+    wait "$run_pid"
+    fail "dl07 ended (exit code $?) while $1: $(cat "$out"/dl07-*.err)"
+}
 # shot NAME: the window's pixels into NAME.rgb; keep NAME: also into NAME.png.
-shot() { import -window "$window" -depth 8 "rgb:$out/$1.rgb" 2>/dev/null; }
-keep() { convert -size "${width}x${height}" -depth 8 "rgb:$out/$1.rgb" "$out/$1.png"; }
+shot() {
+    still_running "its window was watched"
+    tool import -window "$window" -depth 8 "rgb:$out/$1.rgb" 2>/dev/null
+}
+keep() { tool convert -size "${width}x${height}" -depth 8 "rgb:$out/$1.rgb" "$out/$1.png"; }
+check() { tool "$check" "$@"; }
 
 finish_run() {
     local status
@@ -76,7 +89,7 @@ sleep 2
 title_ok=""
 for attempt in $(seq 10); do
     shot title || continue
-    if "$check" title "$out/title.rgb" "$width" "$height" >"$out/title.txt"; then title_ok=1; break; fi
+    if check title "$out/title.rgb" "$width" "$height" >"$out/title.txt"; then title_ok=1; break; fi
     sleep 0.5
 done
 keep title
@@ -86,17 +99,19 @@ cat "$out/title.txt"
 # Watch the fade come up; the first frame at full red starts the hold.
 # Focused beforehand, and the full-red shot checked only after the key's
 # effect is seen, so that nothing slow lies between the hold and the key.
-xdotool windowfocus --sync "$window" 2>/dev/null
+still_running "its window was to be focused"
+tool xdotool windowfocus --sync "$window" 2>/dev/null
 fading_seen="" full_at=""
 while within "$run_started" 40; do
     shot watch || continue
-    read -r brightest full < <("$check" red "$out/watch.rgb" "$width" "$height")
+    read -r brightest full < <(check red "$out/watch.rgb" "$width" "$height")
     if [ "$full" -ge 2000 ]; then full_at=$(now); break; fi
     [ "$brightest" -gt 0 ] && fading_seen=$(now)
 done
 [ -n "$full_at" ] || { keep watch; fail "the credit lines never reached full red (last shot: $out/watch.png)"; }
 # Hold the key until its effect is seen, so it goes down once, during the hold.
-xdotool keydown space
+still_running "a key was to be pressed"
+tool xdotool keydown space
 key_at=$(now)
 mv "$out/watch.rgb" "$out/credits.rgb"
 
@@ -105,14 +120,14 @@ mv "$out/watch.rgb" "$out/credits.rgb"
 ended_at=""
 while within "$key_at" 3; do
     shot after-key || continue
-    read -r brightest full < <("$check" red "$out/after-key.rgb" "$width" "$height")
+    read -r brightest full < <(check red "$out/after-key.rgb" "$width" "$height")
     if [ "$full" -lt 2000 ]; then ended_at=$(now); break; fi
 done
-xdotool keyup space
+tool xdotool keyup space
 keep after-key
 keep credits
-"$check" credits "$out/credits.rgb" "$width" "$height" | tee "$out/credits.txt"
-"$check" credits "$out/credits.rgb" "$width" "$height" >/dev/null ||
+check credits "$out/credits.rgb" "$width" "$height" | tee "$out/credits.txt"
+check credits "$out/credits.rgb" "$width" "$height" >/dev/null ||
     fail "the credit screen is not the two credit lines in full red (see $out/credits.png)"
 [ -n "$ended_at" ] || fail "the credit lines stayed at full red for 3 s after the key"
 if [ -n "$fading_seen" ]; then
@@ -127,10 +142,11 @@ fi
 finish_run "credits" whole
 
 # --- 2. closing the window ends the run the normal way --------------------
-# Without a window manager there is no close button to click; SDL turns a
-# termination request into the same quit event that button sends.
+# Without a window manager there is no close button to click: the test sends
+# the message a window manager sends when it is clicked.
 start_run closed
 sleep 2
-kill -TERM "$run_pid"
+still_running "its window was to be closed"
+tool "$close_window" "$window" || fail "the close request could not be sent"
 finish_run "window was closed" closed
 echo "PASS"

@@ -1,0 +1,80 @@
+#!/bin/bash
+# SIGINT, SIGTERM and SIGHUP end a live run at once, in a window or with no
+# picture, with the sound on (SDL's disk driver) or off: the run ends within
+# moments of the signal, by that signal (the shell's status 128 + its
+# number), and says nothing.
+#
+#   stop_signals_test.sh DL07 window|none OUTDIR
+# Exit 77: a tool this needs is not installed.
+set -u
+# Job control: without it the shell starts background commands with SIGINT
+# ignored, and a program rightly leaves an ignored signal ignored.
+set -m
+dl07=$1 mode=$2 out=$3
+mkdir -p "$out"
+xvfb_pid="" run_pid=""
+cleanup() {
+    [ -n "$run_pid" ] && kill -KILL "$run_pid" 2>/dev/null
+    [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
+    wait 2>/dev/null
+}
+trap cleanup EXIT
+fail() { echo "FAIL: $*"; exit 1; }
+tool() { timeout 20 "$@"; }
+now() { date +%s.%N; }
+since() { awk -v a="$1" -v b="$(now)" 'BEGIN { printf "%.2f", b - a }'; }
+
+if [ "$mode" = window ]; then
+    for needed in Xvfb xdotool; do
+        command -v "$needed" >/dev/null || { echo "skipped: $needed is not installed"; exit 77; }
+    done
+    rm -f "$out/display"
+    Xvfb -displayfd 5 -screen 0 1280x1024x24 -nolisten tcp 5>"$out/display" 2>"$out/xvfb.log" &
+    xvfb_pid=$!
+    for _ in $(seq 100); do [ -s "$out/display" ] && break; sleep 0.1; done
+    [ -s "$out/display" ] || fail "Xvfb did not start: $(cat "$out/xvfb.log")"
+    export DISPLAY=":$(head -n1 "$out/display")"
+fi
+
+# The run is under way once its window is up, or, with no picture, once its
+# texts reach standard output (a file, so they go there).
+under_way() {
+    if [ "$mode" = window ]; then
+        [ -n "$(tool xdotool search --name '^Dusk Lantern 07$' 2>/dev/null)" ]
+    else
+        grep -aq "Dusk Lantern 07" "$out/stdout"
+    fi
+}
+
+for sound in off on; do
+    for signal in INT TERM HUP; do
+        rm -f "$out/stdout" "$out/stderr" "$out/sound.raw"
+        DL07_VIDEO=$mode DL07_AUDIO=$sound DL07_TIME=00:00:00.00 SDL_AUDIODRIVER=disk \
+            SDL_DISKAUDIOFILE="$out/sound.raw" "$dl07" >"$out/stdout" 2>"$out/stderr" &
+        run_pid=$!
+        for _ in $(seq 300); do
+            under_way && break
+            kill -0 "$run_pid" 2>/dev/null || fail "sound $sound: dl07 ended before the run was under way: $(cat "$out/stderr")"
+            sleep 0.1
+        done
+        under_way || fail "sound $sound: the run was not under way within 30 s"
+        if [ "$sound" = on ] && grep -q "no sound" "$out/stderr"; then
+            echo "skipped: $(cat "$out/stderr")"
+            exit 77
+        fi
+        sleep 0.5
+        sent=$(now)
+        kill -"$signal" "$run_pid"
+        for _ in $(seq 100); do kill -0 "$run_pid" 2>/dev/null || break; sleep 0.05; done
+        kill -0 "$run_pid" 2>/dev/null && fail "sound $sound: dl07 still runs 5 s after SIG$signal"
+        took=$(since "$sent")
+        wait "$run_pid"
+        status=$?
+        run_pid=""
+        expected=$((128 + $(kill -l "$signal")))
+        [ "$status" -eq "$expected" ] || fail "sound $sound: SIG$signal ended dl07 with status $status, not $expected"
+        [ -s "$out/stderr" ] && fail "sound $sound: SIG$signal made dl07 say: $(cat "$out/stderr")"
+        echo "ok: $mode, sound $sound: SIG$signal ended the run in $took s with status $status"
+    done
+done
+echo "PASS"
