@@ -17,8 +17,10 @@
   // A start waits this long for the sound to come up before going on silently.
   const SOUND_WAIT_MS = 400;
   // The audio device's buffer: each one wakes the audio threads of the
-  // browser once, so longer ones cost less; this one is heard about a tenth
-  // of a second after it is made, which the picture follows.
+  // browser once, so longer ones cost less, but the first few buffers after
+  // a start are silence the output clock does not count, and with longer
+  // ones the heard time stands still long enough to stall the picture where
+  // the sound starts or joins.
   const SOUND_LATENCY_S = 0.03;
   // Samples are handed to Web Audio this far ahead of its clock, so that a
   // start or a splice is never in the past when the audio thread gets it.
@@ -254,6 +256,7 @@
     if (first >= run.sound.length) return;
     const buffer = speaker.createBuffer(1, run.sound.length - first, rate);
     buffer.copyToChannel(run.sound.subarray(first), 0);
+    if (run.handed) run.handed.push({first, buffer});
     const source = speaker.createBufferSource();
     source.buffer = buffer;
     source.connect(speaker.destination);
@@ -280,11 +283,16 @@
     }
   }
 
-  // The samples the run played, for a page that asked to keep them.
+  // The samples the run played, for a page that asked to keep them: read
+  // back from the buffers Web Audio was given, each at its place in the run,
+  // a later one taking over from where it starts.
   function giveKeptSound(thisRun) {
-    if (!keptSound || keptSound.given) return;
+    if (!keptSound || keptSound.given || !thisRun.handed) return;
     keptSound.given = true;
-    keptSound.resolve(thisRun.sound ? thisRun.sound.slice() : new Float32Array(0));
+    const samples = new Float32Array(thisRun.sound ? thisRun.sound.length : 0);
+    for (const {first, buffer} of thisRun.handed)
+      if (first < samples.length) samples.set(buffer.getChannelData(0).subarray(0, samples.length - first), first);
+    keptSound.resolve(samples);
   }
 
   // --- the run's clock --------------------------------------------------
@@ -342,7 +350,8 @@
     // The clock starts once it is known whether sound comes with it.
     const timeline = speakerTimeline();
     const thisRun = {origin: performance.now(), soundOrigin: null, lastSeconds: 0, end: wasm.dl07_end_clock(),
-                     timeline, quiet: quietFrom(timeline), sound: null, source: null, resting: false, started: false};
+                     timeline, quiet: quietFrom(timeline), sound: null, source: null, resting: false, started: false,
+                     handed: keptSound && !keptSound.given ? [] : null};
     run = thisRun;
     setState('playing');
     status.textContent = '';
