@@ -1,7 +1,8 @@
 'use strict';
 // Figures of dl07.html for scripts/bench: its size, the time from opening it
 // to its first frame, and the CPU share of headless Chromium while a run
-// plays and once it is over. Not a test: it prints one line a figure.
+// plays and once it is over, min and median of several runs. Not a test: it
+// prints one line a figure.
 //   node page_bench.js PAGE
 const fs = require('fs');
 const zlib = require('zlib');
@@ -10,6 +11,7 @@ const {Browser, evaluate, waitFor} = require('./chromium.js');
 const pagePath = require('path').resolve(process.argv[2]);
 const CLOCK_TICKS = 100;  // /proc's clock ticks a second
 const RUN_MS = 90000;
+const RUNS = 5;  // visitor runs; the machine is shared, so min and median
 
 const sleep = ms => new Promise(resolve => setTimeout(resolve, ms));
 
@@ -58,31 +60,16 @@ async function firstFrameMs(browser, query) {
   return ms;
 }
 
-(async () => {
-  const bytes = fs.readFileSync(pagePath);
-  row('web page, dl07.html', `${bytes.length} bytes, ${zlib.gzipSync(bytes, {level: 9}).length} gzipped`);
-
-  // Sound may start without a click here, so that start=auto plays as a run with sound would.
-  const browser = await Browser.launch({extraArgs: ['--autoplay-policy=no-user-gesture-required']});
+// A visitor's run in a tab of its own: the page open and settled, then a
+// click; the poll is sparse so that it costs next to nothing itself.
+async function visitorRun(browser) {
+  const page = await browser.newPage(() => {});
   try {
-    const lines = [], runs = [];
-    for (let i = 0; i < 5; ++i) {
-      lines.push(await firstFrameMs(browser, ''));
-      runs.push(await firstFrameMs(browser, '?start=auto'));
-    }
-    const best = list => Math.min(...list).toFixed(0);
-    row('web page, open to first frame', `${best(lines)} ms to the start line; ${best(runs)} ms to the run's first frame with start=auto and sound (best of 5)`);
-
-    // A visitor's run: the page open and settled, then a click; the poll is
-    // sparse so that it costs next to nothing itself.
-    const page = await browser.newPage(() => {});
     await page.send('Page.enable');
     await page.send('Emulation.setDeviceMetricsOverride', {width: 1440, height: 1080, deviceScaleFactor: 1, mobile: false});
     await page.send('Page.navigate', {url: `file://${pagePath}`});
-    await waitFor(page, "dl07.state === 'waiting'", RUN_MS, 'the start line');
+    await waitFor(page, "window.dl07 && dl07.state === 'waiting'", RUN_MS, 'the start line');
     await sleep(2000);
-    const share = (from, to) => `${(100 * (to.cpu.total - from.cpu.total) / (to.wall - from.wall)).toFixed(1)} % of one core` +
-        ` (the page's renderer ${(100 * (to.cpu.renderers - from.cpu.renderers) / (to.wall - from.wall)).toFixed(1)} %)`;
     const measure = () => ({wall: Date.now() / 1000, cpu: treeCpuSeconds(browser.child.pid)});
     await evaluate(page, "addEventListener('pointerdown', event => { window.clickedAt = event.timeStamp; }, true), true");
     const start = measure();
@@ -96,18 +83,59 @@ async function firstFrameMs(browser, query) {
     const titleTo = measure();
     await sparseWait(page, "dl07.state === 'ended'");
     const end = measure();
-    row('web page, CPU share during a run', `${share(start, end)}: all of Chromium, click to end, ` +
-        `${(end.wall - start.wall).toFixed(1)} s, 1440x1080, sound ${sound}`);
-    row('  through the title', share(titleFrom, titleTo));
-    row('web page, click to the run', `${clickToRun.toFixed(0)} ms to its first frame, the sound started and leading`);
     await sparseWait(page, "document.getElementById('status').textContent.includes('again')");
     const idleFrom = measure();
     await sleep(5000);
     const idleTo = measure();
-    row('web page, CPU share after the run', share(idleFrom, idleTo));
+    const share = (from, to, part) => (100 * (to.cpu[part] - from.cpu[part])) / (to.wall - from.wall);
+    return {
+      run: share(start, end, 'total'), runRenderer: share(start, end, 'renderers'), seconds: end.wall - start.wall,
+      title: share(titleFrom, titleTo, 'total'), titleRenderer: share(titleFrom, titleTo, 'renderers'),
+      after: share(idleFrom, idleTo, 'total'), afterRenderer: share(idleFrom, idleTo, 'renderers'), clickToRun, sound,
+    };
+  } finally {
+    await page.send('Page.close').catch(() => {});
+  }
+}
+
+function minAndMedian(values, digits) {
+  const sorted = [...values].sort((a, b) => a - b);
+  const middle = sorted.length % 2 ? sorted[(sorted.length - 1) / 2] : (sorted[sorted.length / 2 - 1] + sorted[sorted.length / 2]) / 2;
+  return [sorted[0].toFixed(digits), middle.toFixed(digits)];
+}
+
+(async () => {
+  const bytes = fs.readFileSync(pagePath);
+  row('web page, dl07.html', `${bytes.length} bytes, ${zlib.gzipSync(bytes, {level: 9}).length} gzipped`);
+
+  // Sound may start without a click here, so that start=auto plays as a run
+  // with sound would; the runs' clicks find the browser's audio service up.
+  const browser = await Browser.launch({extraArgs: ['--autoplay-policy=no-user-gesture-required']});
+  const visits = [];
+  try {
+    const lines = [], runs = [];
+    for (let i = 0; i < 5; ++i) {
+      lines.push(await firstFrameMs(browser, ''));
+      runs.push(await firstFrameMs(browser, '?start=auto'));
+    }
+    const best = list => Math.min(...list).toFixed(0);
+    row('web page, open to first frame', `${best(lines)} ms to the start line; ${best(runs)} ms to the run's first frame with start=auto and sound (best of 5)`);
+    for (let i = 0; i < RUNS; ++i) visits.push(await visitorRun(browser));
   } finally {
     await browser.close();
   }
+  const figure = (key, digits = 1) => minAndMedian(visits.map(visit => visit[key]), digits);
+  const share = (all, renderer) => {
+    const [allMin, allMedian] = figure(all), [rendererMin, rendererMedian] = figure(renderer);
+    return `min ${allMin} %, median ${allMedian} % of one core (the page's renderer ${rendererMin} %, ${rendererMedian} %)`;
+  };
+  const sounds = [...new Set(visits.map(visit => visit.sound))].join(', ');
+  row('web page, CPU share during a run', `${share('run', 'runRenderer')}: all of Chromium, click to end, ` +
+      `${figure('seconds')[1]} s, 1440x1080, sound ${sounds}, ${RUNS} runs`);
+  row('  through the title', share('title', 'titleRenderer'));
+  const [clickMin, clickMedian] = figure('clickToRun', 0);
+  row('web page, click to the run', `min ${clickMin} ms, median ${clickMedian} ms to its first frame as heard, the sound leading`);
+  row('web page, CPU share after the run', share('after', 'afterRenderer'));
 })().catch(failure => {
   row('web page', `not measured: ${failure.message}`);
 });

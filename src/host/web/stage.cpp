@@ -29,15 +29,13 @@ host::PixelRect Stage::show(const host::RgbPicture& picture) {
                                                    host::AspectChoice::four_by_three, host::ScalingChoice::sharp);
     shown_ = {fit.x, fit.y, fit.width, fit.height};
     // The whole-number step only; the browser's smoothing does the rest.
-    host::PictureLayout blow_up;
-    blow_up.width = picture.width * fit.prescale_x;
-    blow_up.height = picture.height * fit.prescale_y;
-    blow_up.prescale_x = fit.prescale_x;
-    blow_up.prescale_y = fit.prescale_y;
-    if (scaler_.configure(picture.width, picture.height, blow_up)) redraw_ = true;
-    if (blow_up.width != canvas_width_ || blow_up.height != canvas_height_) {
-        canvas_width_ = blow_up.width;
-        canvas_height_ = blow_up.height;
+    int width = picture.width * fit.prescale_x, height = picture.height * fit.prescale_y;
+    if (fit.prescale_x != factor_x_ || fit.prescale_y != factor_y_) redraw_ = true;
+    factor_x_ = fit.prescale_x;
+    factor_y_ = fit.prescale_y;
+    if (width != canvas_width_ || height != canvas_height_) {
+        canvas_width_ = width;
+        canvas_height_ = height;
         canvas_.assign(static_cast<size_t>(canvas_width_) * static_cast<size_t>(canvas_height_), 0);
         redraw_ = true;
     }
@@ -46,12 +44,20 @@ host::PixelRect Stage::show(const host::RgbPicture& picture) {
     drawn_ = picture;
     redraw_ = false;
     if (source.empty()) return {};
-    host::PixelRect drawn = scaler_.draw(picture, source, canvas_.data(), canvas_width_);
-    for (int y = drawn.y; y < drawn.y + drawn.height; ++y) {
-        uint32_t* row = &canvas_[static_cast<size_t>(y) * static_cast<size_t>(canvas_width_)];
-        for (int x = drawn.x; x < drawn.x + drawn.width; ++x) row[x] = canvas_pixel(row[x]);
+    // A palette fade puts a new picture up every frame: each picture pixel
+    // is converted once and its block filled by copying.
+    const size_t stride = static_cast<size_t>(canvas_width_);
+    const size_t row_width = static_cast<size_t>(source.width * factor_x_);
+    for (int y = source.y; y < source.y + source.height; ++y) {
+        const uint32_t* in = &picture.pixels[static_cast<size_t>(y) * static_cast<size_t>(picture.width) +
+                                             static_cast<size_t>(source.x)];
+        uint32_t* first_row = &canvas_[static_cast<size_t>(y * factor_y_) * stride + static_cast<size_t>(source.x * factor_x_)];
+        uint32_t* out = first_row;
+        for (int x = 0; x < source.width; ++x) out = std::fill_n(out, factor_x_, canvas_pixel(in[x]));
+        for (int copy = 1; copy < factor_y_; ++copy)
+            std::copy_n(first_row, row_width, first_row + static_cast<size_t>(copy) * stride);
     }
-    return drawn;
+    return {source.x * factor_x_, source.y * factor_y_, source.width * factor_x_, source.height * factor_y_};
 }
 
 }  // namespace web

@@ -36,7 +36,7 @@ private:
     int stage_width_ = 1, stage_height_ = 1;
     int canvas_width_ = 0, canvas_height_ = 0;
     StageRect shown_;
-    host::PictureScaler scaler_;
+    int factor_x_ = 1, factor_y_ = 1;
     host::RgbPicture drawn_;
     bool redraw_ = true;
     std::vector<uint32_t> canvas_;

@@ -1,5 +1,5 @@
-# Puts dl07.html together: the template with the style, the worklet, the
-# script and the module (base64) inside, so that the page needs nothing else.
+# Puts dl07.html together: the template with the style, the script and the
+# module (base64) inside, so that the page needs nothing else.
 #   cmake -DMODULE=<dl07.wasm> -DPAGE_DIR=<this folder> -DOUT=<dl07.html> -P assemble_page.cmake
 cmake_minimum_required(VERSION 3.25)
 
@@ -17,9 +17,8 @@ if(NOT encoded EQUAL 0)
   message(FATAL_ERROR "base64 could not read ${MODULE}")
 endif()
 read_compact(${PAGE_DIR}/page.css PAGE_STYLE)
-read_compact(${PAGE_DIR}/speaker_worklet.js PAGE_WORKLET)
 read_compact(${PAGE_DIR}/page.js PAGE_SCRIPT)
-foreach(part PAGE_STYLE PAGE_WORKLET PAGE_SCRIPT)
+foreach(part PAGE_STYLE PAGE_SCRIPT)
   if("${${part}}" MATCHES "</script|@PAGE_")
     message(FATAL_ERROR "${part} holds text that would break the page")
   endif()

@@ -1,10 +1,12 @@
 'use strict';
 // Dusk Lantern 07 in the browser. The virtual PC runs a whole run at once
 // (well under a millisecond) and the page plays the recording against the
-// audio clock: the worklet renders the speaker's timeline, the stage shows
-// the scene of the moment. A key at virtual time T runs it again with the
-// key at T, which leaves everything before T as it was. Once a run is over
-// nothing is scheduled, so the tab goes idle.
+// audio clock: the synthesizer renders the run's sound at once too, Web
+// Audio plays it from an exact time of its clock, the stage shows the scene
+// of the moment. A key at virtual time T runs it again with the key at T,
+// which leaves everything before T as it was. Between changes of the picture
+// nothing is scheduled but one timer, and once a run is over not even that,
+// so the tab goes idle.
 (() => {
   const CLOCK_HZ = 1193182;
   const SAMPLE_RATE = 48000;
@@ -14,6 +16,17 @@
   const BLANK_AT_END_MS = 1500;
   // A start waits this long for the sound to come up before going on silently.
   const SOUND_WAIT_MS = 400;
+  // The audio device's buffer: each one wakes the audio threads of the
+  // browser once, so longer ones cost less, but the first few buffers after
+  // a start are silence the output clock does not count, and with longer
+  // ones the heard time stands still long enough to stall the picture where
+  // the sound starts or joins.
+  const SOUND_LATENCY_S = 0.03;
+  // Samples are handed to Web Audio this far ahead of its clock, so that a
+  // start or a splice is never in the past when the audio thread gets it.
+  const SOUND_LEAD_S = 0.01;
+  // The synthesizer renders in blocks of this many samples.
+  const RENDER_BLOCK = 4096;
   // Closer than this to the next change, the page waits for it frame by frame.
   const FRAME_BY_FRAME_MS = 40;
   // After the speaker's last change to off, the small-speaker filter rings
@@ -29,14 +42,12 @@
 
   // Thrown through the program's calls when a run stops (see vpc/run/webassembly.cpp).
   const LEAVE_PROGRAM = Symbol('leave program');
-  let wasm = null;      // the module's exports on this thread
-  let compiled = null;  // the module, for the worklet's own instance
+  let wasm = null;      // the module's exports
   let run = null;       // the run being played
   let lastRunClocks = 0;
   let shownScene = -1;  // -1: a notice is on the stage
   let wake = 0, frame = 0, offer = 0;
-  let speaker = null;
-  let keepSound = false;
+  let speaker = null;   // the AudioContext, made on the first start
   let keptSound = null;
   const keysDown = new Map();  // code -> scancode, for keys that went down during the run
   let firstFrameMarked = false;
@@ -81,6 +92,11 @@
   // --- the stage --------------------------------------------------------
   // The module's current picture onto the canvas: only what changed, and
   // the canvas laid out on the 4:3 rectangle, which the browser smooths.
+  // A palette fade puts a new picture up every frame, so the frame's work
+  // is kept to the changed pixels: the layout is touched only when it
+  // changes, and the canvas's view of the module's pixels is kept.
+  let canvasImage = null;
+  let placed = '';
   function showPicture() {
     const ratio = window.devicePixelRatio || 1;
     const width = Math.max(1, Math.round(stage.clientWidth * ratio));
@@ -92,14 +108,23 @@
       canvas.width = canvasWidth;
       canvas.height = canvasHeight;
     }
-    const place = canvas.style;
-    place.left = left / ratio + 'px';
-    place.top = top / ratio + 'px';
-    place.width = shownWidth / ratio + 'px';
-    place.height = shownHeight / ratio + 'px';
+    const place = [left, top, shownWidth, shownHeight, ratio].join();
+    if (place !== placed) {
+      placed = place;
+      const style = canvas.style;
+      style.left = left / ratio + 'px';
+      style.top = top / ratio + 'px';
+      style.width = shownWidth / ratio + 'px';
+      style.height = shownHeight / ratio + 'px';
+    }
     if (w > 0 && h > 0) {
-      const rgba = new Uint8ClampedArray(wasm.memory.buffer, pixels, canvasWidth * canvasHeight * 4);
-      painter.putImageData(new ImageData(rgba, canvasWidth, canvasHeight), 0, 0, x, y, w, h);
+      const image = canvasImage;
+      if (!image || image.width !== canvasWidth || image.height !== canvasHeight ||
+          image.data.buffer !== wasm.memory.buffer || image.data.byteOffset !== pixels) {
+        canvasImage = new ImageData(new Uint8ClampedArray(wasm.memory.buffer, pixels, canvasWidth * canvasHeight * 4),
+                                    canvasWidth, canvasHeight);
+      }
+      painter.putImageData(canvasImage, 0, 0, x, y, w, h);
     }
     if (!firstFrameMarked) {
       firstFrameMarked = true;
@@ -134,12 +159,39 @@
     return new Float64Array(wasm.memory.buffer, wasm.dl07_speaker_timeline(), count * 3).slice();
   }
 
+  function sameTimeline(a, b) {
+    if (a.length !== b.length) return false;
+    for (let i = 0; i < a.length; ++i) if (a[i] !== b[i]) return false;
+    return true;
+  }
+
   // The clock from which the run makes no more sound: past the speaker's
   // last change, if that switched it off.
   function quietFrom(timeline) {
     const n = timeline.length;
     if (n === 0) return 0;
     return timeline[n - 1] === 0 ? timeline[n - 3] + RING_OUT_CLOCKS : Infinity;
+  }
+
+  // The run's sound from its first sample until it falls quiet or ends, by
+  // the synthesizer dl07 and dl07-capture use: a whole run's takes a few
+  // milliseconds, so it is rendered at once and played as one buffer, and
+  // the audio thread only copies samples.
+  function renderSound(timeline, endClock, rate) {
+    const until = Math.min(quietFrom(timeline), endClock);
+    const samples = new Float32Array(Math.max(0, Math.ceil((until / CLOCK_HZ) * rate)));
+    wasm.speaker_open(rate, wasm.dl07_speaker_filtered());
+    let next = 0, lastClock = 0;
+    for (let done = 0; done < samples.length; done += RENDER_BLOCK) {
+      const count = Math.min(RENDER_BLOCK, samples.length - done);
+      const needed = wasm.speaker_clock_needed(count);
+      for (; next * 3 < timeline.length && timeline[next * 3] < needed; ++next) {
+        lastClock = Math.max(timeline[next * 3], lastClock);
+        wasm.speaker_add(lastClock, timeline[next * 3 + 1], timeline[next * 3 + 2]);
+      }
+      samples.set(new Float32Array(wasm.memory.buffer, wasm.speaker_render(count), count), done);
+    }
+    return samples;
   }
 
   function waitUntilRunning(context) {
@@ -154,65 +206,93 @@
     });
   }
 
-  // The AudioContext and its worklet, made on the first start (inside the
-  // visitor's click or key where there is one, which lets the sound play).
+  // The AudioContext, made on the first start (inside the visitor's click
+  // or key where there is one, which lets the sound play); the capture's
+  // rate where the browser offers it, else the device's own.
   function openSpeaker() {
     if (speaker) {
-      if (speaker.context.state === 'suspended') speaker.context.resume().catch(() => {});
+      if (speaker.state === 'suspended') speaker.resume().catch(() => {});
       return speaker;
     }
-    // Long buffers wake the audio threads less often, which halves what the
-    // sound costs; the picture follows what is heard all the same. The
-    // capture's rate where the browser offers it, else the device's own.
-    let context = null;
-    for (const options of [{sampleRate: SAMPLE_RATE, latencyHint: 'playback'}, {latencyHint: 'playback'}]) {
+    for (const options of [{sampleRate: SAMPLE_RATE, latencyHint: SOUND_LATENCY_S}, {latencyHint: SOUND_LATENCY_S}]) {
       try {
-        context = new AudioContext(options);
+        speaker = new AudioContext(options);
         break;
       } catch (failure) {
         // no sound this way
       }
     }
-    if (!context) return null;
-    const opened = {context, node: null, ready: null, started: null};
-    opened.ready = (async () => {
-      // A data: URL, since a page opened from disk may not load its own blob: URLs.
-      const source = document.getElementById('speaker-worklet').textContent;
-      await context.audioWorklet.addModule('data:text/javascript;charset=utf-8,' + encodeURIComponent(source));
-      const node = new AudioWorkletNode(context, 'dl07-speaker', {
-        numberOfInputs: 0, numberOfOutputs: 1, outputChannelCount: [1],
-        processorOptions: {module: compiled, filtered: wasm.dl07_speaker_filtered() === 1, keep: keepSound},
-      });
-      await new Promise((resolve, reject) => {
-        node.port.onmessage = event => (event.data.ready ? resolve() : reject(new Error(event.data.failed)));
-      });
-      node.port.onmessage = event => {
-        if (event.data.samples && keptSound) keptSound.resolve(event.data.samples);
-        if (event.data.started !== undefined && opened.started) opened.started(event.data.started);
-      };
-      node.connect(context.destination);
-      opened.node = node;
-      return true;
-    })().catch(() => false);
-    context.resume().catch(() => {});
-    speaker = opened;
-    return opened;
+    if (speaker) speaker.resume().catch(() => {});
+    return speaker;
   }
 
-  function speakerPlays() {
-    return speaker !== null && speaker.node !== null && speaker.context.state === 'running';
-  }
+  function speakerPlays() { return speaker !== null && speaker.state === 'running'; }
 
   // The context time of the sample the listener hears now.
   function heardContextTime() {
-    const context = speaker.context;
-    const stamp = context.getOutputTimestamp ? context.getOutputTimestamp() : null;
+    const stamp = speaker.getOutputTimestamp ? speaker.getOutputTimestamp() : null;
     if (stamp && stamp.performanceTime > 0) return stamp.contextTime + (performance.now() - stamp.performanceTime) / 1000;
-    return context.currentTime - (context.outputLatency || context.baseLatency || 0);
+    return speaker.currentTime - (speaker.outputLatency || speaker.baseLatency || 0);
   }
 
-  function tellSpeaker(message) {
-    if (speaker && speaker.node) speaker.node.port.postMessage(message);
+  // The next sample's time of the audio clock that the audio thread will
+  // surely not have passed when it gets what is scheduled now.
+  function nextSoundTime() {
+    const rate = speaker.sampleRate;
+    return Math.ceil((speaker.currentTime + SOUND_LEAD_S) * rate) / rate;
+  }
+
+  // The run's sound from context time `at` on, in place of what was to play
+  // from then: the samples of the same clock, run.soundOrigin being sample 0.
+  function playSound(at) {
+    const rate = speaker.sampleRate;
+    let first = Math.round((at - run.soundOrigin) * rate);
+    if (first < 0) {
+      at = run.soundOrigin;
+      first = 0;
+    }
+    if (run.source) run.source.stop(at);
+    run.source = null;
+    if (first >= run.sound.length) return;
+    const buffer = speaker.createBuffer(1, run.sound.length - first, rate);
+    buffer.copyToChannel(run.sound.subarray(first), 0);
+    if (run.handed) run.handed.push({first, buffer});
+    const source = speaker.createBufferSource();
+    source.buffer = buffer;
+    source.connect(speaker.destination);
+    source.start(at);
+    run.source = source;
+  }
+
+  // The run again after a key: the same up to the key, so what has been
+  // handed to Web Audio stays, and the new sound takes over from the next
+  // sample it can take.
+  function newSound(timeline) {
+    run.timeline = timeline;
+    if (!speaker) return;
+    const sound = renderSound(timeline, run.end, speaker.sampleRate);
+    if (run.soundOrigin !== null && speakerPlays()) {
+      const at = nextSoundTime();
+      const kept = Math.max(0, Math.min(Math.round((at - run.soundOrigin) * speaker.sampleRate), sound.length, run.sound.length));
+      sound.set(run.sound.subarray(0, kept));
+      run.sound = sound;
+      playSound(at);
+    } else {
+      run.sound = sound;
+      wakeSound();
+    }
+  }
+
+  // The samples the run played, for a page that asked to keep them: read
+  // back from the buffers Web Audio was given, each at its place in the run,
+  // a later one taking over from where it starts.
+  function giveKeptSound(thisRun) {
+    if (!keptSound || keptSound.given || !thisRun.handed) return;
+    keptSound.given = true;
+    const samples = new Float32Array(thisRun.sound ? thisRun.sound.length : 0);
+    for (const {first, buffer} of thisRun.handed)
+      if (first < samples.length) samples.set(buffer.getChannelData(0).subarray(0, samples.length - first), first);
+    keptSound.resolve(samples);
   }
 
   // --- the run's clock --------------------------------------------------
@@ -234,33 +314,28 @@
 
   // Sound that comes up while a run is going joins it where it is.
   function joinSound() {
-    if (!run || run.soundOrigin !== null || !speakerPlays()) return;
+    if (!run || !run.started || run.soundOrigin !== null || !speakerPlays()) return;
+    if (!run.sound) run.sound = renderSound(run.timeline, run.end, speaker.sampleRate);
     run.soundOrigin = heardContextTime() - runSeconds();
-    tellSpeaker({run: {timeline: speakerTimeline(), origin: run.soundOrigin}});
+    playSound(nextSoundTime());
   }
 
   // Nothing more to hear: the audio clock stops and the page's own clock,
-  // kept in step with it, goes on, which leaves the audio thread idle.
+  // kept in step with it, goes on, which leaves the audio threads idle.
   function restSound() {
     run.soundOrigin = null;
+    run.source = null;
     run.resting = true;
-    const context = speaker.context;
-    const suspend = () => { if (context.state === 'running') context.suspend().catch(() => {}); };
-    if (keptSound && !keptSound.asked) {
-      keptSound.asked = true;
-      tellSpeaker({send: true});
-      keptSound.promise.then(suspend);
-    } else {
-      suspend();
-    }
+    giveKeptSound(run);
+    if (speaker.state === 'running') speaker.suspend().catch(() => {});
   }
 
   // A key brought sound back after the rest.
-  function wakeSound(clock) {
-    if (!run.resting || clock >= run.quiet) return;
+  function wakeSound() {
+    if (!run.resting || runSeconds() * CLOCK_HZ >= run.quiet) return;
     run.resting = false;
-    const opened = openSpeaker();
-    if (opened) waitUntilRunning(opened.context).then(() => joinSound());
+    const context = openSpeaker();
+    if (context) waitUntilRunning(context).then(() => joinSound());
   }
 
   // --- playing a run ----------------------------------------------------
@@ -273,33 +348,27 @@
     }
     keysDown.clear();
     // The clock starts once it is known whether sound comes with it.
+    const timeline = speakerTimeline();
     const thisRun = {origin: performance.now(), soundOrigin: null, lastSeconds: 0, end: wasm.dl07_end_clock(),
-                     quiet: quietFrom(speakerTimeline()), resting: false, started: false};
+                     timeline, quiet: quietFrom(timeline), sound: null, source: null, resting: false, started: false,
+                     handed: keptSound && !keptSound.given ? [] : null};
     run = thisRun;
     setState('playing');
     status.textContent = '';
-    const opened = openSpeaker();
-    if (opened) {
-      const sounding = opened.ready.then(ok => (ok ? waitUntilRunning(opened.context).then(() => true) : false));
+    const context = openSpeaker();
+    if (context) {
+      thisRun.sound = renderSound(timeline, thisRun.end, context.sampleRate);
       const late = new Promise(resolve => setTimeout(() => resolve(false), SOUND_WAIT_MS));
-      const withSound = await Promise.race([sounding, late]);
+      const withSound = await Promise.race([waitUntilRunning(context).then(() => true), late]);
       if (run !== thisRun) return;
-      // The worklet starts the run with the next samples it renders and says
-      // when that is: the sound's first sample is where the run begins.
-      const origin = withSound ? await new Promise(resolve => {
-        opened.started = resolve;
-        setTimeout(() => resolve(null), SOUND_WAIT_MS);
-        tellSpeaker({run: {timeline: speakerTimeline(), origin: null}});
-      }) : null;
-      opened.started = null;
-      if (run !== thisRun) return;
-      if (origin !== null) {
-        thisRun.soundOrigin = origin;
-        thisRun.origin = performance.now() + (origin - heardContextTime()) * 1000;
+      if (withSound) {
+        // The sound's first sample is where the run begins.
+        thisRun.soundOrigin = nextSoundTime();
+        playSound(thisRun.soundOrigin);
+        thisRun.origin = performance.now() + (thisRun.soundOrigin - heardContextTime()) * 1000;
       } else {
-        tellSpeaker({stop: true});
         thisRun.origin = performance.now();
-        sounding.then(ok => { if (ok && run === thisRun) joinSound(); });
+        waitUntilRunning(context).then(() => { if (run === thisRun) joinSound(); });
       }
     }
     thisRun.started = true;
@@ -307,10 +376,10 @@
   }
 
   function stopRun() {
+    if (run && run.source) run.source.stop();
     run = null;
     clearTimeout(wake);
     cancelAnimationFrame(frame);
-    tellSpeaker({stop: true});
   }
 
   // Shows the scene of the moment, then sleeps until just before the next
@@ -347,15 +416,12 @@
   // The end: the blank screen DOS leaves, then the offer to play again.
   function finishRun() {
     lastRunClocks = run.end;
+    giveKeptSound(run);
     showScene(wasm.dl07_scene_count() - 1);
     stopRun();
     setState('ended');
-    if (keptSound && !keptSound.asked) {
-      keptSound.asked = true;
-      tellSpeaker({send: true});
-    }
     if (speaker) {
-      const context = speaker.context;
+      const context = speaker;
       setTimeout(() => { if (!run && context.state === 'running') context.suspend().catch(() => {}); }, 250);
     }
     offer = setTimeout(() => { if (!run) showNotice(AGAIN_LINE); }, BLANK_AT_END_MS);
@@ -398,8 +464,7 @@
     run.end = wasm.dl07_end_clock();
     const timeline = speakerTimeline();
     run.quiet = quietFrom(timeline);
-    if (run.soundOrigin !== null) tellSpeaker({timeline});
-    else wakeSound(clock);
+    if (!sameTimeline(timeline, run.timeline)) newSound(timeline);
     shownScene = -2;  // the scenes from the key on are new
     tick();
   }
@@ -480,8 +545,7 @@
   }
 
   async function open() {
-    compiled = await WebAssembly.compile(moduleBytes());
-    wasm = (await WebAssembly.instantiate(compiled, moduleImports())).exports;
+    wasm = (await WebAssembly.instantiate(moduleBytes(), moduleImports())).instance.exports;
     wasm._initialize();
     if (!readQuery()) {
       refuse(moduleMessage());
@@ -508,9 +572,9 @@
   }
 
   function joinSoundLater() {
-    if (!run || run.soundOrigin !== null) return;
-    const opened = openSpeaker();
-    if (opened) opened.ready.then(ok => ok && waitUntilRunning(opened.context)).then(() => joinSound());
+    if (!run || !run.started || run.soundOrigin !== null || runSeconds() * CLOCK_HZ >= run.quiet) return;
+    const context = openSpeaker();
+    if (context) waitUntilRunning(context).then(() => joinSound());
   }
 
   // For pages that embed this one, and for tests: what is playing, and the
@@ -520,9 +584,9 @@
     get seconds() { return run && run.started ? Math.max(0, runSeconds()) : null; },
     get runSeconds() { return (run ? run.end : lastRunClocks) / CLOCK_HZ; },
     get sound() { return speakerPlays() && run && run.soundOrigin !== null ? 'playing' : 'silent'; },
-    // Call before a run starts; the promise gets the run's samples at its end.
+    // Call before a run starts; the promise gets the run's samples once it
+    // falls quiet or ends.
     keepSound() {
-      keepSound = true;
       let resolve;
       const promise = new Promise(r => { resolve = r; });
       keptSound = {promise, resolve};
