@@ -14,10 +14,11 @@ namespace host {
 namespace {
 
 constexpr int output_rate = 48000;
-// About 21 ms a buffer: each one wakes the sound thread, and at this size
-// those wakes cost little while the delay stays far below what an ear or
-// an eye notices between picture and sound.
-constexpr int wanted_buffer_samples = 1024;
+// About 43 ms a buffer. Each one wakes the sound thread, and those wakes
+// were half of what sound cost a live run at 21 ms; the sound, about 64 ms
+// behind the picture with the margin below, stays under the 125 ms at which
+// a viewer first notices sound lagging.
+constexpr int wanted_buffer_samples = 2048;
 // Margin for the run's thread to reach a change after its wall-clock time:
 // with nothing new to show it may fall a frame (14.3 ms) behind.
 constexpr int64_t render_margin_ms = 21;

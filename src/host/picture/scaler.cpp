@@ -90,20 +90,37 @@ PixelRect PictureScaler::draw(const RgbPicture& picture, const PixelRect& source
     int x_begin, x_end, y_begin, y_end;
     columns_.span(source.x, source.x + source.width, x_begin, x_end);
     rows_.span(source.y, source.y + source.height, y_begin, y_end);
-    const uint32_t* pixels = picture.pixels.data();
-    for (int y = y_begin; y < y_end; ++y) {
-        size_t yi = static_cast<size_t>(y);
-        const uint32_t* top = pixels + static_cast<size_t>(rows_.first[yi]) * static_cast<size_t>(picture.width);
-        const uint32_t* bottom = pixels + static_cast<size_t>(rows_.second[yi]) * static_cast<size_t>(picture.width);
-        uint32_t wy = rows_.weight[yi];
-        uint32_t* row = out + static_cast<size_t>(layout_.y + y) * static_cast<size_t>(out_width) + layout_.x;
+    // Each output row is one picture row scaled across, or a blend of two:
+    // those are scaled once each and kept while the rows below need them.
+    size_t width = static_cast<size_t>(x_end - x_begin);
+    int slot_row[2] = {-1, -1};
+    int last_used = 0;  // the other slot is the one to refill
+    for (std::vector<uint32_t>& slot : across_) slot.resize(width);
+    auto across = [&](int picture_row) -> const uint32_t* {
+        for (int k = 0; k < 2; ++k)
+            if (slot_row[k] == picture_row) return across_[static_cast<size_t>(last_used = k)].data();
+        last_used = 1 - last_used;
+        slot_row[last_used] = picture_row;
+        uint32_t* scaled = across_[static_cast<size_t>(last_used)].data();
+        const uint32_t* row = picture.pixels.data() + static_cast<size_t>(picture_row) * static_cast<size_t>(picture.width);
         for (int x = x_begin; x < x_end; ++x) {
             size_t xi = static_cast<size_t>(x);
-            int a = columns_.first[xi], b = columns_.second[xi];
-            uint32_t wx = columns_.weight[xi];
-            uint32_t upper = blend(top[a], top[b], wx);
-            row[x] = wy == 0 ? upper : blend(upper, blend(bottom[a], bottom[b], wx), wy);
+            scaled[xi - static_cast<size_t>(x_begin)] = blend(row[columns_.first[xi]], row[columns_.second[xi]], columns_.weight[xi]);
         }
+        return scaled;
+    };
+    for (int y = y_begin; y < y_end; ++y) {
+        size_t yi = static_cast<size_t>(y);
+        uint32_t* row = out + static_cast<size_t>(layout_.y + y) * static_cast<size_t>(out_width) + layout_.x + x_begin;
+        const uint32_t* upper = across(rows_.first[yi]);
+        uint32_t wy = rows_.weight[yi];
+        if (wy == 0) {
+            std::copy(upper, upper + width, row);
+            continue;
+        }
+        // The row above stays in its slot: the other one takes this.
+        const uint32_t* lower = across(rows_.second[yi]);
+        for (size_t x = 0; x < width; ++x) row[x] = blend(upper[x], lower[x], wy);
     }
     return {layout_.x + x_begin, layout_.y + y_begin, x_end - x_begin, y_end - y_begin};
 }

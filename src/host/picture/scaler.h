@@ -9,6 +9,7 @@
 #pragma once
 #include <stdint.h>
 
+#include <array>
 #include <vector>
 
 #include "host/picture/frame_render.h"
@@ -45,6 +46,9 @@ private:
         void span(int from, int to, int& begin, int& end) const;
     };
     Axis columns_, rows_;
+    // Two picture rows scaled across, for the output rows that need them;
+    // scratch, so a scaler draws for one thread at a time.
+    mutable std::array<std::vector<uint32_t>, 2> across_;
     int picture_width_ = 0, picture_height_ = 0;
     PictureLayout layout_{};
     bool configured_ = false;

@@ -89,6 +89,13 @@ void StepBuffer::add_step(uint64_t clock, double delta) {
     const auto& weights = step_table()[static_cast<size_t>(phase)];
     size_t needed = static_cast<size_t>(std::max<int64_t>(first + taps, 1));
     if (steps_.size() < needed) steps_.resize(needed, 0.0);
+    if (first >= 0) {
+        // The usual case, each weight on a sample of its own: a loop the
+        // compiler can run several taps at a time.
+        double* into = steps_.data() + first;
+        for (int k = 0; k < taps; ++k) into[k] += delta * weights[static_cast<size_t>(k)];
+        return;
+    }
     for (int k = 0; k < taps; ++k) {
         int64_t at = std::max<int64_t>(first + k, 0);
         steps_[static_cast<size_t>(at)] += delta * weights[static_cast<size_t>(k)];
@@ -96,30 +103,35 @@ void StepBuffer::add_step(uint64_t clock, double delta) {
 }
 
 bool StepBuffer::read_samples(double* levels, size_t count) {
-    if (steps_.size() < count) steps_.resize(count, 0.0);
+    // Past the last step waiting, the level holds: no step buffer to fill and read.
+    size_t stepped = std::min(count, steps_.size());
     bool steady = true;
-    for (size_t i = 0; i < count; ++i) {
+    for (size_t i = 0; i < stepped; ++i) {
         double step = steps_[i];
         if (step != 0) {
             level_ += step;
             settled_ = steady = false;
         } else if (!settled_) {
-            // Steps go between whole levels, and each one's weights add up to
-            // it only within rounding: once they have all passed, the level is
-            // made whole again, so that a silence is exactly silent.
-            settled_ = true;
-            double whole = std::round(level_);
-            if (std::fabs(level_ - whole) < 1e-9) level_ = whole;
+            settle();
         }
         levels[i] = level_;
     }
-    drop_read(count);
+    if (stepped < count) {
+        if (!settled_) settle();
+        std::fill(levels + stepped, levels + count, level_);
+    }
+    steps_.erase(steps_.begin(), steps_.begin() + static_cast<long>(stepped));
+    position_ += count;
     return steady;
 }
 
-void StepBuffer::drop_read(size_t count) {
-    steps_.erase(steps_.begin(), steps_.begin() + static_cast<long>(count));
-    position_ += count;
+void StepBuffer::settle() {
+    // Steps go between whole levels, and each one's weights add up to it
+    // only within rounding: once they have all passed, the level is made
+    // whole again, so that a silence is exactly silent.
+    settled_ = true;
+    double whole = std::round(level_);
+    if (std::fabs(level_ - whole) < 1e-9) level_ = whole;
 }
 
 }  // namespace host

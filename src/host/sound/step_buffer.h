@@ -35,7 +35,7 @@ public:
 
 private:
     double sample_time_of(uint64_t clock) const;
-    void drop_read(size_t count);
+    void settle();
 
     uint64_t clock_rate_;
     int sample_rate_;

@@ -286,14 +286,19 @@ void WindowFrontend::present(const std::vector<PixelRect>& changed, bool everyth
         // colour: that is filled in, and only the rows that differ from it
         // are scaled; where every pixel a window pixel blends is that colour,
         // the scaler would give that colour too.
+        // Each pixel is written once: a window-sized fill is most of a frame's cost.
         uint32_t background = shown_.pixels.empty() ? 0 : shown_.pixels[0];
-        std::fill_n(target, static_cast<size_t>(output_width_) * static_cast<size_t>(output_height_), 0u);
-        int left = std::max(layout.x, 0), right = std::min(layout.x + layout.width, output_width_);
-        int top = std::max(layout.y, 0), bottom = std::min(layout.y + layout.height, output_height_);
-        if (background != 0 && left < right)
-            for (int y = top; y < bottom; ++y)
-                std::fill_n(target + static_cast<size_t>(y) * static_cast<size_t>(output_width_) + static_cast<size_t>(left),
-                            static_cast<size_t>(right - left), background);
+        int left = std::clamp(layout.x, 0, output_width_), right = std::clamp(layout.x + layout.width, left, output_width_);
+        int top = std::clamp(layout.y, 0, output_height_), bottom = std::clamp(layout.y + layout.height, top, output_height_);
+        size_t width = static_cast<size_t>(output_width_);
+        std::fill_n(target, static_cast<size_t>(top) * width, 0u);
+        for (int y = top; y < bottom; ++y) {
+            uint32_t* row = target + static_cast<size_t>(y) * width;
+            std::fill(row, row + left, 0u);
+            std::fill(row + left, row + right, background);
+            std::fill(row + right, row + output_width_, 0u);
+        }
+        std::fill_n(target + static_cast<size_t>(bottom) * width, static_cast<size_t>(output_height_ - bottom) * width, 0u);
         for (const PixelRect& band : bands_unlike(shown_, background)) draw(band);
         convert({0, 0, output_width_, output_height_});
         SDL_UpdateWindowSurface(window_);

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace {
 
 using host::PictureLayout;
@@ -46,6 +48,43 @@ TEST(WindowScaler, SharpScalingBlendsOnlyTheSeamsOfTheBlownUpPicture) {
         {6, 3, false, {black, black, black, white, white, white}},  // integer scaling
     };
     for (const Case& c : cases) EXPECT_EQ(scale_row(edge, c.out_width, c.prescale, c.bilinear), c.expected) << c.out_width;
+}
+
+TEST(WindowScaler, RowsBlendOnlyAtTheSeamsAsColumnsDo) {
+    RgbPicture edge = picture(1, 2, {black, white});
+    struct Case {
+        int out_height, prescale;
+        std::vector<uint32_t> expected;
+    } cases[] = {
+        {4, 2, {black, black, white, white}},
+        {5, 2, {black, black, grey, white, white}},
+        {3, 1, {black, grey, white}},
+    };
+    for (const Case& c : cases) {
+        PictureScaler scaler;
+        scaler.configure(1, 2, layout(0, 0, 1, c.out_height, 1, c.prescale, true));
+        std::vector<uint32_t> out(static_cast<size_t>(c.out_height), 0xDEAD);
+        scaler.draw(edge, {0, 0, 1, 2}, out.data(), 1);
+        EXPECT_EQ(out, c.expected) << c.out_height;
+    }
+}
+
+// Every part of the picture redrawn on its own gives the very pixels of one
+// whole draw, seams between rows and columns included.
+TEST(WindowScaler, PiecewiseDrawsAddUpToTheWholeDraw) {
+    RgbPicture p = picture(7, 5, {});
+    uint32_t seed = 12345;
+    for (int i = 0; i < 35; ++i) p.pixels.push_back((seed = seed * 1103515245u + 12345u) >> 8);
+    for (PictureLayout l : {layout(2, 1, 31, 23, 4, 4, true), layout(0, 0, 17, 13, 2, 2, true), layout(1, 1, 14, 10, 2, 2, false)}) {
+        PictureScaler scaler;
+        scaler.configure(7, 5, l);
+        std::vector<uint32_t> whole(34 * 25, 0), pieces(34 * 25, 0);
+        scaler.draw(p, {0, 0, 7, 5}, whole.data(), 34);
+        for (int y = 0; y < 5; ++y)
+            for (int x = 0; x < 7; x += 2) scaler.draw(p, {x, y, std::min(2, 7 - x), 1}, pieces.data(), 34);
+        EXPECT_EQ(pieces, whole) << l.width << "x" << l.height;
+        EXPECT_NE(std::count(whole.begin(), whole.end(), 0u), static_cast<long>(whole.size()));
+    }
 }
 
 TEST(WindowScaler, BlendsEachChannelOnItsOwn) {
