@@ -13,7 +13,9 @@ Version version() {
     return {static_cast<uint8_t>(r.ax), static_cast<uint8_t>(r.ax >> 8)};
 }
 
-uint16_t device_info(uint16_t handle) {
+// Out of line, as set_break_checking and write_stdout are: their calls then
+// read alike, and DL07.COM packs smaller than with their bodies inlined.
+__attribute__((noinline)) uint16_t device_info(uint16_t handle) {
     Registers r{0x4400, handle, 0, 0};
     return dos_call(r) ? 0 : r.dx;
 }
@@ -24,7 +26,7 @@ bool break_checking() {
     return (r.dx & 0xFF) != 0;
 }
 
-void set_break_checking(bool on) {
+__attribute__((noinline)) void set_break_checking(bool on) {
     Registers r{0x3301, 0, 0, on ? uint16_t{1} : uint16_t{0}};
     dos_call(r);
 }
@@ -36,7 +38,7 @@ void direct_console_output(uint8_t character) {
     dos_call(r);
 }
 
-void write_stdout(const uint8_t* bytes, uint16_t length) {
+__attribute__((noinline)) void write_stdout(const uint8_t* bytes, uint16_t length) {
     Registers r{0x4000, 1, length, static_cast<uint16_t>(reinterpret_cast<uintptr_t>(bytes))};
     dos_call(r);
 }

@@ -41,8 +41,13 @@
     .globl timer_interrupt_stub
 timer_interrupt_stub:
     enter_private_stack
+    // A request that reloading channel 0 left waiting (timer.cpp) is only
+    // acknowledged: AL 0, as from a handler that is done with it.
+    xor %ax, %ax
+    shrb drop_next_tick
+    jc 3f
     calll *timer_handler
-    mov %al, pass_tick_to_system
+3:  mov %al, pass_tick_to_system
     test %al, %al
     jnz 1f
     mov $0x20, %al      // nobody else will acknowledge this one
@@ -88,6 +93,9 @@ interrupted_stack:
     .long 0
     .word 0
 pass_tick_to_system:
+    .byte 0
+    .globl drop_next_tick
+drop_next_tick:
     .byte 0
 
     .section .note.GNU-stack, "", @progbits

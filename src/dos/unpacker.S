@@ -87,8 +87,9 @@ move_up:
     mov $(slots - 0x100 - moved_by), %cx
     cld
     rep movsb
-    push $MOVED(moved)
-    ret
+    // On in the moved copy: a near jump moved_by bytes on from here.
+    .byte 0xe9
+    .word moved_by
 
 moved:
     // Every slot a half, met never.
@@ -178,8 +179,9 @@ copy:
     add $5, %si
 2:  inc %si
     jmp 1b
-3:  push $0x100
-    ret
+3:  .byte 0xe9                      // a near jump to the image at 100h
+    .word 0x100 - MOVED(image_reached)
+image_reached:
 
 // AL: a byte. Returns in BX its place among the notable bytes, from 1, or
 // 0 when it is none of them.

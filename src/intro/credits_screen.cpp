@@ -17,7 +17,8 @@ constexpr float last_pass = 500.0f;
 const uint8_t art_line[11] = {'A', 'r', 't', 0, 'B', 'y', 0, 'r', '4', 'z', 'k'};
 const uint8_t code_line[12] = {'C', 'o', 'd', 'e', 'd', 0, 'B', 'y', 0, 'N', 'e', 'B'};
 
-void write_credit_line(int16_t row, const uint8_t* codes, int count) {
+// Inlined at both its calls: DL07.COM packs smaller so than with one copy.
+__attribute__((always_inline)) inline void write_credit_line(int16_t row, const uint8_t* codes, int count) {
     locate(row, 15);
     for (int i = 0; i < count; ++i) {
         Text piece = codes[i] == 0 ? one_space_text : char_text(codes[i]);

@@ -19,7 +19,8 @@ const uint8_t first_word[4] = {'D', 'u', 's', 'k'};
 const uint8_t second_word[7] = {'L', 'a', 'n', 't', 'e', 'r', 'n'};
 const uint8_t digits[2] = {'0', '7'};
 
-void print_characters(const uint8_t* codes, int count) {
+// Inlined at its three calls: DL07.COM packs smaller so than with one copy.
+__attribute__((always_inline)) inline void print_characters(const uint8_t* codes, int count) {
     for (int i = 0; i < count; ++i) print_text(char_text(codes[i]));
 }
 

@@ -85,7 +85,10 @@ void queue_pause(uint16_t length) {
 // Semitones above C of the letters A to G.
 constexpr uint8_t letter_semitone[7] = {9, 11, 0, 2, 4, 5, 7};  // from A
 
-void play_letter_note(uint8_t letter) {
+// play_letter_note, set_mode and play_command stay out of line: DL07.COM
+// packs smaller so (each is called from one place, and inlined its code
+// would be spread over the command switch).
+__attribute__((noinline)) void play_letter_note(uint8_t letter) {
     int8_t semitone = static_cast<int8_t>(letter_semitone[letter - 'A']);
     if (reader.take('#') || reader.take('+')) {
         // No sharp leads out of the octave, and none falls between E and F.
@@ -121,7 +124,7 @@ void play_pause() {
     queue_pause(dotted_length(static_cast<uint8_t>(nth)));
 }
 
-void set_mode() {
+__attribute__((noinline)) void set_mode() {
     uint8_t letter;
     if (!reader.take_letter(letter)) refuse();
     switch (letter) {
@@ -134,7 +137,7 @@ void set_mode() {
     }
 }
 
-void play_command(uint8_t command) {
+__attribute__((noinline)) void play_command(uint8_t command) {
     switch (command) {
     case 'T': settings.tempo = static_cast<uint8_t>(number_in_range(32, 255)); break;
     case 'L': settings.default_length = static_cast<uint8_t>(number_in_range(1, 64)); break;

@@ -4,7 +4,9 @@
 
 namespace {
 
-uint8_t upper_case(uint8_t c) { return (c >= 'a' && c <= 'z') ? static_cast<uint8_t>(c - 'a' + 'A') : c; }
+// Out of line: every reading routine calls it, and one copy packs smaller
+// in DL07.COM than a copy in each.
+__attribute__((noinline)) uint8_t upper_case(uint8_t c) { return (c >= 'a' && c <= 'z') ? static_cast<uint8_t>(c - 'a' + 'A') : c; }
 
 bool is_digit(uint8_t c) { return c >= '0' && c <= '9'; }
 

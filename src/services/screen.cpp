@@ -78,7 +78,9 @@ void draw_glyph(uint8_t code) {
     }
 }
 
-void put_character(uint8_t code) {
+// Out of line, which packs DL07.COM smaller than put_character inlined in
+// write_text.
+__attribute__((noinline)) void put_character(uint8_t code) {
     if (screen.column > screen.columns) line_end();
     if (screen.mode == graphics_mode) {
         draw_glyph(code);

@@ -65,9 +65,22 @@ bool load_png(const std::string& path, Image& image) {
     return error.empty();
 }
 
+// The credits all at full red on black. A frame drawn while the fade's last
+// step reached the DAC shows two levels, one above the other: still the fade.
+bool all_at_full_red(const Image& image) {
+    bool red = false;
+    for (uint32_t p : image.pixels) {
+        if (p == full_red)
+            red = true;
+        else if (p != 0)
+            return false;
+    }
+    return red;
+}
+
 int hold_index(const std::vector<Frame>& frames) {
     for (size_t i = 0; i < frames.size(); ++i)
-        if (dos_check::holds_colour(frames[i].image, full_red)) return static_cast<int>(i);
+        if (all_at_full_red(frames[i].image)) return static_cast<int>(i);
     return -1;
 }
 
