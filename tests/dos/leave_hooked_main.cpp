@@ -12,7 +12,7 @@ namespace {
 volatile uint16_t ticks_seen = 0;
 
 bool count_tick() {
-    ++ticks_seen;
+    ticks_seen = ticks_seen + 1;
     return (ticks_seen & 31) == 0;
 }
 
