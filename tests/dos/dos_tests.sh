@@ -91,7 +91,13 @@ to_file() {
 # thread was busy half the time and three busy loops on the same two cores
 # spoilt the tune in 3 of 5 sessions, at 3000 in none of 15. A session
 # also asks for a higher priority where it may (as root), and CTest runs no
-# more sessions at once than the machine has pairs of cores. Drawing a frame holds DOSBox-X
+# more sessions at once than the machine has pairs of cores. Even at nice
+# -10, DOSBox-X beside the rest of the suite on all 15 cores was kept waiting
+# 20 to 35 ms at times, and the tune's notes after such a wait came 10 to
+# 23 ms late (2 sessions in 3 full runs); so where the host allows it,
+# DOSBox-X gets the lowest real-time priority instead: it needs a tenth of a
+# core at 3000, and the kernel keeps 5 % of each second for everything else
+# whatever it does. Drawing a frame holds DOSBox-X
 # up (the frames are made in the emulator's own thread), so it draws one in
 # three: 23 a second, enough for every picture a case reads, and with all
 # 70 the tune's last note came out too long in 2 of 6 sessions side by side
@@ -102,6 +108,7 @@ run_session() {
   local status=0 priority=()
   [ "$(nice -n -10 nice 2> /dev/null)" = "$(($(nice) - 10))" ] && priority=(nice -n -10)
   if [ "$emulator" = dosbox-x ]; then
+    ! chrt --rr 1 true 2> /dev/null || priority=(chrt --rr 1)
     timeout --kill-after=10 600 "${priority[@]}" "$NODE" "$here/dosbox_x_session.js" --cycles 3000 --frameskip 2 --restarts 1 "$@" "$drive" ||
       status=$?
     [ ! -f "$drive.restarts" ] ||
