@@ -108,11 +108,12 @@ if [ "$watched" = 1 ]; then
     export DISPLAY=$DOSBOX_DISPLAY
   else
     command -v Xvfb > /dev/null || { echo "dosbox_session: Xvfb is not installed" >&2; exit 77; }
-    Xvfb -displayfd 5 -noreset -screen 0 800x600x24 -nolisten tcp 5> "$state/display" 2> /dev/null &
-    children+=($!)
-    for _ in $(seq 100); do [ -s "$state/display" ] && break; sleep 0.1; done
-    [ -s "$state/display" ] || { echo "dosbox_session: Xvfb did not start" >&2; exit 1; }
-    export DISPLAY=:$(cat "$state/display")
+    # shellcheck source-path=SCRIPTDIR source=../support/own_display.sh
+    . "$(dirname "$0")/../support/own_display.sh"
+    started=0
+    start_own_display 800x600 "$state" || started=$?
+    children+=("$own_display_pid")
+    [ "$started" -eq 0 ] || { echo "dosbox_session: Xvfb did not start" >&2; exit 1; }
   fi
 elif [ -n "${DOSBOX_DISPLAY:-}" ]; then
   export DISPLAY=$DOSBOX_DISPLAY

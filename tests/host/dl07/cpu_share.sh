@@ -27,11 +27,12 @@ fail() { echo "failed: $*"; exit 1; }
 
 if [ "$mode" = window ]; then
     command -v Xvfb >/dev/null || fail "Xvfb is not installed"
-    Xvfb -displayfd 5 -noreset -screen 0 1600x1200x24 -nolisten tcp 5>"$scratch/display" 2>/dev/null &
-    xvfb_pid=$!
-    for _ in $(seq 100); do [ -s "$scratch/display" ] && break; sleep 0.1; done
-    [ -s "$scratch/display" ] || fail "Xvfb did not start"
-    export DISPLAY=":$(head -n1 "$scratch/display")"
+    # shellcheck source-path=SCRIPTDIR source=../../support/own_display.sh
+    . "$(dirname "$0")/../../support/own_display.sh"
+    started=0
+    start_own_display 1600x1200 "$scratch" || started=$?
+    xvfb_pid=$own_display_pid
+    [ "$started" -eq 0 ] || fail "Xvfb did not start"
 fi
 if [ "$mode" = terminal ]; then
     command -v tmux >/dev/null || fail "tmux is not installed"

@@ -28,14 +28,12 @@ if [ "$mode" = window ]; then
     for needed in Xvfb xdotool; do
         command -v "$needed" >/dev/null || { echo "skipped: $needed is not installed"; exit 77; }
     done
-    rm -f "$out/display"
-    # -noreset: by default Xvfb starts afresh whenever its last client has
-    # gone, and a run that connects in that moment is refused.
-    Xvfb -displayfd 5 -noreset -screen 0 1280x1024x24 -nolisten tcp 5>"$out/display" 2>"$out/xvfb.log" &
-    xvfb_pid=$!
-    for _ in $(seq 100); do [ -s "$out/display" ] && break; sleep 0.1; done
-    [ -s "$out/display" ] || fail "Xvfb did not start: $(cat "$out/xvfb.log")"
-    export DISPLAY=":$(head -n1 "$out/display")"
+    # shellcheck source-path=SCRIPTDIR source=../../support/own_display.sh
+    . "$(dirname "$0")/../../support/own_display.sh"
+    started=0
+    start_own_display 1280x1024 "$out" "$out/xvfb.log" || started=$?
+    xvfb_pid=$own_display_pid
+    [ "$started" -eq 0 ] || fail "Xvfb did not start: $(cat "$out/xvfb.log")"
 fi
 
 # The run is under way once its window is up, or, with no picture, once its

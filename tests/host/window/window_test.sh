@@ -30,12 +30,12 @@ since() { awk -v a="$1" -v b="$(now)" 'BEGIN { printf "%.2f", b - a }'; }
 # within START SECONDS: less than SECONDS have passed since START.
 within() { awk -v a="$1" -v b="$(now)" -v s="$2" 'BEGIN { exit !(b - a < s) }'; }
 
-# A display of our own: Xvfb picks a free number and says which.
-Xvfb -displayfd 5 -noreset -screen 0 1600x1200x24 -nolisten tcp 5>"$out/display" 2>"$out/xvfb.log" &
-xvfb_pid=$!
-for _ in $(seq 100); do [ -s "$out/display" ] && break; sleep 0.1; done
-[ -s "$out/display" ] || fail "Xvfb did not start: $(cat "$out/xvfb.log")"
-export DISPLAY=":$(head -n1 "$out/display")"
+# shellcheck source-path=SCRIPTDIR source=../../support/own_display.sh
+. "$(dirname "$0")/../../support/own_display.sh"
+started=0
+start_own_display 1600x1200 "$out" "$out/xvfb.log" || started=$?
+xvfb_pid=$own_display_pid
+[ "$started" -eq 0 ] || fail "Xvfb did not start: $(cat "$out/xvfb.log")"
 echo "display $DISPLAY"
 
 # Starts dl07 in the background with standard output on /dev/null (not a
