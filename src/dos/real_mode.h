@@ -82,19 +82,11 @@ inline uint16_t code_segment() {
     return cs;
 }
 
-// The registers a BIOS or DOS call takes and gives back. Calls that need
-// ES, DS or BP set them in their own asm.
+// The registers a DOS call takes and gives back. Calls that need ES, DS or
+// BP set them in their own asm.
 struct Registers {
     uint16_t ax, bx, cx, dx;
 };
-
-// Some video BIOSes are careless with SI, DI and BP; none of them may
-// survive a call in the compiler's view.
-inline Registers video_bios(Registers r) {
-    asm volatile("push %%ebp\n\tint $0x10\n\tpop %%ebp"
-                 : "+a"(r.ax), "+b"(r.bx), "+c"(r.cx), "+d"(r.dx) : : "esi", "edi", "cc", "memory");
-    return r;
-}
 
 // Returns the carry flag, which DOS sets on failure.
 inline bool dos_call(Registers& r) {
