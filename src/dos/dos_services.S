@@ -95,15 +95,17 @@ _ZN2pc3dos27flush_keyboard_and_wait_keyEv:
     retl
 
 // [[noreturn]] void pc::dos::exit(uint8_t code): whatever the PC layer still
-// holds is given back first (give_back.h).
+// holds is given back first (timer.S, keyboard.S), whatever path the program
+// took: no vector of the program's may stay in the table once DOS frees its
+// memory.
     .size _ZN2pc3dos27flush_keyboard_and_wait_keyEv, . - _ZN2pc3dos27flush_keyboard_and_wait_keyEv
     .section .text.dos_exit, "ax"
     .globl _ZN2pc3dos4exitEh
     .type _ZN2pc3dos4exitEh, @function
 _ZN2pc3dos4exitEh:
     xchg %ax, %di       // nothing is returned to, so nothing needs keeping
-    calll _ZN9give_back5timerEv
-    calll _ZN9give_back8keyboardEv
+    calll give_back_timer
+    calll give_back_keyboard
     mov $0x30, %ah
     int $0x21
     test %al, %al

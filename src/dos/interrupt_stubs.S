@@ -46,7 +46,7 @@
     .globl timer_interrupt_stub
 timer_interrupt_stub:
     enter_private_stack
-    // A request that reloading channel 0 left waiting (timer.cpp) is only
+    // A request that reloading channel 0 left waiting (timer.S) is only
     // acknowledged: AL 0, as from a handler that is done with it.
     xor %ax, %ax
     shrb drop_next_tick

@@ -29,12 +29,12 @@ _ZN2pc8keyboard12install_hookEPFvhE:
 1:  retl
     .size _ZN2pc8keyboard12install_hookEPFvhE, . - _ZN2pc8keyboard12install_hookEPFvhE
 
-// void pc::keyboard::restore_hook(), also give_back::keyboard() for
+// void pc::keyboard::restore_hook(), also give_back_keyboard for
 // pc::dos::exit: gives the system its handler back, if the vector is taken.
     .section .text.keyboard_restore_hook, "ax"
-    .globl _ZN2pc8keyboard12restore_hookEv, _ZN9give_back8keyboardEv
+    .globl _ZN2pc8keyboard12restore_hookEv, give_back_keyboard
     .type _ZN2pc8keyboard12restore_hookEv, @function
-_ZN9give_back8keyboardEv:
+give_back_keyboard:
 _ZN2pc8keyboard12restore_hookEv:
     shrb keyboard_taken // the carry: whether it was
     jnc 1f

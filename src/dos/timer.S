@@ -67,20 +67,20 @@ _ZN2pc5timer15install_handlerEPFbvE:
 1:  retl
     .size _ZN2pc5timer15install_handlerEPFbvE, . - _ZN2pc5timer15install_handlerEPFbvE
 
-// void give_back::timer(), for pc::dos::exit: the timer at its normal rate,
+// give_back_timer, for pc::dos::exit: the timer at its normal rate,
 // the speaker silent, the system's handler back, if the vector is taken;
 // then on into restore_handler.
     .section .text.timer_give_back, "ax"
-    .globl _ZN9give_back5timerEv
-    .type _ZN9give_back5timerEv, @function
-_ZN9give_back5timerEv:
+    .globl give_back_timer
+    .type give_back_timer, @function
+give_back_timer:
     cmpb $0, timer_taken
     je 1f
     xor %ax, %ax
     calll _ZN2pc7speaker8set_gateEb
     xor %ax, %ax
     calll _ZN2pc5timer20set_channel0_divisorEt
-    .size _ZN9give_back5timerEv, . - _ZN9give_back5timerEv
+    .size give_back_timer, . - give_back_timer
 
 // void pc::timer::restore_handler(): gives the system its handler back, if
 // the vector is taken.
