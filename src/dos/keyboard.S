@@ -21,10 +21,7 @@ _ZN2pc8keyboard12install_hookEPFvhE:
     push %cs
     push $keyboard_interrupt_stub
     pop %eax
-    pushf
-    cli
     mov %eax, %fs:0x09 * 4
-    popf
     incb keyboard_taken
 1:  retl
     .size _ZN2pc8keyboard12install_hookEPFvhE, . - _ZN2pc8keyboard12install_hookEPFvhE
@@ -41,10 +38,7 @@ _ZN2pc8keyboard12restore_hookEv:
     push $0
     pop %fs
     mov system_keyboard_vector, %eax
-    pushf
-    cli
     mov %eax, %fs:0x09 * 4
-    popf
 1:  retl
     .size _ZN2pc8keyboard12restore_hookEv, . - _ZN2pc8keyboard12restore_hookEv
 

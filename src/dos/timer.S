@@ -5,9 +5,9 @@
 // through DOS (functions 35h and 25h): the music player gives the timer
 // back from inside its own interrupt when the tune runs out, and that
 // interrupt may have stopped DOS in the middle of a call, where DOS must not
-// be entered again. The new far pointer goes in with one 32-bit store with
-// interrupts off, so that no interrupt can find half of it. The system's
-// own handler stays in system_timer_vector, where the stub chains to it.
+// be entered again. The new far pointer goes in with one 32-bit store, one
+// instruction, between whose halves no interrupt can come. The system's own
+// handler stays in system_timer_vector, where the stub chains to it.
 
     .code16
 
@@ -59,10 +59,7 @@ _ZN2pc5timer15install_handlerEPFbvE:
     push %cs
     push $timer_interrupt_stub
     pop %eax
-    pushf
-    cli
     mov %eax, %fs:0x08 * 4
-    popf
     incb timer_taken
 1:  retl
     .size _ZN2pc5timer15install_handlerEPFbvE, . - _ZN2pc5timer15install_handlerEPFbvE
@@ -92,10 +89,7 @@ _ZN2pc5timer15restore_handlerEv:
     push $0
     pop %fs
     mov system_timer_vector, %eax
-    pushf
-    cli
     mov %eax, %fs:0x08 * 4
-    popf
 1:  retl
     .size _ZN2pc5timer15restore_handlerEv, . - _ZN2pc5timer15restore_handlerEv
 
