@@ -7,53 +7,55 @@
 namespace real_mode {
 
 // FS is free for these: the compiled code never uses it, and the interrupt
-// stubs save it.
+// stubs save it. A segment goes into its register through the stack, so that
+// a constant one is pushed as it is: shorter than loading a 32-bit register
+// with it first.
 inline uint8_t peek8(uint16_t segment, uint16_t offset) {
     uint8_t value;
-    asm volatile("mov %1, %%fs\n\tmovb %%fs:(%2), %0" : "=q"(value) : "r"(segment), "r"(uint32_t{offset}));
+    asm volatile("pushw %w1\n\tpopw %%fs\n\tmovb %%fs:(%2), %0" : "=q"(value) : "ri"(segment), "r"(uint32_t{offset}));
     return value;
 }
 inline uint16_t peek16(uint16_t segment, uint16_t offset) {
     uint16_t value;
-    asm volatile("mov %1, %%fs\n\tmovw %%fs:(%2), %0" : "=r"(value) : "r"(segment), "r"(uint32_t{offset}));
+    asm volatile("pushw %w1\n\tpopw %%fs\n\tmovw %%fs:(%2), %0" : "=r"(value) : "ri"(segment), "r"(uint32_t{offset}));
     return value;
 }
 inline uint32_t peek32(uint16_t segment, uint16_t offset) {
     uint32_t value;
-    asm volatile("mov %1, %%fs\n\tmovl %%fs:(%2), %0" : "=r"(value) : "r"(segment), "r"(uint32_t{offset}));
+    asm volatile("pushw %w1\n\tpopw %%fs\n\tmovl %%fs:(%2), %0" : "=r"(value) : "ri"(segment), "r"(uint32_t{offset}));
     return value;
 }
 inline void poke8(uint16_t segment, uint16_t offset, uint8_t value) {
-    asm volatile("mov %0, %%fs\n\tmovb %2, %%fs:(%1)" : : "r"(segment), "r"(uint32_t{offset}), "q"(value) : "memory");
+    asm volatile("pushw %w0\n\tpopw %%fs\n\tmovb %2, %%fs:(%1)" : : "ri"(segment), "r"(uint32_t{offset}), "q"(value) : "memory");
 }
 inline void poke16(uint16_t segment, uint16_t offset, uint16_t value) {
-    asm volatile("mov %0, %%fs\n\tmovw %2, %%fs:(%1)" : : "r"(segment), "r"(uint32_t{offset}), "r"(value) : "memory");
+    asm volatile("pushw %w0\n\tpopw %%fs\n\tmovw %2, %%fs:(%1)" : : "ri"(segment), "r"(uint32_t{offset}), "r"(value) : "memory");
 }
 inline void poke32(uint16_t segment, uint16_t offset, uint32_t value) {
-    asm volatile("mov %0, %%fs\n\tmovl %2, %%fs:(%1)" : : "r"(segment), "r"(uint32_t{offset}), "r"(value) : "memory");
+    asm volatile("pushw %w0\n\tpopw %%fs\n\tmovl %2, %%fs:(%1)" : : "ri"(segment), "r"(uint32_t{offset}), "r"(value) : "memory");
 }
 
 // `count` units of `unit_bytes` (1 or 2) set to `value` from segment:offset.
 inline void fill8(uint16_t segment, uint16_t offset, uint16_t count, uint8_t value) {
     uint32_t di = offset, cx = count;
-    asm volatile("pushw %%es\n\tmov %3, %%es\n\trep stosb\n\tpopw %%es"
-                 : "+D"(di), "+c"(cx) : "a"(value), "r"(segment) : "memory");
+    asm volatile("pushw %%es\n\tpushw %w3\n\tpopw %%es\n\trep stosb\n\tpopw %%es"
+                 : "+D"(di), "+c"(cx) : "a"(value), "ri"(segment) : "memory");
 }
 inline void fill16(uint16_t segment, uint16_t offset, uint16_t count, uint16_t value) {
     uint32_t di = offset, cx = count;
-    asm volatile("pushw %%es\n\tmov %3, %%es\n\trep stosw\n\tpopw %%es"
-                 : "+D"(di), "+c"(cx) : "a"(value), "r"(segment) : "memory");
+    asm volatile("pushw %%es\n\tpushw %w3\n\tpopw %%es\n\trep stosw\n\tpopw %%es"
+                 : "+D"(di), "+c"(cx) : "a"(value), "ri"(segment) : "memory");
 }
 // Forward copies inside one segment; safe for overlapping ranges when dst < src.
 inline void copy8(uint16_t segment, uint16_t dst, uint16_t src, uint16_t count) {
     uint32_t di = dst, si = src, cx = count;
-    asm volatile("pushw %%ds\n\tpushw %%es\n\tmov %3, %%ds\n\tmov %3, %%es\n\trep movsb\n\tpopw %%es\n\tpopw %%ds"
-                 : "+D"(di), "+S"(si), "+c"(cx) : "r"(segment) : "memory");
+    asm volatile("pushw %%ds\n\tpushw %%es\n\tpushw %w3\n\tpopw %%es\n\tpushw %%es\n\tpopw %%ds\n\trep movsb\n\tpopw %%es\n\tpopw %%ds"
+                 : "+D"(di), "+S"(si), "+c"(cx) : "ri"(segment) : "memory");
 }
 inline void copy16(uint16_t segment, uint16_t dst, uint16_t src, uint16_t count) {
     uint32_t di = dst, si = src, cx = count;
-    asm volatile("pushw %%ds\n\tpushw %%es\n\tmov %3, %%ds\n\tmov %3, %%es\n\trep movsw\n\tpopw %%es\n\tpopw %%ds"
-                 : "+D"(di), "+S"(si), "+c"(cx) : "r"(segment) : "memory");
+    asm volatile("pushw %%ds\n\tpushw %%es\n\tpushw %w3\n\tpopw %%es\n\tpushw %%es\n\tpopw %%ds\n\trep movsw\n\tpopw %%es\n\tpopw %%ds"
+                 : "+D"(di), "+S"(si), "+c"(cx) : "ri"(segment) : "memory");
 }
 
 inline void out8(uint16_t port, uint8_t value) { asm volatile("outb %0, %1" : : "a"(value), "Nd"(port)); }
