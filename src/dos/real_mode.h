@@ -1,6 +1,7 @@
 // Reaching real-mode memory outside the program's segment, I/O ports and
 // the BIOS and DOS from the 32-bit code that -m16 emits. Offsets are handed
-// to the processor as 32-bit registers with the upper half zero.
+// to the processor as 32-bit registers with the upper half zero, or, where
+// the compiler knows them, as the instruction's own displacement.
 #pragma once
 #include <stdint.h>
 
@@ -12,27 +13,45 @@ namespace real_mode {
 // with it first.
 inline uint8_t peek8(uint16_t segment, uint16_t offset) {
     uint8_t value;
-    asm volatile("pushw %w1\n\tpopw %%fs\n\tmovb %%fs:(%2), %0" : "=q"(value) : "ri"(segment), "r"(uint32_t{offset}));
+    if (__builtin_constant_p(offset))
+        asm volatile("pushw %w1\n\tpopw %%fs\n\tmovb %%fs:%c2, %0" : "=q"(value) : "ri"(segment), "i"(offset));
+    else
+        asm volatile("pushw %w1\n\tpopw %%fs\n\tmovb %%fs:(%2), %0" : "=q"(value) : "ri"(segment), "r"(uint32_t{offset}));
     return value;
 }
 inline uint16_t peek16(uint16_t segment, uint16_t offset) {
     uint16_t value;
-    asm volatile("pushw %w1\n\tpopw %%fs\n\tmovw %%fs:(%2), %0" : "=r"(value) : "ri"(segment), "r"(uint32_t{offset}));
+    if (__builtin_constant_p(offset))
+        asm volatile("pushw %w1\n\tpopw %%fs\n\tmovw %%fs:%c2, %0" : "=r"(value) : "ri"(segment), "i"(offset));
+    else
+        asm volatile("pushw %w1\n\tpopw %%fs\n\tmovw %%fs:(%2), %0" : "=r"(value) : "ri"(segment), "r"(uint32_t{offset}));
     return value;
 }
 inline uint32_t peek32(uint16_t segment, uint16_t offset) {
     uint32_t value;
-    asm volatile("pushw %w1\n\tpopw %%fs\n\tmovl %%fs:(%2), %0" : "=r"(value) : "ri"(segment), "r"(uint32_t{offset}));
+    if (__builtin_constant_p(offset))
+        asm volatile("pushw %w1\n\tpopw %%fs\n\tmovl %%fs:%c2, %0" : "=r"(value) : "ri"(segment), "i"(offset));
+    else
+        asm volatile("pushw %w1\n\tpopw %%fs\n\tmovl %%fs:(%2), %0" : "=r"(value) : "ri"(segment), "r"(uint32_t{offset}));
     return value;
 }
 inline void poke8(uint16_t segment, uint16_t offset, uint8_t value) {
-    asm volatile("pushw %w0\n\tpopw %%fs\n\tmovb %2, %%fs:(%1)" : : "ri"(segment), "r"(uint32_t{offset}), "q"(value) : "memory");
+    if (__builtin_constant_p(offset))
+        asm volatile("pushw %w0\n\tpopw %%fs\n\tmovb %2, %%fs:%c1" : : "ri"(segment), "i"(offset), "q"(value) : "memory");
+    else
+        asm volatile("pushw %w0\n\tpopw %%fs\n\tmovb %2, %%fs:(%1)" : : "ri"(segment), "r"(uint32_t{offset}), "q"(value) : "memory");
 }
 inline void poke16(uint16_t segment, uint16_t offset, uint16_t value) {
-    asm volatile("pushw %w0\n\tpopw %%fs\n\tmovw %2, %%fs:(%1)" : : "ri"(segment), "r"(uint32_t{offset}), "r"(value) : "memory");
+    if (__builtin_constant_p(offset))
+        asm volatile("pushw %w0\n\tpopw %%fs\n\tmovw %2, %%fs:%c1" : : "ri"(segment), "i"(offset), "r"(value) : "memory");
+    else
+        asm volatile("pushw %w0\n\tpopw %%fs\n\tmovw %2, %%fs:(%1)" : : "ri"(segment), "r"(uint32_t{offset}), "r"(value) : "memory");
 }
 inline void poke32(uint16_t segment, uint16_t offset, uint32_t value) {
-    asm volatile("pushw %w0\n\tpopw %%fs\n\tmovl %2, %%fs:(%1)" : : "ri"(segment), "r"(uint32_t{offset}), "r"(value) : "memory");
+    if (__builtin_constant_p(offset))
+        asm volatile("pushw %w0\n\tpopw %%fs\n\tmovl %2, %%fs:%c1" : : "ri"(segment), "i"(offset), "r"(value) : "memory");
+    else
+        asm volatile("pushw %w0\n\tpopw %%fs\n\tmovl %2, %%fs:(%1)" : : "ri"(segment), "r"(uint32_t{offset}), "r"(value) : "memory");
 }
 
 // `count` units of `unit_bytes` (1 or 2) set to `value` from segment:offset.
