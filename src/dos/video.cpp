@@ -26,10 +26,15 @@ void write_pixel(uint16_t offset, uint8_t colour) { poke8(graphics_segment, offs
 void fill_pixels(uint16_t offset, uint16_t count, uint8_t colour) { fill8(graphics_segment, offset, count, colour); }
 void move_pixels_down(uint16_t dst, uint16_t src, uint16_t count) { copy8(graphics_segment, dst, src, count); }
 
+// The table's far pointer goes into FS and a base register at once (LFS);
+// 16-bit addressing wraps within the segment as the BIOS's offsets do.
 uint8_t glyph8x8_row(uint8_t code, uint8_t row) {
-    uint32_t table = code < 128 ? font8x8_low : font8x8_high;
-    auto offset = static_cast<uint16_t>(table + (code & 0x7F) * 8 + (row & 7));
-    return peek8(static_cast<uint16_t>(table >> 16), offset);
+    const uint32_t& table = code < 128 ? font8x8_low : font8x8_high;
+    auto index = static_cast<uint16_t>((code & 0x7F) * 8 + (row & 7));
+    uint8_t value;
+    uint16_t table_offset;
+    asm volatile("lfsw %2, %1\n\tmovb %%fs:(%1,%3), %0" : "=q"(value), "=&b"(table_offset) : "m"(table), "S"(index));
+    return value;
 }
 
 void set_dac(uint8_t index, uint8_t red, uint8_t green, uint8_t blue) {
