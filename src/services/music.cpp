@@ -29,9 +29,9 @@ MusicReader reader;
 constexpr uint32_t whole_note_length_at_one_per_minute = 96000;
 constexpr uint16_t longest_length = 65535;
 
-uint16_t number_in_range(uint16_t lowest, uint16_t highest) {
+uint16_t number_in_range(uint16_t lowest, uint16_t highest, const MusicVariables& variables) {
     uint16_t number;
-    if (!reader.take_number(number) || number < lowest || number > highest) refuse();
+    if (!reader.take_number(number, variables) || number < lowest || number > highest) refuse();
     return number;
 }
 
@@ -49,9 +49,9 @@ uint16_t dotted_length(uint8_t nth) {
 }
 
 // The length of a note or pause: "0" or none is the default length.
-uint8_t nth_of_whole_note() {
+uint8_t nth_of_whole_note(const MusicVariables& variables) {
     uint16_t nth;
-    if (!reader.take_number(nth) || nth == 0) return settings.default_length;
+    if (!reader.take_number(nth, variables) || nth == 0) return settings.default_length;
     if (nth > 64) refuse();
     return static_cast<uint8_t>(nth);
 }
@@ -88,7 +88,7 @@ constexpr uint8_t letter_semitone[7] = {9, 11, 0, 2, 4, 5, 7};  // from A
 // play_letter_note, set_mode and play_command stay out of line: DL07.COM
 // packs smaller so (each is called from one place, and inlined its code
 // would be spread over the command switch).
-__attribute__((noinline)) void play_letter_note(uint8_t letter) {
+__attribute__((noinline)) void play_letter_note(uint8_t letter, const MusicVariables& variables) {
     int8_t semitone = static_cast<int8_t>(letter_semitone[letter - 'A']);
     if (reader.take('#') || reader.take('+')) {
         // No sharp leads out of the octave, and none falls between E and F.
@@ -98,13 +98,13 @@ __attribute__((noinline)) void play_letter_note(uint8_t letter) {
         if (letter == 'C' || letter == 'F') refuse();
         --semitone;
     }
-    uint16_t length = dotted_length(nth_of_whole_note());
+    uint16_t length = dotted_length(nth_of_whole_note(variables));
     queue_note(length, tone_divisor(settings.octave, static_cast<uint8_t>(semitone)));
 }
 
 // "N" n: the notes of all octaves counted from octave 0 C = 1; 0 is a rest.
-void play_numbered_note() {
-    uint16_t note = number_in_range(0, semitones_per_octave * (highest_octave + 1));
+void play_numbered_note(const MusicVariables& variables) {
+    uint16_t note = number_in_range(0, semitones_per_octave * (highest_octave + 1), variables);
     uint16_t length = dotted_length(settings.default_length);
     if (note == 0) {
         queue_pause(length);
@@ -114,8 +114,8 @@ void play_numbered_note() {
                                     static_cast<uint8_t>((note - 1) % semitones_per_octave)));
 }
 
-void play_pause() {
-    uint16_t nth = number_in_range(0, 64);
+void play_pause(const MusicVariables& variables) {
+    uint16_t nth = number_in_range(0, 64, variables);
     if (nth == 0) {
         while (reader.take('.')) {
         }
@@ -137,11 +137,11 @@ __attribute__((noinline)) void set_mode() {
     }
 }
 
-__attribute__((noinline)) void play_command(uint8_t command) {
+__attribute__((noinline)) void play_command(uint8_t command, const MusicVariables& variables) {
     switch (command) {
-    case 'T': settings.tempo = static_cast<uint8_t>(number_in_range(32, 255)); break;
-    case 'L': settings.default_length = static_cast<uint8_t>(number_in_range(1, 64)); break;
-    case 'O': settings.octave = static_cast<uint8_t>(number_in_range(0, highest_octave)); break;
+    case 'T': settings.tempo = static_cast<uint8_t>(number_in_range(32, 255, variables)); break;
+    case 'L': settings.default_length = static_cast<uint8_t>(number_in_range(1, 64, variables)); break;
+    case 'O': settings.octave = static_cast<uint8_t>(number_in_range(0, highest_octave, variables)); break;
     case '<':
         if (settings.octave > 0) --settings.octave;
         break;
@@ -149,34 +149,36 @@ __attribute__((noinline)) void play_command(uint8_t command) {
         if (settings.octave < highest_octave) ++settings.octave;
         break;
     case 'A': case 'B': case 'C': case 'D': case 'E': case 'F': case 'G':
-        play_letter_note(command);
+        play_letter_note(command, variables);
         break;
-    case 'N': play_numbered_note(); break;
-    case 'P': play_pause(); break;
+    case 'N': play_numbered_note(variables); break;
+    case 'P': play_pause(variables); break;
     case 'M': set_mode(); break;
-    case 'X': reader.play_variable(); break;
+    case 'X': reader.play_variable(variables); break;
     default: refuse();
     }
 }
 
-void play_music_string(Text music, const MusicVariable* variables, uint16_t variable_count) {
+void play_music_string(Text music, const MusicVariables& variables) {
     if (!note_queue_reserved()) refuse();
-    reader.start(music, variables, variable_count);
-    for (uint8_t command; reader.next_command(command);) play_command(command);
+    reader.start(music);
+    for (uint8_t command; reader.next_command(command);) play_command(command, variables);
     begin_playback();
     if (!settings.background) wait_for_last_tick();
 }
+
+constexpr MusicVariables no_variables = {nullptr, 0};
 
 }  // namespace
 
 SERVICE_ENTRY void play_music(Text music) {
     NOTE_CALL_SITE();
-    play_music_string(music, nullptr, 0);
+    play_music_string(music, no_variables);
 }
 
 SERVICE_ENTRY void play_music(Text music, const MusicVariable* variables, uint16_t variable_count) {
     NOTE_CALL_SITE();
-    play_music_string(music, variables, variable_count);
+    play_music_string(music, {variables, variable_count});
 }
 
 SERVICE_ENTRY void reserve_note_queue() {

@@ -26,11 +26,9 @@ bool same_name(const uint8_t* spelled, uint16_t spelled_length, Text name) {
 
 }  // namespace
 
-void MusicReader::start(Text music, const MusicVariable* variables, uint16_t variable_count) {
+void MusicReader::start(Text music) {
     place_ = strings_;
     strings_[0] = {music.bytes, music.bytes + music.length};
-    variables_ = variables;
-    variable_count_ = variable_count;
 }
 
 int16_t MusicReader::peek() {
@@ -70,9 +68,9 @@ bool MusicReader::take_letter(uint8_t& letter) {
     return true;
 }
 
-bool MusicReader::take_number(uint16_t& number) {
+bool MusicReader::take_number(uint16_t& number, const MusicVariables& variables) {
     if (take('=')) {
-        int32_t value = take_variable_name().number;
+        int32_t value = take_variable_name(variables).number;
         number = (value < 0 || value >= music_number_too_big) ? music_number_too_big : static_cast<uint16_t>(value);
         return true;
     }
@@ -92,19 +90,20 @@ bool MusicReader::take_number(uint16_t& number) {
     return true;
 }
 
-const MusicVariable& MusicReader::take_variable_name() {
+const MusicVariable& MusicReader::take_variable_name(const MusicVariables& variables) {
+    if (variables.count == 0) refuse();  // every name is unknown, ";" or not
     const uint8_t* name = place_->next;
     while (place_->next != place_->end && *place_->next != ';') ++place_->next;
     if (place_->next == place_->end) refuse();  // no ";" ends the name
     auto name_length = static_cast<uint16_t>(place_->next - name);
     ++place_->next;
-    for (uint16_t i = 0; i < variable_count_; ++i)
-        if (same_name(name, name_length, variables_[i].name)) return variables_[i];
+    for (uint16_t i = 0; i < variables.count; ++i)
+        if (same_name(name, name_length, variables.list[i].name)) return variables.list[i];
     refuse();
 }
 
-void MusicReader::play_variable() {
-    Text string = take_variable_name().string;
+void MusicReader::play_variable(const MusicVariables& variables) {
+    Text string = take_variable_name(variables).string;
     if (place_ == strings_ + max_music_string_depth - 1) refuse();
     ++place_;
     *place_ = {string.bytes, string.bytes + string.length};

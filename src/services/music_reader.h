@@ -14,10 +14,18 @@ constexpr uint8_t max_music_string_depth = 8;
 // Stands for every number above what a command can take.
 constexpr uint16_t music_number_too_big = 0xFFFF;
 
+// The variables a music string may refer to. They travel as an argument
+// rather than in the reader: where no caller ever passes any, the compiler
+// sees that every name is unknown and leaves the name search out.
+struct MusicVariables {
+    const MusicVariable* list;
+    uint16_t count;
+};
+
 class MusicReader {
 public:
-    // Ready to read `music`, which may play the variables given.
-    void start(Text music, const MusicVariable* variables, uint16_t variable_count);
+    // Ready to read `music`.
+    void start(Text music);
 
     // The next command letter (upper case), sign or digit; false once every
     // string is read to its end.
@@ -29,9 +37,9 @@ public:
     bool take_letter(uint8_t& letter);
     // Takes a decimal number or "=name;"; false when neither stands here.
     // Numbers past what any command takes read as music_number_too_big.
-    bool take_number(uint16_t& number);
+    bool take_number(uint16_t& number, const MusicVariables& variables);
     // After "X": takes "name;" and goes on in that variable's string.
-    void play_variable();
+    void play_variable(const MusicVariables& variables);
 
 private:
     struct Place {
@@ -41,10 +49,8 @@ private:
     // The next character of the current string that is not a blank or a
     // tab, left in place; -1 at the end of the string.
     int16_t peek();
-    const MusicVariable& take_variable_name();
+    const MusicVariable& take_variable_name(const MusicVariables& variables);
 
     Place strings_[max_music_string_depth] = {};
     Place* place_ = strings_;  // the current string: one of strings_
-    const MusicVariable* variables_ = nullptr;
-    uint16_t variable_count_ = 0;
 };
