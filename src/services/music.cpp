@@ -25,13 +25,14 @@ PlayerSettings settings = start_settings;
 // One string is read at a time; kept here rather than on the stack, so that
 // the player's code reaches it at a fixed address.
 MusicReader reader;
+uint8_t strings_deep;  // the music string is the first
 
 constexpr uint32_t whole_note_length_at_one_per_minute = 96000;
 constexpr uint16_t longest_length = 65535;
 
 uint16_t number_in_range(uint16_t lowest, uint16_t highest, const MusicVariables& variables) {
-    uint16_t number;
-    if (!reader.take_number(number, variables) || number < lowest || number > highest) refuse();
+    uint16_t number = reader.take_number(music_number_too_big, variables);
+    if (number < lowest || number > highest) refuse();
     return number;
 }
 
@@ -50,8 +51,8 @@ uint16_t dotted_length(uint8_t nth) {
 
 // The length of a note or pause: "0" or none is the default length.
 uint8_t nth_of_whole_note(const MusicVariables& variables) {
-    uint16_t nth;
-    if (!reader.take_number(nth, variables) || nth == 0) return settings.default_length;
+    uint16_t nth = reader.take_number(0, variables);
+    if (nth == 0) return settings.default_length;
     if (nth > 64) refuse();
     return static_cast<uint8_t>(nth);
 }
@@ -137,6 +138,18 @@ __attribute__((noinline)) void set_mode() {
     }
 }
 
+void play_string(Text string, const MusicVariables& variables);
+
+// After "X": "name;" plays that variable's string to its end, then reading
+// goes on after the ";".
+void play_variable(const MusicVariables& variables) {
+    Text string = reader.take_variable_name(variables).string;
+    if (strings_deep == max_music_string_depth) refuse();
+    ++strings_deep;
+    play_string(string, variables);
+    --strings_deep;
+}
+
 __attribute__((noinline)) void play_command(uint8_t command, const MusicVariables& variables) {
     switch (command) {
     case 'T': settings.tempo = static_cast<uint8_t>(number_in_range(32, 255, variables)); break;
@@ -154,15 +167,21 @@ __attribute__((noinline)) void play_command(uint8_t command, const MusicVariable
     case 'N': play_numbered_note(variables); break;
     case 'P': play_pause(variables); break;
     case 'M': set_mode(); break;
-    case 'X': reader.play_variable(variables); break;
+    case 'X': play_variable(variables); break;
     default: refuse();
     }
 }
 
+void play_string(Text string, const MusicVariables& variables) {
+    MusicPlace outer = reader.start(string);
+    for (uint8_t command; reader.next_command(command);) play_command(command, variables);
+    reader.resume(outer);
+}
+
 void play_music_string(Text music, const MusicVariables& variables) {
     if (!note_queue_reserved()) refuse();
-    reader.start(music);
-    for (uint8_t command; reader.next_command(command);) play_command(command, variables);
+    strings_deep = 1;
+    play_string(music, variables);
     begin_playback();
     if (!settings.background) wait_for_last_tick();
 }

@@ -22,35 +22,37 @@ struct MusicVariables {
     uint16_t count;
 };
 
+// Where reading stands in a string.
+struct MusicPlace {
+    const uint8_t* next;
+    const uint8_t* end;
+};
+
 class MusicReader {
 public:
-    // Ready to read `music`.
-    void start(Text music);
+    // Goes on reading in `string`; returns where it stood, for going back
+    // there with resume once `string` is done.
+    MusicPlace start(Text string);
+    void resume(MusicPlace place) { place_ = place; }
 
-    // The next command letter (upper case), sign or digit; false once every
-    // string is read to its end.
+    // The next command letter (upper case), sign or digit; false at the end
+    // of the current string.
     bool next_command(uint8_t& command);
     // Takes the next character of the current string if it is `wanted`
     // (letters of either case match).
     bool take(uint8_t wanted);
     // Takes a letter of the current string, upper case; false at its end.
     bool take_letter(uint8_t& letter);
-    // Takes a decimal number or "=name;"; false when neither stands here.
+    // Takes a decimal number or "=name;"; `absent` when neither stands here.
     // Numbers past what any command takes read as music_number_too_big.
-    bool take_number(uint16_t& number, const MusicVariables& variables);
-    // After "X": takes "name;" and goes on in that variable's string.
-    void play_variable(const MusicVariables& variables);
+    uint16_t take_number(uint16_t absent, const MusicVariables& variables);
+    // Takes "name;" and finds that variable.
+    const MusicVariable& take_variable_name(const MusicVariables& variables);
 
 private:
-    struct Place {
-        const uint8_t* next;
-        const uint8_t* end;
-    };
     // The next character of the current string that is not a blank or a
     // tab, left in place; -1 at the end of the string.
     int16_t peek();
-    const MusicVariable& take_variable_name(const MusicVariables& variables);
 
-    Place strings_[max_music_string_depth] = {};
-    Place* place_ = strings_;  // the current string: one of strings_
+    MusicPlace place_ = {};
 };
