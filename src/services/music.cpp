@@ -9,7 +9,8 @@
 
 namespace {
 
-enum class Articulation : uint8_t { normal, staccato, legato };
+// Eighths of a note's length that sound; the rest is silent.
+enum class Articulation : uint8_t { staccato = 6, normal = 7, legato = 8 };
 
 struct PlayerSettings {
     uint8_t tempo;           // quarter notes a minute
@@ -27,8 +28,9 @@ PlayerSettings settings = start_settings;
 MusicReader reader;
 uint8_t strings_deep;  // the music string is the first
 
+// The longest note, a whole one at tempo 32 dotted until the dots add
+// nothing, is 5993: lengths fit 16 bits, and no length is ever 0.
 constexpr uint32_t whole_note_length_at_one_per_minute = 96000;
-constexpr uint16_t longest_length = 65535;
 
 uint16_t number_in_range(uint16_t lowest, uint16_t highest, const MusicVariables& variables) {
     uint16_t number = reader.take_number(music_number_too_big, variables);
@@ -39,14 +41,13 @@ uint16_t number_in_range(uint16_t lowest, uint16_t highest, const MusicVariables
 // An n-th of a whole note at the current tempo, lengthened by any dots that
 // follow: each adds half of what the one before it added.
 uint16_t dotted_length(uint8_t nth) {
-    uint32_t length = whole_note_length_at_one_per_minute / (static_cast<uint32_t>(settings.tempo) * nth);
-    uint32_t addition = length;
+    auto length = static_cast<uint16_t>(whole_note_length_at_one_per_minute / (static_cast<uint32_t>(settings.tempo) * nth));
+    uint16_t addition = length;
     while (reader.take('.')) {
         addition /= 2;
         length += addition;
-        if (length > longest_length) refuse();
     }
-    return static_cast<uint16_t>(length);
+    return length;
 }
 
 // The length of a note or pause: "0" or none is the default length.
@@ -58,29 +59,17 @@ uint8_t nth_of_whole_note(const MusicVariables& variables) {
 }
 
 void queue_note(uint16_t length, uint16_t divisor) {
-    uint32_t sounding, silent;
-    switch (settings.articulation) {
-    case Articulation::legato:
-        sounding = length;
-        silent = 0;
-        break;
-    case Articulation::staccato:
-        sounding = 3u * length / 4;
-        silent = length / 4;
-        break;
-    case Articulation::normal:
-    default:
-        sounding = 7u * length / 8;
-        silent = length / 8;
-        break;
-    }
-    if (sounding == 0) sounding = 1;
-    queue_note_entry(NoteEntryKind::tone, static_cast<uint16_t>(sounding), divisor);
-    if (silent != 0) queue_note_entry(NoteEntryKind::articulation_silence, static_cast<uint16_t>(silent), 0);
+    // Each part rounds down on its own (7/8 and 1/8 of 9 are 7 and 1), so the
+    // two may add up to less than the length.
+    auto eighths = static_cast<uint8_t>(settings.articulation);
+    auto sounding = static_cast<uint16_t>(length * eighths / 8u);
+    auto silent = static_cast<uint16_t>(length * (8u - eighths) / 8u);
+    queue_note_entry(NoteEntryKind::tone, sounding, divisor);
+    if (silent != 0) queue_note_entry(NoteEntryKind::articulation_silence, silent, 0);
 }
 
 void queue_pause(uint16_t length) {
-    if (length != 0) queue_note_entry(NoteEntryKind::pause, length, 0);
+    queue_note_entry(NoteEntryKind::pause, length, 0);
 }
 
 // Semitones above C of the letters A to G.
