@@ -58,18 +58,21 @@ uint8_t nth_of_whole_note(const MusicVariables& variables) {
     return static_cast<uint8_t>(nth);
 }
 
-void queue_note(uint16_t length, uint16_t divisor) {
+// A note or a rest, an n-th of a whole note long with any dots that follow.
+// `note` counts the notes of all octaves from octave 0 C = 1; 0 is a rest.
+void play_note(uint8_t note, uint8_t nth) {
+    uint16_t length = dotted_length(nth);
+    if (note == 0) {
+        queue_note_entry(NoteEntryKind::pause, length, 0);
+        return;
+    }
     // Each part rounds down on its own (7/8 and 1/8 of 9 are 7 and 1), so the
     // two may add up to less than the length.
     auto eighths = static_cast<uint8_t>(settings.articulation);
     auto sounding = static_cast<uint16_t>(length * eighths / 8u);
     auto silent = static_cast<uint16_t>(length * (8u - eighths) / 8u);
-    queue_note_entry(NoteEntryKind::tone, sounding, divisor);
+    queue_note_entry(NoteEntryKind::tone, sounding, tone_divisor(static_cast<uint8_t>(note - 1)));
     if (silent != 0) queue_note_entry(NoteEntryKind::articulation_silence, silent, 0);
-}
-
-void queue_pause(uint16_t length) {
-    queue_note_entry(NoteEntryKind::pause, length, 0);
 }
 
 // Semitones above C of the letters A to G.
@@ -79,39 +82,16 @@ constexpr uint8_t letter_semitone[7] = {9, 11, 0, 2, 4, 5, 7};  // from A
 // packs smaller so (each is called from one place, and inlined its code
 // would be spread over the command switch).
 __attribute__((noinline)) void play_letter_note(uint8_t letter, const MusicVariables& variables) {
-    int8_t semitone = static_cast<int8_t>(letter_semitone[letter - 'A']);
+    uint8_t note = static_cast<uint8_t>(settings.octave * semitones_per_octave + letter_semitone[letter - 'A'] + 1);
     if (reader.take('#') || reader.take('+')) {
         // No sharp leads out of the octave, and none falls between E and F.
         if (letter == 'B' || letter == 'E') refuse();
-        ++semitone;
+        ++note;
     } else if (reader.take('-')) {
         if (letter == 'C' || letter == 'F') refuse();
-        --semitone;
+        --note;
     }
-    uint16_t length = dotted_length(nth_of_whole_note(variables));
-    queue_note(length, tone_divisor(settings.octave, static_cast<uint8_t>(semitone)));
-}
-
-// "N" n: the notes of all octaves counted from octave 0 C = 1; 0 is a rest.
-void play_numbered_note(const MusicVariables& variables) {
-    uint16_t note = number_in_range(0, semitones_per_octave * (highest_octave + 1), variables);
-    uint16_t length = dotted_length(settings.default_length);
-    if (note == 0) {
-        queue_pause(length);
-        return;
-    }
-    queue_note(length, tone_divisor(static_cast<uint8_t>((note - 1) / semitones_per_octave),
-                                    static_cast<uint8_t>((note - 1) % semitones_per_octave)));
-}
-
-void play_pause(const MusicVariables& variables) {
-    uint16_t nth = number_in_range(0, 64, variables);
-    if (nth == 0) {
-        while (reader.take('.')) {
-        }
-        return;
-    }
-    queue_pause(dotted_length(static_cast<uint8_t>(nth)));
+    play_note(note, nth_of_whole_note(variables));
 }
 
 __attribute__((noinline)) void set_mode() {
@@ -153,8 +133,21 @@ __attribute__((noinline)) void play_command(uint8_t command, const MusicVariable
     case 'A': case 'B': case 'C': case 'D': case 'E': case 'F': case 'G':
         play_letter_note(command, variables);
         break;
-    case 'N': play_numbered_note(variables); break;
-    case 'P': play_pause(variables); break;
+    case 'N': {
+        auto note = static_cast<uint8_t>(number_in_range(0, semitones_per_octave * (highest_octave + 1), variables));
+        play_note(note, settings.default_length);
+        break;
+    }
+    case 'P': {
+        auto nth = static_cast<uint8_t>(number_in_range(0, 64, variables));
+        if (nth == 0) {
+            while (reader.take('.')) {
+            }
+        } else {
+            play_note(0, nth);
+        }
+        break;
+    }
     case 'M': set_mode(); break;
     case 'X': play_variable(variables); break;
     default: refuse();
