@@ -32,8 +32,9 @@ uint8_t strings_deep;  // the music string is the first
 // nothing, is 5993: lengths fit 16 bits, and no length is ever 0.
 constexpr uint32_t whole_note_length_at_one_per_minute = 96000;
 
-uint16_t number_in_range(uint16_t lowest, uint16_t highest, const MusicVariables& variables) {
-    uint16_t number = reader.take_number(music_number_too_big, variables);
+uint16_t number_in_range(uint16_t lowest, uint16_t highest, const MusicVariables& variables,
+                         uint16_t absent = music_number_too_big) {
+    uint16_t number = reader.take_number(absent, variables);
     if (number < lowest || number > highest) refuse();
     return number;
 }
@@ -41,7 +42,8 @@ uint16_t number_in_range(uint16_t lowest, uint16_t highest, const MusicVariables
 // An n-th of a whole note at the current tempo, lengthened by any dots that
 // follow: each adds half of what the one before it added.
 uint16_t dotted_length(uint8_t nth) {
-    auto length = static_cast<uint16_t>(whole_note_length_at_one_per_minute / (static_cast<uint32_t>(settings.tempo) * nth));
+    uint16_t length = 0;
+    if (nth != 0) length = static_cast<uint16_t>(whole_note_length_at_one_per_minute / (static_cast<uint32_t>(settings.tempo) * nth));
     uint16_t addition = length;
     while (reader.take('.')) {
         addition /= 2;
@@ -52,10 +54,8 @@ uint16_t dotted_length(uint8_t nth) {
 
 // The length of a note or pause: "0" or none is the default length.
 uint8_t nth_of_whole_note(const MusicVariables& variables) {
-    uint16_t nth = reader.take_number(0, variables);
-    if (nth == 0) return settings.default_length;
-    if (nth > 64) refuse();
-    return static_cast<uint8_t>(nth);
+    auto nth = static_cast<uint8_t>(number_in_range(0, 64, variables, 0));
+    return nth != 0 ? nth : settings.default_length;
 }
 
 // A note or a rest, an n-th of a whole note long with any dots that follow.
@@ -63,7 +63,7 @@ uint8_t nth_of_whole_note(const MusicVariables& variables) {
 void play_note(uint8_t note, uint8_t nth) {
     uint16_t length = dotted_length(nth);
     if (note == 0) {
-        queue_note_entry(NoteEntryKind::pause, length, 0);
+        if (length != 0) queue_note_entry(NoteEntryKind::pause, length, 0);
         return;
     }
     // Each part rounds down on its own (7/8 and 1/8 of 9 are 7 and 1), so the
@@ -139,13 +139,7 @@ __attribute__((noinline)) void play_command(uint8_t command, const MusicVariable
         break;
     }
     case 'P': {
-        auto nth = static_cast<uint8_t>(number_in_range(0, 64, variables));
-        if (nth == 0) {
-            while (reader.take('.')) {
-            }
-        } else {
-            play_note(0, nth);
-        }
+        play_note(0, static_cast<uint8_t>(number_in_range(0, 64, variables)));
         break;
     }
     case 'M': set_mode(); break;
