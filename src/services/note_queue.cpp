@@ -14,9 +14,7 @@ constexpr uint8_t ticks_per_system_tick = 32;
 constexpr uint16_t normal_timer_divisor = 0;  // 65536
 
 struct NoteQueueEntry {
-    // Lengths are kept unexpanded: a dotted whole note at the slowest tempo
-    // would need more than 16 bits once counted in ticks.
-    uint16_t length;
+    uint16_t ticks;  // length + floor(length / 2)
     uint16_t divisor;
     NoteEntryKind kind;
 };
@@ -37,7 +35,7 @@ NoteRing* ring = nullptr;
 uint8_t first_entry = 0;    // the entry playing, or the next to play
 uint8_t entry_count = 0;    // the one playing included
 uint8_t waiting_count = 0;  // notes and pauses not begun yet
-uint32_t ticks_left = 0;    // of the entry playing
+uint16_t ticks_left = 0;    // of the entry playing
 uint8_t ticks_since_system_tick = 0;
 bool playing = false;
 
@@ -47,11 +45,12 @@ uint8_t ring_index(uint8_t index) {
 
 bool counts_as_waiting(NoteEntryKind kind) { return kind != NoteEntryKind::articulation_silence; }
 
-uint32_t ticks_of(uint16_t length) { return static_cast<uint32_t>(length) + (length >> 1); }
+// The longest entry, 5993, lasts 8989 ticks.
+uint16_t ticks_of(uint16_t length) { return static_cast<uint16_t>(length + (length >> 1)); }
 
 void begin_first_entry() {
     const NoteQueueEntry& entry = ring->entries[first_entry];
-    ticks_left = ticks_of(entry.length);
+    ticks_left = entry.ticks;
     if (counts_as_waiting(entry.kind)) --waiting_count;
     if (entry.kind == NoteEntryKind::tone) {
         pc::speaker::set_divisor(entry.divisor);
@@ -77,9 +76,8 @@ bool on_music_tick() {
         else
             begin_first_entry();
     }
-    if (++ticks_since_system_tick < ticks_per_system_tick) return false;
-    ticks_since_system_tick = 0;
-    return true;
+    // Counted from 0 when playback began; wrapping at 256 keeps every 32nd.
+    return ++ticks_since_system_tick % ticks_per_system_tick == 0;
 }
 
 // With interrupts off.
@@ -116,7 +114,7 @@ void queue_note_entry(NoteEntryKind kind, uint16_t length, uint16_t divisor) {
         pc::cpu::halt();
         pc::cpu::disable_interrupts();
     }
-    ring->entries[ring_index(static_cast<uint8_t>(first_entry + entry_count))] = {length, divisor, kind};
+    ring->entries[ring_index(static_cast<uint8_t>(first_entry + entry_count))] = {ticks_of(length), divisor, kind};
     ++entry_count;
     if (counts_as_waiting(kind)) ++waiting_count;
     if (entry_count == note_queue_capacity) begin_playback_now();
