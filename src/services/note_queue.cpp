@@ -35,9 +35,10 @@ NoteRing* ring = nullptr;
 uint8_t first_entry = 0;    // the entry playing, or the next to play
 uint8_t entry_count = 0;    // the one playing included
 uint8_t waiting_count = 0;  // notes and pauses not begun yet
-uint16_t ticks_left = 0;    // of the entry playing
+// Of the entry playing; every entry lasts a tick at least, so 0 is the
+// queue not playing.
+uint16_t ticks_left = 0;
 uint8_t ticks_since_system_tick = 0;
-bool playing = false;
 
 uint8_t ring_index(uint8_t index) {
     return index >= note_queue_capacity ? static_cast<uint8_t>(index - note_queue_capacity) : index;
@@ -64,11 +65,10 @@ void hand_timer_back() {
     pc::speaker::set_gate(false);
     pc::timer::set_channel0_divisor(normal_timer_divisor);
     pc::timer::restore_handler();
-    playing = false;
 }
 
+// Installed only while the queue plays.
 bool on_music_tick() {
-    if (!playing) return true;
     if (--ticks_left == 0) {
         first_entry = ring_index(static_cast<uint8_t>(first_entry + 1));
         if (--entry_count == 0)
@@ -82,8 +82,7 @@ bool on_music_tick() {
 
 // With interrupts off.
 void begin_playback_now() {
-    if (playing || entry_count == 0) return;
-    playing = true;
+    if (ticks_left != 0 || entry_count == 0) return;
     ticks_since_system_tick = 0;
     // The first entry sounds at once; the ticks count from here.
     begin_first_entry();
@@ -130,7 +129,7 @@ void begin_playback() {
 void wait_for_last_tick() {
     for (;;) {
         pc::cpu::disable_interrupts();
-        bool last_tick = waiting_count <= 1 && (!playing || ticks_left <= 1);
+        bool last_tick = waiting_count <= 1 && ticks_left <= 1;
         if (last_tick) {
             pc::cpu::enable_interrupts();
             return;
@@ -141,7 +140,7 @@ void wait_for_last_tick() {
 
 void empty_note_queue() {
     pc::cpu::disable_interrupts();
-    if (playing) hand_timer_back();
+    if (ticks_left != 0) hand_timer_back();
     first_entry = entry_count = waiting_count = 0;
     ticks_left = 0;
     pc::cpu::enable_interrupts();
