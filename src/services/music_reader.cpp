@@ -4,9 +4,7 @@
 
 namespace {
 
-// Out of line: every reading routine calls it, and one copy packs smaller
-// in DL07.COM than a copy in each.
-__attribute__((noinline)) uint8_t upper_case(uint8_t c) { return (c >= 'a' && c <= 'z') ? static_cast<uint8_t>(c - 'a' + 'A') : c; }
+uint8_t upper_case(uint8_t c) { return (c >= 'a' && c <= 'z') ? static_cast<uint8_t>(c - 'a' + 'A') : c; }
 
 bool is_digit(int16_t c) { return c >= '0' && c <= '9'; }
 
@@ -35,7 +33,7 @@ MusicPlace MusicReader::start(Text string) {
 int16_t MusicReader::peek() {
     while (place_.next != place_.end) {
         uint8_t c = *place_.next;
-        if (!is_blank(c)) return c;
+        if (!is_blank(c)) return upper_case(c);
         ++place_.next;
     }
     return -1;
@@ -45,24 +43,21 @@ bool MusicReader::next_command(uint8_t& command) {
     int16_t c = peek();
     if (c < 0) return false;
     ++place_.next;
-    command = upper_case(static_cast<uint8_t>(c));
+    command = static_cast<uint8_t>(c);
     return true;
 }
 
 bool MusicReader::take(uint8_t wanted) {
-    int16_t c = peek();
-    if (c < 0 || upper_case(static_cast<uint8_t>(c)) != wanted) return false;
+    if (peek() != wanted) return false;
     ++place_.next;
     return true;
 }
 
 bool MusicReader::take_letter(uint8_t& letter) {
     int16_t c = peek();
-    if (c < 0) return false;
-    uint8_t u = upper_case(static_cast<uint8_t>(c));
-    if (u < 'A' || u > 'Z') return false;
+    if (c < 'A' || c > 'Z') return false;
     ++place_.next;
-    letter = u;
+    letter = static_cast<uint8_t>(c);
     return true;
 }
 
