@@ -75,23 +75,26 @@ void play_note(uint8_t note, uint8_t nth) {
     if (silent != 0) queue_note_entry(NoteEntryKind::articulation_silence, silent, 0);
 }
 
-// Semitones above C of the letters A to G.
-constexpr uint8_t letter_semitone[7] = {9, 11, 0, 2, 4, 5, 7};  // from A
+// The letters A to G as notes of their octave, counted from C = 1.
+constexpr uint8_t letter_note[7] = {10, 12, 1, 3, 5, 6, 8};  // from A
+// Bit n: note n of an octave is a black key.
+constexpr uint16_t black_keys = 1 << 2 | 1 << 4 | 1 << 7 | 1 << 9 | 1 << 11;
 
 // play_letter_note, set_mode and play_command stay out of line: DL07.COM
 // packs smaller so (each is called from one place, and inlined its code
 // would be spread over the command switch).
 __attribute__((noinline)) void play_letter_note(uint8_t letter, const MusicVariables& variables) {
-    uint8_t note = static_cast<uint8_t>(settings.octave * semitones_per_octave + letter_semitone[letter - 'A'] + 1);
-    if (reader.take('#') || reader.take('+')) {
-        // No sharp leads out of the octave, and none falls between E and F.
-        if (letter == 'B' || letter == 'E') refuse();
-        ++note;
-    } else if (reader.take('-')) {
-        if (letter == 'C' || letter == 'F') refuse();
-        --note;
-    }
-    play_note(note, nth_of_whole_note(variables));
+    uint8_t note = letter_note[letter - 'A'];
+    int8_t step = 0;
+    if (reader.take('#') || reader.take('+'))
+        step = 1;
+    else if (reader.take('-'))
+        step = -1;
+    note = static_cast<uint8_t>(note + step);
+    // A sharp or flat must land on a black key: none leads out of the
+    // octave (B sharp, C flat) or onto a white key (E sharp, F flat).
+    if (step != 0 && !((black_keys >> note) & 1)) refuse();
+    play_note(static_cast<uint8_t>(settings.octave * semitones_per_octave + note), nth_of_whole_note(variables));
 }
 
 __attribute__((noinline)) void set_mode() {
