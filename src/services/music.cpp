@@ -128,11 +128,13 @@ __attribute__((noinline)) void play_command(uint8_t command, const MusicVariable
     case 'L': settings.default_length = static_cast<uint8_t>(number_in_range(1, 64, variables)); break;
     case 'O': settings.octave = static_cast<uint8_t>(number_in_range(0, highest_octave, variables)); break;
     case '<':
-        if (settings.octave > 0) --settings.octave;
+    case '>': {
+        // One octave down or up ('<' and '>' stand either side of '='),
+        // never past octave 0 or the highest: 0 less 1 wraps to 255.
+        auto octave = static_cast<uint8_t>(settings.octave + command - '=');
+        if (octave <= highest_octave) settings.octave = octave;
         break;
-    case '>':
-        if (settings.octave < highest_octave) ++settings.octave;
-        break;
+    }
     case 'A': case 'B': case 'C': case 'D': case 'E': case 'F': case 'G':
         play_letter_note(command, variables);
         break;
