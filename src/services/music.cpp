@@ -29,7 +29,8 @@ MusicReader reader;
 uint8_t strings_deep;  // the music string is the first
 
 // The longest note, a whole one at tempo 32 dotted until the dots add
-// nothing, is 5993: lengths fit 16 bits, and no length is ever 0.
+// nothing, is 5993, and the shortest 5 (tempo 255, a 64th): lengths fit 16
+// bits, and only "P0" has none.
 constexpr uint32_t whole_note_length_at_one_per_minute = 96000;
 
 uint16_t number_in_range(uint16_t lowest, uint16_t highest, const MusicVariables& variables,
@@ -80,9 +81,9 @@ constexpr uint8_t letter_note[7] = {10, 12, 1, 3, 5, 6, 8};  // from A
 // Bit n: note n of an octave is a black key.
 constexpr uint16_t black_keys = 1 << 2 | 1 << 4 | 1 << 7 | 1 << 9 | 1 << 11;
 
-// play_letter_note, set_mode and play_command stay out of line: DL07.COM
-// packs smaller so (each is called from one place, and inlined its code
-// would be spread over the command switch).
+// play_letter_note and play_command stay out of line: DL07.COM packs
+// smaller so (each is called from one place, and inlined its code would be
+// spread over the command switch).
 __attribute__((noinline)) void play_letter_note(uint8_t letter, const MusicVariables& variables) {
     uint8_t note = letter_note[letter - 'A'];
     int8_t step = 0;
@@ -97,7 +98,7 @@ __attribute__((noinline)) void play_letter_note(uint8_t letter, const MusicVaria
     play_note(static_cast<uint8_t>(settings.octave * semitones_per_octave + note), nth_of_whole_note(variables));
 }
 
-__attribute__((noinline)) void set_mode() {
+void set_mode() {
     uint8_t letter;
     if (!reader.take_letter(letter)) refuse();
     switch (letter) {
