@@ -6,7 +6,7 @@ namespace {
 
 uint8_t upper_case(uint8_t c) { return (c >= 'a' && c <= 'z') ? static_cast<uint8_t>(c - 'a' + 'A') : c; }
 
-bool is_digit(int16_t c) { return c >= '0' && c <= '9'; }
+bool is_digit(int32_t c) { return c >= '0' && c <= '9'; }
 
 bool is_blank(uint8_t c) { return c == ' ' || c == '\t'; }
 
@@ -30,7 +30,7 @@ MusicPlace MusicReader::start(Text string) {
     return outer;
 }
 
-int16_t MusicReader::peek() {
+int32_t MusicReader::peek() {
     while (place_.next != place_.end) {
         uint8_t c = *place_.next;
         if (!is_blank(c)) return upper_case(c);
@@ -40,7 +40,7 @@ int16_t MusicReader::peek() {
 }
 
 bool MusicReader::next_command(uint8_t& command) {
-    int16_t c = peek();
+    int32_t c = peek();
     if (c < 0) return false;
     ++place_.next;
     command = static_cast<uint8_t>(c);
@@ -54,7 +54,7 @@ bool MusicReader::take(uint8_t wanted) {
 }
 
 bool MusicReader::take_letter(uint8_t& letter) {
-    int16_t c = peek();
+    int32_t c = peek();
     if (c < 'A' || c > 'Z') return false;
     ++place_.next;
     letter = static_cast<uint8_t>(c);
@@ -66,7 +66,7 @@ uint16_t MusicReader::take_number(uint16_t absent, const MusicVariables& variabl
         int32_t value = take_variable_name(variables).number;
         return (value < 0 || value >= music_number_too_big) ? music_number_too_big : static_cast<uint16_t>(value);
     }
-    int16_t c = peek();
+    int32_t c = peek();
     if (!is_digit(c)) return absent;
     // Digits go on being read after the value is too big, so that one long
     // number is refused as a whole rather than split into two commands;

@@ -52,7 +52,7 @@ public:
 private:
     // The next character of the current string that is not a blank or a
     // tab, upper case, left in place; -1 at the end of the string.
-    int16_t peek();
+    int32_t peek();
 
     MusicPlace place_ = {};
 };
