@@ -42,9 +42,9 @@ uint16_t number_in_range(uint16_t lowest, uint16_t highest, const MusicVariables
 
 // An n-th of a whole note at the current tempo, lengthened by any dots that
 // follow: each adds half of what the one before it added.
-uint16_t dotted_length(uint8_t nth) {
+uint16_t dotted_length(uint32_t nth) {
     uint16_t length = 0;
-    if (nth != 0) length = static_cast<uint16_t>(whole_note_length_at_one_per_minute / (static_cast<uint32_t>(settings.tempo) * nth));
+    if (nth != 0) length = static_cast<uint16_t>(whole_note_length_at_one_per_minute / (settings.tempo * nth));
     uint16_t addition = length;
     while (reader.take('.')) {
         addition /= 2;
@@ -54,14 +54,14 @@ uint16_t dotted_length(uint8_t nth) {
 }
 
 // The length of a note or pause: "0" or none is the default length.
-uint8_t nth_of_whole_note(const MusicVariables& variables) {
-    auto nth = static_cast<uint8_t>(number_in_range(0, 64, variables, 0));
+uint32_t nth_of_whole_note(const MusicVariables& variables) {
+    uint32_t nth = number_in_range(0, 64, variables, 0);
     return nth != 0 ? nth : settings.default_length;
 }
 
 // A note or a rest, an n-th of a whole note long with any dots that follow.
 // `note` counts the notes of all octaves from octave 0 C = 1; 0 is a rest.
-void play_note(uint8_t note, uint8_t nth) {
+void play_note(uint32_t note, uint32_t nth) {
     uint16_t length = dotted_length(nth);
     if (note == 0) {
         if (length != 0) queue_note_entry(NoteEntryKind::pause, length, 0);
@@ -72,7 +72,7 @@ void play_note(uint8_t note, uint8_t nth) {
     auto eighths = static_cast<uint8_t>(settings.articulation);
     auto sounding = static_cast<uint16_t>(length * eighths / 8u);
     auto silent = static_cast<uint16_t>(length * (8u - eighths) / 8u);
-    queue_note_entry(NoteEntryKind::tone, sounding, tone_divisor(static_cast<uint8_t>(note - 1)));
+    queue_note_entry(NoteEntryKind::tone, sounding, tone_divisor(note - 1));
     if (silent != 0) queue_note_entry(NoteEntryKind::articulation_silence, silent, 0);
 }
 

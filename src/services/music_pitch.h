@@ -7,4 +7,4 @@ constexpr uint8_t semitones_per_octave = 12;
 
 // Channel 2 divisor of a note counted in semitones from octave 0 C = 0 to
 // octave 6 B = 83.
-uint16_t tone_divisor(uint8_t semitones);
+uint16_t tone_divisor(uint32_t semitones);
