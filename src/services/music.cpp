@@ -111,7 +111,7 @@ void set_mode() {
     }
 }
 
-void play_string(Text string, const MusicVariables& variables);
+void play_commands(const MusicVariables& variables);
 
 // After "X": "name;" plays that variable's string to its end, then reading
 // goes on after the ";".
@@ -119,7 +119,9 @@ void play_variable(const MusicVariables& variables) {
     Text string = reader.take_variable_name(variables).string;
     if (strings_deep == max_music_string_depth) refuse();
     ++strings_deep;
-    play_string(string, variables);
+    MusicPlace outer = reader.start(string);
+    play_commands(variables);
+    reader.resume(outer);
     --strings_deep;
 }
 
@@ -154,16 +156,16 @@ __attribute__((noinline)) void play_command(uint8_t command, const MusicVariable
     }
 }
 
-void play_string(Text string, const MusicVariables& variables) {
-    MusicPlace outer = reader.start(string);
+// Every command of the string being read, to its end.
+void play_commands(const MusicVariables& variables) {
     for (uint8_t command; reader.next_command(command);) play_command(command, variables);
-    reader.resume(outer);
 }
 
 void play_music_string(Text music, const MusicVariables& variables) {
     if (!note_queue_reserved()) refuse();
     strings_deep = 1;
-    play_string(music, variables);
+    reader.start(music);
+    play_commands(variables);
     begin_playback();
     if (!settings.background) wait_for_last_tick();
 }
