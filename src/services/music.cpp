@@ -33,10 +33,14 @@ uint8_t strings_deep;  // the music string is the first
 // bits, and only "P0" has none.
 constexpr uint32_t whole_note_length_at_one_per_minute = 96000;
 
-uint16_t number_in_range(uint16_t lowest, uint16_t highest, const MusicVariables& variables,
-                         uint16_t absent = music_number_too_big) {
+// The numbers a command takes, the lowest and the highest in one value, so
+// that each call loads one constant.
+using NumberRange = uint32_t;
+constexpr NumberRange numbers(uint16_t lowest, uint16_t highest) { return lowest | static_cast<uint32_t>(highest) << 16; }
+
+uint16_t number_in_range(NumberRange range, const MusicVariables& variables, uint16_t absent = music_number_too_big) {
     uint16_t number = reader.take_number(absent, variables);
-    if (number < lowest || number > highest) refuse();
+    if (number < static_cast<uint16_t>(range) || number > range >> 16) refuse();
     return number;
 }
 
@@ -55,7 +59,7 @@ uint16_t dotted_length(uint32_t nth) {
 
 // The length of a note or pause: "0" or none is the default length.
 uint32_t nth_of_whole_note(const MusicVariables& variables) {
-    uint32_t nth = number_in_range(0, 64, variables, 0);
+    uint32_t nth = number_in_range(numbers(0, 64), variables, 0);
     return nth != 0 ? nth : settings.default_length;
 }
 
@@ -127,9 +131,9 @@ void play_variable(const MusicVariables& variables) {
 
 __attribute__((noinline)) void play_command(uint8_t command, const MusicVariables& variables) {
     switch (command) {
-    case 'T': settings.tempo = static_cast<uint8_t>(number_in_range(32, 255, variables)); break;
-    case 'L': settings.default_length = static_cast<uint8_t>(number_in_range(1, 64, variables)); break;
-    case 'O': settings.octave = static_cast<uint8_t>(number_in_range(0, highest_octave, variables)); break;
+    case 'T': settings.tempo = static_cast<uint8_t>(number_in_range(numbers(32, 255), variables)); break;
+    case 'L': settings.default_length = static_cast<uint8_t>(number_in_range(numbers(1, 64), variables)); break;
+    case 'O': settings.octave = static_cast<uint8_t>(number_in_range(numbers(0, highest_octave), variables)); break;
     case '<':
     case '>': {
         // One octave down or up ('<' and '>' stand either side of '='),
@@ -142,12 +146,12 @@ __attribute__((noinline)) void play_command(uint8_t command, const MusicVariable
         play_letter_note(command, variables);
         break;
     case 'N': {
-        auto note = static_cast<uint8_t>(number_in_range(0, semitones_per_octave * (highest_octave + 1), variables));
+        auto note = static_cast<uint8_t>(number_in_range(numbers(0, semitones_per_octave * (highest_octave + 1)), variables));
         play_note(note, settings.default_length);
         break;
     }
     case 'P': {
-        play_note(0, static_cast<uint8_t>(number_in_range(0, 64, variables)));
+        play_note(0, static_cast<uint8_t>(number_in_range(numbers(0, 64), variables)));
         break;
     }
     case 'M': set_mode(); break;
