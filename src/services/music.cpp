@@ -104,7 +104,7 @@ __attribute__((noinline)) void play_letter_note(uint8_t letter, const MusicVaria
 
 void set_mode() {
     uint8_t letter;
-    if (!reader.take_letter(letter)) refuse();
+    if (!reader.take_character(letter)) refuse();
     switch (letter) {
     case 'L': settings.articulation = Articulation::legato; break;
     case 'N': settings.articulation = Articulation::normal; break;
@@ -162,7 +162,7 @@ __attribute__((noinline)) void play_command(uint8_t command, const MusicVariable
 
 // Every command of the string being read, to its end.
 void play_commands(const MusicVariables& variables) {
-    for (uint8_t command; reader.next_command(command);) play_command(command, variables);
+    for (uint8_t command; reader.take_character(command);) play_command(command, variables);
 }
 
 void play_music_string(Text music, const MusicVariables& variables) {

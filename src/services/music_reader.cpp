@@ -39,25 +39,17 @@ int32_t MusicReader::peek() {
     return -1;
 }
 
-bool MusicReader::next_command(uint8_t& command) {
+bool MusicReader::take_character(uint8_t& character) {
     int32_t c = peek();
     if (c < 0) return false;
     ++place_.next;
-    command = static_cast<uint8_t>(c);
+    character = static_cast<uint8_t>(c);
     return true;
 }
 
 bool MusicReader::take(uint8_t wanted) {
     if (peek() != wanted) return false;
     ++place_.next;
-    return true;
-}
-
-bool MusicReader::take_letter(uint8_t& letter) {
-    int32_t c = peek();
-    if (c < 'A' || c > 'Z') return false;
-    ++place_.next;
-    letter = static_cast<uint8_t>(c);
     return true;
 }
 

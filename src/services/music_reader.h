@@ -35,14 +35,12 @@ public:
     MusicPlace start(Text string);
     void resume(MusicPlace place) { place_ = place; }
 
-    // The next command letter (upper case), sign or digit; false at the end
-    // of the current string.
-    bool next_command(uint8_t& command);
+    // Takes the next character of the current string, upper case; false at
+    // its end.
+    bool take_character(uint8_t& character);
     // Takes the next character of the current string if it is `wanted`
     // (letters of either case match).
     bool take(uint8_t wanted);
-    // Takes a letter of the current string, upper case; false at its end.
-    bool take_letter(uint8_t& letter);
     // Takes a decimal number or "=name;"; `absent` when neither stands here.
     // Numbers past what any command takes read as music_number_too_big.
     uint16_t take_number(uint16_t absent, const MusicVariables& variables);
