@@ -103,16 +103,18 @@ __attribute__((noinline)) void play_letter_note(uint8_t letter, const MusicVaria
 }
 
 void set_mode() {
-    uint8_t letter;
-    if (!reader.take_character(letter)) refuse();
-    switch (letter) {
-    case 'L': settings.articulation = Articulation::legato; break;
-    case 'N': settings.articulation = Articulation::normal; break;
-    case 'S': settings.articulation = Articulation::staccato; break;
-    case 'F': settings.background = false; break;
-    case 'B': settings.background = true; break;
-    default: refuse();
-    }
+    if (reader.take('L'))
+        settings.articulation = Articulation::legato;
+    else if (reader.take('N'))
+        settings.articulation = Articulation::normal;
+    else if (reader.take('S'))
+        settings.articulation = Articulation::staccato;
+    else if (reader.take('F'))
+        settings.background = false;
+    else if (reader.take('B'))
+        settings.background = true;
+    else
+        refuse();
 }
 
 void play_commands(const MusicVariables& variables);
