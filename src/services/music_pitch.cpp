@@ -13,8 +13,7 @@ constexpr uint32_t tone_clock_hz = 1193180;
 
 }  // namespace
 
-// Out of line: DL07.COM packs smaller so.
-__attribute__((noinline)) uint16_t tone_divisor(uint32_t semitones) {
+uint16_t tone_divisor(uint32_t semitones) {
     uint8_t halvings = static_cast<uint8_t>(highest_octave - semitones / semitones_per_octave);
     // Rounded to the nearest hertz, halves up: octave 4 C is 1046.5 -> 1047.
     uint32_t hz = ((top_octave_hz[semitones % semitones_per_octave] * 2u >> halvings) + 1) / 2;
