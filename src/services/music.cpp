@@ -99,7 +99,7 @@ __attribute__((noinline)) void play_letter_note(uint8_t letter, const MusicVaria
     // A sharp or flat must land on a black key: none leads out of the
     // octave (B sharp, C flat) or onto a white key (E sharp, F flat).
     if (step != 0 && !((black_keys >> note) & 1)) refuse();
-    play_note(static_cast<uint8_t>(settings.octave * semitones_per_octave + note), nth_of_whole_note(variables));
+    play_note(settings.octave * semitones_per_octave + note, nth_of_whole_note(variables));
 }
 
 void set_mode() {
