@@ -36,7 +36,9 @@ constexpr uint32_t whole_note_length_at_one_per_minute = 96000;
 // The numbers a command takes, the lowest and the highest in one value, so
 // that each call loads one constant.
 using NumberRange = uint32_t;
-constexpr NumberRange numbers(uint16_t lowest, uint16_t highest) { return lowest | static_cast<uint32_t>(highest) << 16; }
+constexpr NumberRange numbers(uint16_t lowest, uint16_t highest) {
+    return lowest | static_cast<uint32_t>(highest) << 16;
+}
 
 uint16_t number_in_range(NumberRange range, const MusicVariables& variables, uint16_t absent = music_number_too_big) {
     uint16_t number = reader.take_number(absent, variables);
@@ -148,7 +150,8 @@ __attribute__((noinline)) void play_command(uint8_t command, const MusicVariable
         play_letter_note(command, variables);
         break;
     case 'N': {
-        auto note = static_cast<uint8_t>(number_in_range(numbers(0, semitones_per_octave * (highest_octave + 1)), variables));
+        constexpr uint8_t highest_note = semitones_per_octave * (highest_octave + 1);
+        auto note = static_cast<uint8_t>(number_in_range(numbers(0, highest_note), variables));
         play_note(note, settings.default_length);
         break;
     }
