@@ -47,7 +47,8 @@ uint16_t number_in_range(NumberRange range, const MusicVariables& variables, uin
 }
 
 // An n-th of a whole note at the current tempo, lengthened by any dots that
-// follow: each adds half of what the one before it added.
+// follow: each adds half of what the one before it added. "P0" is no pause,
+// but its dots are read all the same.
 uint16_t dotted_length(uint32_t nth) {
     uint16_t length = 0;
     if (nth != 0) length = static_cast<uint16_t>(whole_note_length_at_one_per_minute / (settings.tempo * nth));
@@ -59,7 +60,7 @@ uint16_t dotted_length(uint32_t nth) {
     return length;
 }
 
-// The length of a note or pause: "0" or none is the default length.
+// The length of a letter note: "0" or none is the default length.
 uint32_t nth_of_whole_note(const MusicVariables& variables) {
     uint32_t nth = number_in_range(numbers(0, 64), variables, 0);
     return nth != 0 ? nth : settings.default_length;
