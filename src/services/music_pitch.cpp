@@ -13,12 +13,9 @@ constexpr uint32_t tone_clock_hz = 1193180;
 
 }  // namespace
 
-// Out of line: both kinds of note call it, and one copy packs smaller in
-// DL07.COM than two inlined.
-__attribute__((noinline)) uint16_t tone_divisor(uint8_t octave, uint8_t semitone) {
-    uint8_t halvings = static_cast<uint8_t>(highest_octave - octave);
-    uint16_t hz = top_octave_hz[semitone];
+uint16_t tone_divisor(uint32_t semitones) {
+    uint8_t halvings = static_cast<uint8_t>(highest_octave - semitones / semitones_per_octave);
     // Rounded to the nearest hertz, halves up: octave 4 C is 1046.5 -> 1047.
-    if (halvings > 0) hz = static_cast<uint16_t>((hz + (1u << (halvings - 1))) >> halvings);
+    uint32_t hz = ((top_octave_hz[semitones % semitones_per_octave] * 2u >> halvings) + 1) / 2;
     return static_cast<uint16_t>(tone_clock_hz / hz);
 }

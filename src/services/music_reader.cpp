@@ -4,11 +4,9 @@
 
 namespace {
 
-// Out of line: every reading routine calls it, and one copy packs smaller
-// in DL07.COM than a copy in each.
-__attribute__((noinline)) uint8_t upper_case(uint8_t c) { return (c >= 'a' && c <= 'z') ? static_cast<uint8_t>(c - 'a' + 'A') : c; }
+uint8_t upper_case(uint8_t c) { return (c >= 'a' && c <= 'z') ? static_cast<uint8_t>(c - 'a' + 'A') : c; }
 
-bool is_digit(uint8_t c) { return c >= '0' && c <= '9'; }
+bool is_digit(int32_t c) { return c >= '0' && c <= '9'; }
 
 bool is_blank(uint8_t c) { return c == ' ' || c == '\t'; }
 
@@ -26,86 +24,63 @@ bool same_name(const uint8_t* spelled, uint16_t spelled_length, Text name) {
 
 }  // namespace
 
-void MusicReader::start(Text music, const MusicVariable* variables, uint16_t variable_count) {
-    place_ = strings_;
-    strings_[0] = {music.bytes, music.bytes + music.length};
-    variables_ = variables;
-    variable_count_ = variable_count;
+MusicPlace MusicReader::start(Text string) {
+    MusicPlace outer = place_;
+    place_ = {string.bytes, string.bytes + string.length};
+    return outer;
 }
 
-int16_t MusicReader::peek() {
-    while (place_->next != place_->end) {
-        uint8_t c = *place_->next;
-        if (!is_blank(c)) return c;
-        ++place_->next;
+int32_t MusicReader::peek() {
+    while (place_.next != place_.end) {
+        uint8_t c = *place_.next;
+        if (!is_blank(c)) return upper_case(c);
+        ++place_.next;
     }
     return -1;
 }
 
-bool MusicReader::next_command(uint8_t& command) {
-    int16_t c;
-    while ((c = peek()) < 0) {
-        if (place_ == strings_) return false;
-        --place_;  // a variable's string is done: back to the one that played it
-    }
-    ++place_->next;
-    command = upper_case(static_cast<uint8_t>(c));
+bool MusicReader::take_character(uint8_t& character) {
+    int32_t c = peek();
+    if (c < 0) return false;
+    ++place_.next;
+    character = static_cast<uint8_t>(c);
     return true;
 }
 
 bool MusicReader::take(uint8_t wanted) {
-    int16_t c = peek();
-    if (c < 0 || upper_case(static_cast<uint8_t>(c)) != wanted) return false;
-    ++place_->next;
+    if (peek() != wanted) return false;
+    ++place_.next;
     return true;
 }
 
-bool MusicReader::take_letter(uint8_t& letter) {
-    int16_t c = peek();
-    if (c < 0) return false;
-    uint8_t u = upper_case(static_cast<uint8_t>(c));
-    if (u < 'A' || u > 'Z') return false;
-    ++place_->next;
-    letter = u;
-    return true;
-}
-
-bool MusicReader::take_number(uint16_t& number) {
+uint16_t MusicReader::take_number(uint16_t absent, const MusicVariables& variables) {
     if (take('=')) {
-        int32_t value = take_variable_name().number;
-        number = (value < 0 || value >= music_number_too_big) ? music_number_too_big : static_cast<uint16_t>(value);
-        return true;
+        int32_t value = take_variable_name(variables).number;
+        return (value < 0 || value >= music_number_too_big) ? music_number_too_big : static_cast<uint16_t>(value);
     }
-    int16_t c = peek();
-    if (c < 0 || !is_digit(static_cast<uint8_t>(c))) return false;
+    int32_t c = peek();
+    if (!is_digit(c)) return absent;
     // Digits go on being read after the value is too big, so that one long
     // number is refused as a whole rather than split into two commands;
     // blanks between the digits belong to the number.
     uint32_t value = 0;
     do {
-        ++place_->next;
+        ++place_.next;
         value = value * 10 + static_cast<uint32_t>(c - '0');
         if (value > music_number_too_big) value = music_number_too_big;
         c = peek();
-    } while (c >= 0 && is_digit(static_cast<uint8_t>(c)));
-    number = static_cast<uint16_t>(value);
-    return true;
+    } while (is_digit(c));
+    return static_cast<uint16_t>(value);
 }
 
-const MusicVariable& MusicReader::take_variable_name() {
-    const uint8_t* name = place_->next;
-    while (place_->next != place_->end && *place_->next != ';') ++place_->next;
-    if (place_->next == place_->end) refuse();  // no ";" ends the name
-    auto name_length = static_cast<uint16_t>(place_->next - name);
-    ++place_->next;
-    for (uint16_t i = 0; i < variable_count_; ++i)
-        if (same_name(name, name_length, variables_[i].name)) return variables_[i];
+const MusicVariable& MusicReader::take_variable_name(const MusicVariables& variables) {
+    if (variables.count == 0) refuse();  // every name is unknown, ";" or not
+    const uint8_t* name = place_.next;
+    while (place_.next != place_.end && *place_.next != ';') ++place_.next;
+    if (place_.next == place_.end) refuse();  // no ";" ends the name
+    auto name_length = static_cast<uint16_t>(place_.next - name);
+    ++place_.next;
+    for (uint16_t i = 0; i < variables.count; ++i)
+        if (same_name(name, name_length, variables.list[i].name)) return variables.list[i];
     refuse();
-}
-
-void MusicReader::play_variable() {
-    Text string = take_variable_name().string;
-    if (place_ == strings_ + max_music_string_depth - 1) refuse();
-    ++place_;
-    *place_ = {string.bytes, string.bytes + string.length};
 }

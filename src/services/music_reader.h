@@ -14,37 +14,43 @@ constexpr uint8_t max_music_string_depth = 8;
 // Stands for every number above what a command can take.
 constexpr uint16_t music_number_too_big = 0xFFFF;
 
+// The variables a music string may refer to. They travel as an argument
+// rather than in the reader: where no caller ever passes any, the compiler
+// sees that every name is unknown and leaves the name search out.
+struct MusicVariables {
+    const MusicVariable* list;
+    uint16_t count;
+};
+
+// Where reading stands in a string.
+struct MusicPlace {
+    const uint8_t* next;
+    const uint8_t* end;
+};
+
 class MusicReader {
 public:
-    // Ready to read `music`, which may play the variables given.
-    void start(Text music, const MusicVariable* variables, uint16_t variable_count);
+    // Goes on reading in `string`; returns where it stood, for going back
+    // there with resume once `string` is done.
+    MusicPlace start(Text string);
+    void resume(MusicPlace place) { place_ = place; }
 
-    // The next command letter (upper case), sign or digit; false once every
-    // string is read to its end.
-    bool next_command(uint8_t& command);
+    // Takes the next character of the current string, upper case; false at
+    // its end.
+    bool take_character(uint8_t& character);
     // Takes the next character of the current string if it is `wanted`
     // (letters of either case match).
     bool take(uint8_t wanted);
-    // Takes a letter of the current string, upper case; false at its end.
-    bool take_letter(uint8_t& letter);
-    // Takes a decimal number or "=name;"; false when neither stands here.
+    // Takes a decimal number or "=name;"; `absent` when neither stands here.
     // Numbers past what any command takes read as music_number_too_big.
-    bool take_number(uint16_t& number);
-    // After "X": takes "name;" and goes on in that variable's string.
-    void play_variable();
+    uint16_t take_number(uint16_t absent, const MusicVariables& variables);
+    // Takes "name;" and finds that variable.
+    const MusicVariable& take_variable_name(const MusicVariables& variables);
 
 private:
-    struct Place {
-        const uint8_t* next;
-        const uint8_t* end;
-    };
     // The next character of the current string that is not a blank or a
-    // tab, left in place; -1 at the end of the string.
-    int16_t peek();
-    const MusicVariable& take_variable_name();
+    // tab, upper case, left in place; -1 at the end of the string.
+    int32_t peek();
 
-    Place strings_[max_music_string_depth] = {};
-    Place* place_ = strings_;  // the current string: one of strings_
-    const MusicVariable* variables_ = nullptr;
-    uint16_t variable_count_ = 0;
+    MusicPlace place_ = {};
 };

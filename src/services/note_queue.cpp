@@ -14,9 +14,7 @@ constexpr uint8_t ticks_per_system_tick = 32;
 constexpr uint16_t normal_timer_divisor = 0;  // 65536
 
 struct NoteQueueEntry {
-    // Lengths are kept unexpanded: a dotted whole note at the slowest tempo
-    // would need more than 16 bits once counted in ticks.
-    uint16_t length;
+    uint16_t ticks;  // length + floor(length / 2)
     uint16_t divisor;
     NoteEntryKind kind;
 };
@@ -37,9 +35,10 @@ NoteRing* ring = nullptr;
 uint8_t first_entry = 0;    // the entry playing, or the next to play
 uint8_t entry_count = 0;    // the one playing included
 uint8_t waiting_count = 0;  // notes and pauses not begun yet
-uint32_t ticks_left = 0;    // of the entry playing
+// Of the entry playing; every entry lasts a tick at least, so 0 is the
+// queue not playing.
+uint16_t ticks_left = 0;
 uint8_t ticks_since_system_tick = 0;
-bool playing = false;
 
 uint8_t ring_index(uint8_t index) {
     return index >= note_queue_capacity ? static_cast<uint8_t>(index - note_queue_capacity) : index;
@@ -47,11 +46,12 @@ uint8_t ring_index(uint8_t index) {
 
 bool counts_as_waiting(NoteEntryKind kind) { return kind != NoteEntryKind::articulation_silence; }
 
-uint32_t ticks_of(uint16_t length) { return static_cast<uint32_t>(length) + (length >> 1); }
+// The longest entry, 5993, lasts 8989 ticks.
+uint16_t ticks_of(uint16_t length) { return static_cast<uint16_t>(length + (length >> 1)); }
 
 void begin_first_entry() {
     const NoteQueueEntry& entry = ring->entries[first_entry];
-    ticks_left = ticks_of(entry.length);
+    ticks_left = entry.ticks;
     if (counts_as_waiting(entry.kind)) --waiting_count;
     if (entry.kind == NoteEntryKind::tone) {
         pc::speaker::set_divisor(entry.divisor);
@@ -65,11 +65,10 @@ void hand_timer_back() {
     pc::speaker::set_gate(false);
     pc::timer::set_channel0_divisor(normal_timer_divisor);
     pc::timer::restore_handler();
-    playing = false;
 }
 
+// Installed only while the queue plays.
 bool on_music_tick() {
-    if (!playing) return true;
     if (--ticks_left == 0) {
         first_entry = ring_index(static_cast<uint8_t>(first_entry + 1));
         if (--entry_count == 0)
@@ -77,15 +76,13 @@ bool on_music_tick() {
         else
             begin_first_entry();
     }
-    if (++ticks_since_system_tick < ticks_per_system_tick) return false;
-    ticks_since_system_tick = 0;
-    return true;
+    // Counted from 0 when playback began; wrapping at 256 keeps every 32nd.
+    return ++ticks_since_system_tick % ticks_per_system_tick == 0;
 }
 
 // With interrupts off.
 void begin_playback_now() {
-    if (playing || entry_count == 0) return;
-    playing = true;
+    if (ticks_left != 0 || entry_count == 0) return;
     ticks_since_system_tick = 0;
     // The first entry sounds at once; the ticks count from here.
     begin_first_entry();
@@ -116,7 +113,7 @@ void queue_note_entry(NoteEntryKind kind, uint16_t length, uint16_t divisor) {
         pc::cpu::halt();
         pc::cpu::disable_interrupts();
     }
-    ring->entries[ring_index(static_cast<uint8_t>(first_entry + entry_count))] = {length, divisor, kind};
+    ring->entries[ring_index(static_cast<uint8_t>(first_entry + entry_count))] = {ticks_of(length), divisor, kind};
     ++entry_count;
     if (counts_as_waiting(kind)) ++waiting_count;
     if (entry_count == note_queue_capacity) begin_playback_now();
@@ -132,7 +129,7 @@ void begin_playback() {
 void wait_for_last_tick() {
     for (;;) {
         pc::cpu::disable_interrupts();
-        bool last_tick = waiting_count <= 1 && (!playing || ticks_left <= 1);
+        bool last_tick = waiting_count <= 1 && ticks_left <= 1;
         if (last_tick) {
             pc::cpu::enable_interrupts();
             return;
@@ -143,7 +140,7 @@ void wait_for_last_tick() {
 
 void empty_note_queue() {
     pc::cpu::disable_interrupts();
-    if (playing) hand_timer_back();
+    if (ticks_left != 0) hand_timer_back();
     first_entry = entry_count = waiting_count = 0;
     ticks_left = 0;
     pc::cpu::enable_interrupts();

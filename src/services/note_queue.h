@@ -18,9 +18,9 @@ constexpr uint16_t music_tick_clocks = 2048;
 void reserve_note_queue_block();
 bool note_queue_reserved();
 
-// Appends an entry that lasts length + floor(length / 2) ticks; `divisor` is
-// the tone's. Waits while the queue is full. Playback begins the moment the
-// queue fills.
+// Appends an entry that lasts length + floor(length / 2) ticks (`length` is
+// 1 or more); `divisor` is the tone's. Waits while the queue is full.
+// Playback begins the moment the queue fills.
 void queue_note_entry(NoteEntryKind kind, uint16_t length, uint16_t divisor);
 // Playback begins now, if anything waits and it has not begun yet.
 void begin_playback();
