@@ -156,7 +156,6 @@ copy:
     xchg %ax, %dx
 5:  mov $length_slots, %bl
     call take_number
-    inc %ax
     xchg %ax, %cx
     mov %di, %si
     sub %dx, %si
@@ -216,7 +215,7 @@ take_number:
 // BX: a slot. Returns its next bit in CF and keeps every register: a 1 when
 // the code lies below the 1's share of the range, p / 4096 of it taken as
 // (range / 65536) * (p * 16). The slot then moves
-// 1 / (count + 2) of the way to the bit, as idiv rounds, towards zero.
+// 1 / (count + 3) of the way to the bit, as idiv rounds, towards zero.
 take_bit:
     pushal
     add %bx, %bx
@@ -243,7 +242,7 @@ take_bit:
     xchg %ax, %cx
     cwd
     and $15, %si                    // the count
-    lea 2(%si), %di
+    lea 3(%si), %di
     idiv %di
     add %cx, %ax
     shl $4, %ax

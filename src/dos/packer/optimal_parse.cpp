@@ -8,7 +8,7 @@ namespace com_packer {
 
 namespace {
 
-constexpr uint32_t max_length = 1u << number_digits;  // its number, length - 1, below 2^15
+constexpr uint32_t max_length = (1u << number_digits) - 1;  // its number below 2^15
 // Copies longer than this are tried at their full length only: code has few
 // of them, and trying every length of a long run would cost its square.
 constexpr uint32_t every_length_up_to = 64;
@@ -102,7 +102,7 @@ std::vector<Token> OptimalParser::parse(const BitCosts& costs) const {
             uint32_t length = common_length(bytes, at - here.offset, at);
             double start = copy + costs.one[repeat_slot];
             for (uint32_t l = min_length; l <= length; l = next_length(l, length))
-                reach(at + l, start + number_cost(costs, length_slots, l - 1), Token{l, here.offset, true}, here.offset,
+                reach(at + l, start + number_cost(costs, length_slots, l), Token{l, here.offset, true}, here.offset,
                       false);
         }
         uint32_t shortest = min_length;
@@ -110,7 +110,7 @@ std::vector<Token> OptimalParser::parse(const BitCosts& costs) const {
             double start = copy + (here.after_literal ? costs.zero[repeat_slot] : 0.0) +
                            number_cost(costs, offset_slots, c.offset + 1);
             for (uint32_t l = shortest; l <= c.length; l = next_length(l, c.length))
-                reach(at + l, start + number_cost(costs, length_slots, l - 1), Token{l, c.offset, false}, c.offset,
+                reach(at + l, start + number_cost(costs, length_slots, l), Token{l, c.offset, false}, c.offset,
                       false);
             shortest = c.length + 1;
         }

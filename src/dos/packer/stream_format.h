@@ -11,7 +11,7 @@
 // stands at: how likely a copy is to begin there depends on the bytes before.
 // The repeat bit comes only after a literal: 1 takes the last copy's offset
 // again, 0 (and every copy right after a copy) reads a new one as the number
-// offset + 1. The length is read as the number length - 1 (3 or more).
+// offset + 1. The length is read as a number of its own (2 or more).
 //
 // A number n >= 2 with its top digit at 2^k: k - 1 ones and a zero, each
 // bit in the slot of its place, then its k lower digits, most significant
@@ -42,7 +42,7 @@ constexpr int literal_slots = 256;  // + 256 * class + tree node (1 to 255)
 constexpr int literal_classes = 11 * 4;
 constexpr int slot_count = literal_slots + 256 * literal_classes;
 constexpr int number_digits = 15;  // numbers below 2^15: the top digit at 2^14 at most
-constexpr uint32_t min_length = 3;
+constexpr uint32_t min_length = 2;
 // Bytes the stub may read past the stream: its code register's width.
 constexpr size_t reads_past_end = 4;
 
@@ -61,8 +61,9 @@ inline int literal_class_at(const Bytes& bytes, size_t at) {
 }
 
 // A slot: the probability of a 1 in 1/4096 (1 to 4094) above how often it
-// was met (0 to 15). It moves 1 / (count + 2) of the way to the bit, fast in
-// a new context and steadier in a known one; the stub divides as idiv does,
+// was met (0 to 15). It moves 1 / (count + 3) of the way to the bit, fast in
+// a new context and steadier in a known one (a first step of a third, not a
+// half: one bit seen says less than that); the stub divides as idiv does,
 // towards zero.
 class Slots {
 public:
@@ -72,7 +73,7 @@ public:
     void update(int slot, int bit) {
         int count = slots_[slot] & 0x0F;
         int p = slots_[slot] >> 4;
-        p += ((bit ? 4095 : 0) - p) / (count + 2);
+        p += ((bit ? 4095 : 0) - p) / (count + 3);
         if (count < 15) ++count;
         slots_[slot] = static_cast<uint16_t>(p << 4 | count);
     }
@@ -115,7 +116,7 @@ void put_copy(Sink& sink, const Token& copy, bool after_literal, int literal_cla
     sink.bit(kind_slots + literal_class, 1);
     if (after_literal) sink.bit(repeat_slot, copy.repeat);
     if (!copy.repeat) put_number(sink, offset_slots, copy.offset + 1);
-    put_number(sink, length_slots, copy.length - 1);
+    put_number(sink, length_slots, copy.length);
 }
 
 // Codes the tokens, which must cover `bytes` exactly.
@@ -188,7 +189,7 @@ inline bool unpack(const Bytes& stream, size_t size, Bytes& out, uint8_t fill) {
             continue;
         }
         if (!after_literal || !bit(repeat_slot)) offset = number(offset_slots) - 1;
-        uint32_t length = number(length_slots) + 1;
+        uint32_t length = number(length_slots);
         if (offset == 0 || offset > at || length < min_length || length > size - at) return false;
         for (; length > 0; --length, ++at) out[at] = out[at - offset];
         after_literal = false;
