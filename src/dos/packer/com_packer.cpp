@@ -7,7 +7,8 @@
 // The image goes through the call filter (call_filter.h), is split into
 // literals and copies (optimal_parse.h) and range-coded bit by bit in
 // adaptive slots (stream_format.h). The split is priced by the slots' state
-// of the split before, a few times over, and the smallest stream is kept.
+// of the split before (the first by no state at all), a few times over, and
+// the smallest stream is kept.
 // It is decoded again here, by the stub's rules, and compared with the image
 // before anything is written.
 #include <cstdint>
@@ -46,12 +47,14 @@ bool unpacks_to(const Bytes& stream, const Bytes& filtered) {
 Bytes pack(const Bytes& filtered) {
     OptimalParser parser(filtered);
     BitCosts costs;
+    PathCosts path;
     Bytes best;
     for (int round = 0; round < parse_rounds; ++round) {
-        std::vector<Token> tokens = parser.parse(costs);
+        std::vector<Token> tokens = parser.parse(costs, round > 0 ? &path : nullptr);
         Bytes stream = encode(filtered, tokens);
         if (best.empty() || stream.size() < best.size()) best = stream;
         costs = costs_of(filtered, tokens);
+        path = path_costs_of(filtered, tokens);
     }
     // The encoder's last bytes pin the code down for any bytes after them;
     // those that no decoding needs go.

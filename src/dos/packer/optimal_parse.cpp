@@ -19,6 +19,25 @@ struct Tally {
     void bit(int slot, int bit) { (bit ? ones : zeros)[slot] += 1; }
 };
 
+double cost_in(const Slots& slots, int slot, int bit) {
+    double one = slots.probability(slot) / 4096.0;
+    return -std::log2(bit ? one : 1 - one);
+}
+
+// Walks a stream as the coder does, without writing it.
+struct Learner {
+    Slots slots;
+    void bit(int slot, int bit) { slots.update(slot, bit); }
+};
+
+struct Pricer {
+    const Slots& slots;
+    double total = 0;
+    void bit(int slot, int bit) { total += cost_in(slots, slot, bit); }
+};
+
+constexpr int copy_slot_count = literal_slots;
+
 double number_cost(const BitCosts& costs, int group, uint32_t n) {
     int top = 31 - __builtin_clz(n);
     double total = costs.zero[group + top];
@@ -78,10 +97,44 @@ BitCosts costs_of(const Bytes& bytes, const std::vector<Token>& tokens) {
     return costs;
 }
 
+PathCosts path_costs_of(const Bytes& bytes, const std::vector<Token>& tokens) {
+    PathCosts path;
+    path.literal.resize(bytes.size());
+    path.token_at.resize(bytes.size());
+    Learner learner;
+    size_t at = 0;
+    bool after_literal = true;
+    for (const Token& token : tokens) {
+        std::vector<double> zero(copy_slot_count), one(copy_slot_count);
+        for (int slot = 0; slot < copy_slot_count; ++slot) {
+            zero[slot] = cost_in(learner.slots, slot, 0);
+            one[slot] = cost_in(learner.slots, slot, 1);
+        }
+        path.zero.push_back(std::move(zero));
+        path.one.push_back(std::move(one));
+        size_t end = at + (token.length ? token.length : 1);
+        for (size_t k = at; k < end; ++k) {
+            Pricer pricer{learner.slots};
+            put_literal(pricer, bytes[k], literal_class_at(bytes, k));
+            path.literal[k] = pricer.total;
+            path.token_at[k] = static_cast<uint32_t>(path.zero.size() - 1);
+        }
+        if (token.length == 0)
+            put_literal(learner, bytes[at], literal_class_at(bytes, at));
+        else
+            put_copy(learner, token, after_literal, literal_class_at(bytes, at));
+        after_literal = token.length == 0;
+        at = end;
+    }
+    return path;
+}
+
 // Each position keeps only its cheapest way there, with the state that way
 // leaves: the last offset and whether a literal came last.
-std::vector<Token> OptimalParser::parse(const BitCosts& costs) const {
+std::vector<Token> OptimalParser::parse(const BitCosts& static_costs, const PathCosts* path) const {
     const Bytes& bytes = bytes_;
+    BitCosts costs = static_costs;
+    uint32_t priced_token = UINT32_MAX;
     size_t n = bytes.size();
     struct Way {
         double cost = std::numeric_limits<double>::infinity();
@@ -96,7 +149,18 @@ std::vector<Token> OptimalParser::parse(const BitCosts& costs) const {
     };
     for (size_t at = 0; at < n; ++at) {
         const Way here = ways[at];
-        reach(at + 1, here.cost + literal_cost(costs, bytes, at), Token{}, here.offset, true);
+        double literal = literal_cost(static_costs, bytes, at);
+        if (path) {
+            literal = (literal + path->literal[at]) / 2;
+            if (path->token_at[at] != priced_token) {
+                priced_token = path->token_at[at];
+                for (int slot = 0; slot < copy_slot_count; ++slot) {
+                    costs.zero[slot] = (static_costs.zero[slot] + path->zero[priced_token][slot]) / 2;
+                    costs.one[slot] = (static_costs.one[slot] + path->one[priced_token][slot]) / 2;
+                }
+            }
+        }
+        reach(at + 1, here.cost + literal, Token{}, here.offset, true);
         double copy = here.cost + costs.one[kind_slots + literal_class_at(bytes, at)];
         if (here.after_literal && here.offset != 0 && here.offset <= at) {
             uint32_t length = common_length(bytes, at - here.offset, at);
