@@ -40,10 +40,11 @@ image_end:
     .set repeat_slot, 48
     .set offset_slots, 64
     .set length_slots, 96
-    // The coder's state, right after the slots: BP points at it.
-    .set range, 0
-    .set code, 4
-    .set stream_at, 8
+    // The coder's state, right after the slots: BP points at its code.
+    // Where the stream goes on is kept in FS, free in the stub and unused
+    // by the program, where it takes fewer bytes than in memory.
+    .set range, -4
+    .set code, 0
 
 check_processor:
     // Flag bits 12 to 15: stuck at 1 on an 8086 or 80186, stuck at 0 on a
@@ -92,15 +93,16 @@ move_up:
     .word moved_by
 
 moved:
-    // Every slot a half, met never.
+    // Every slot a half, met never, and the coder's range after them two
+    // words of the same (range_coder.h starts it so).
     mov $slots, %di
-    mov $slot_count, %cx
+    mov $(slot_count + 2), %cx
     mov $first_slot, %ax
     rep stosw
 
-    // The coder: the full range, and the stream's first five bytes, most
-    // significant first (the first, the encoder's start, drops out). BP
-    // points at its state, right after the slots, from here on.
+    // The coder's code: the stream's first five bytes, most significant
+    // first (the first, the encoder's start, drops out). BP points at it
+    // from here on.
     mov %di, %bp
     mov $MOVED(packed_stream), %si
     mov $5, %cl
@@ -108,8 +110,7 @@ moved:
     lodsb
     loop 1b
     mov %eax, code(%bp)
-    mov %si, stream_at(%bp)
-    orl $-1, range(%bp)
+    mov %si, %fs
 
     // The two bytes before the image count as 0 in the literals' classes.
     mov $0x100, %di
@@ -119,15 +120,11 @@ moved:
 next_token:
     // The class of this place, from the two bytes before it.
     mov -1(%di), %al
-    call notable_place
-    shr $5, %al
-    test %bx, %bx
-    jz 1f
-    lea 7(%bx), %ax
-1:  shl $2, %al
+    call byte_class
+    shl $2, %al
     xchg %ax, %cx
     mov -2(%di), %al
-    call notable_place
+    call byte_class
     add %cl, %bl                    // the class, and its kind bit's slot
     call take_bit
     jc copy
@@ -172,9 +169,8 @@ copy:
     jae 3f
     cmpw $0xe866, (%si)
     jne 2f
-    lea 6(%si), %ax
-    sub %ax, 2(%si)
-    sbbw $0, 4(%si)
+    lea 6(%si), %eax                // zero-extended
+    sub %eax, 2(%si)
     add $5, %si
 2:  inc %si
     jmp 1b
@@ -183,14 +179,18 @@ copy:
 image_reached:
 
 // AL: a byte. Returns in BX its place among the notable bytes, from 1, or
-// 0 when it is none of them.
-notable_place:
+// 0 when it is none of them, and in AL its part as the byte before a
+// place: 7 + that place, or else its top three bits.
+byte_class:
     mov $4, %bx
 1:  dec %bx
     jz 2f
     cmp (MOVED(notable_bytes) - 1)(%bx), %al
     jne 1b
-2:  ret
+    lea 7(%bx), %ax
+    ret
+2:  shr $5, %al
+    ret
 
 notable_bytes:
     .byte 0x66, 0x67, 0x0f
@@ -228,13 +228,12 @@ take_bit:
     pop %ecx                        // the 1's share
     mov %si, %ax
     shr $4, %ax                     // p
-    mov code(%bp), %edx
-    sub %ecx, %edx
-    jb 1f
-    mov %edx, code(%bp)
-    sub %ecx, range(%bp)            // leaves the carry clear: a 0
+    sub %ecx, code(%bp)
+    jc 1f
+    sub %ecx, range(%bp)            // more than its share: the carry clear, a 0
     jmp 2f
-1:  mov %ecx, range(%bp)            // the carry set: a 1
+1:  add %ecx, code(%bp)             // back, carrying out: the carry set, a 1
+    mov %ecx, range(%bp)
 2:  sbb %cx, %cx
     pushf
     shr $4, %cx                     // where the slot moves to: 4095 or 0
@@ -254,10 +253,10 @@ take_bit:
     jnz 4f
     shll $8, range(%bp)
     shll $8, code(%bp)
-    mov stream_at(%bp), %si
+    mov %fs, %si
     lodsb
     mov %al, code(%bp)
-    mov %si, stream_at(%bp)
+    mov %si, %fs
     jmp 3b
 4:  popf
     popal

@@ -12,6 +12,10 @@ constexpr int probability_bits = 12;
 
 inline uint32_t share_of_one(uint32_t range, uint32_t p1) { return (range >> 16) * (p1 << (16 - probability_bits)); }
 
+// Not the full range but what the stub's filling of its slots leaves in it:
+// a bit less than half of it, at no cost in code.
+constexpr uint32_t first_range = 0x80008000;
+
 // The low end is kept with a carry bit; a byte goes out only once no carry
 // can reach it, and a run of FFh bytes waits for the carry that may still come.
 class RangeEncoder {
@@ -60,7 +64,7 @@ private:
     }
 
     uint64_t low_ = 0;
-    uint32_t range_ = 0xFFFFFFFF;
+    uint32_t range_ = first_range;
     uint8_t cache_ = 0;
     uint32_t pending_ = 1;
     std::vector<uint8_t> out_;
@@ -98,7 +102,7 @@ private:
     const std::vector<uint8_t>& stream_;
     uint8_t fill_;
     size_t at_ = 0;
-    uint32_t range_ = 0xFFFFFFFF;
+    uint32_t range_ = first_range;
     uint32_t code_ = 0;
 };
 
