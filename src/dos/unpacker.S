@@ -113,8 +113,9 @@ moved:
     mov %si, %fs
 
     // The two bytes before the image count as 0 in the literals' classes.
-    mov $0x100, %di
-    mov %cx, -2(%di)
+    mov $0xfe, %di
+    xchg %ax, %cx
+    stosw
     mov %di, %si                    // not 0: a literal came last (none came yet)
 
 next_token:
