@@ -71,9 +71,10 @@ check_processor:
 refuse:
     mov $0x09, %ah
     int $0x21
-    mov $0x4c00, %ax
-    int $0x21
-    int $0x20                       // DOS 1 returns from the call above
+    // DOS starts a .COM program with a zero word on its stack, and the
+    // stack is as it came: the return goes to the int 20h at the PSP's
+    // start, the end with exit code 0 that every DOS knows.
+    ret
 
 processor_message:
     .ascii "DL07 needs a 386 or later.\r\n$"
