@@ -35,7 +35,7 @@ image_end:
     // classes.
     .set slots, 0x9800
     .set slot_count, 45 * 256
-    .set first_slot, 0x8000         // a half, met never
+    .set first_slot, 0x7000         // met never, a 1 at 1792 / 4096
     .set kind_slots, 0              // + the literal class
     .set repeat_slot, 48
     .set offset_slots, 64
@@ -94,8 +94,8 @@ move_up:
     .word moved_by
 
 moved:
-    // Every slot a half, met never, and the coder's range after them two
-    // words of the same (range_coder.h starts it so).
+    // Every slot as met never, and the coder's range after them two words
+    // of the same (range_coder.h starts it so).
     mov $slots, %di
     mov $(slot_count + 2), %cx
     mov $first_slot, %ax

@@ -12,9 +12,9 @@ constexpr int probability_bits = 12;
 
 inline uint32_t share_of_one(uint32_t range, uint32_t p1) { return (range >> 16) * (p1 << (16 - probability_bits)); }
 
-// Not the full range but what the stub's filling of its slots leaves in it:
-// a bit less than half of it, at no cost in code.
-constexpr uint32_t first_range = 0x80008000;
+// Not the full range but what the stub's filling of its slots leaves in it
+// (two words of Slots::first): some 7/16 of it, at no cost in code.
+constexpr uint32_t first_range = 0x70007000;
 
 // The low end is kept with a carry bit; a byte goes out only once no carry
 // can reach it, and a run of FFh bytes waits for the carry that may still come.

@@ -67,7 +67,10 @@ inline int literal_class_at(const Bytes& bytes, size_t at) {
 // towards zero.
 class Slots {
 public:
-    static constexpr uint16_t first = 0x8000;  // a half, met never
+    // Met never, at 1792 / 4096: a little below a half, as more of the
+    // first bits met are 0s (a literal more than a copy, small bytes more
+    // than large ones); a half packed 7 bytes larger.
+    static constexpr uint16_t first = 0x7000;
     Slots() : slots_(slot_count, first) {}
     uint32_t probability(int slot) const { return slots_[slot] >> 4; }
     void update(int slot, int bit) {
