@@ -11,8 +11,8 @@
 // call filter is undone (66 E8 abs32 back to 66 E8 rel32). The numbers here
 // are those of packer/stub_layout.h and packer/stream_format.h.
 //
-// The packer writes one word after the first jump (offset 102h): where the
-// unpacked image ends.
+// The packer writes two words after the first jump (offsets 102h and 104h):
+// where the unpacked image ends, and where its data begins.
 
 // Labels become addresses at 100h, where DOS loads the file, or at their
 // place after the move: the stub is taken from its object file unlinked.
@@ -26,17 +26,20 @@ unpacker:
     jmp check_processor
 image_end:
     .word 0
+data_start:
+    .word 0
 
     .set moved_by, 0x7000
     .set paragraphs_needed, 0x1000  // the whole segment
     // The slots, one word each: the probability of a 1 in 1/4096 above how
     // often it was met (0 to 15). Slots 0 to 255 serve the kind bits and
-    // the copies, then comes one page of 256 for each of the 44 literal
-    // classes.
+    // the copies, then comes one page of 256 for each of the 45 literal
+    // classes: 44 of the code's and the data's.
     .set slots, 0x9800
-    .set slot_count, 45 * 256
+    .set slot_count, 46 * 256
     .set first_slot, 0x7000         // met never, a 1 at 1792 / 4096
     .set kind_slots, 0              // + the literal class
+    .set data_class, 44
     .set repeat_slot, 48
     .set offset_slots, 64
     .set length_slots, 96
@@ -128,6 +131,10 @@ next_token:
     mov -2(%di), %al
     call byte_class
     add %cl, %bl                    // the class, and its kind bit's slot
+    cmp MOVED(data_start), %di
+    jb 1f
+    mov $data_class, %bl            // in the data, whatever the bytes before
+1:
     call take_bit
     jc copy
 

@@ -46,9 +46,10 @@ double number_cost(const BitCosts& costs, int group, uint32_t n) {
     return total;
 }
 
-double literal_cost(const BitCosts& costs, const Bytes& bytes, size_t at) {
-    int tree = literal_slots + 256 * literal_class_at(bytes, at);
-    double total = costs.zero[kind_slots + literal_class_at(bytes, at)];
+double literal_cost(const BitCosts& costs, const Bytes& bytes, size_t at, size_t data_from) {
+    int literal_class = literal_class_at(bytes, at, data_from);
+    int tree = literal_slots + 256 * literal_class;
+    double total = costs.zero[kind_slots + literal_class];
     int node = 1;
     for (int k = 7; k >= 0; --k) {
         int bit = bytes[at] >> k & 1;
@@ -70,7 +71,8 @@ uint32_t next_length(uint32_t length, uint32_t longest) {
 
 }  // namespace
 
-OptimalParser::OptimalParser(const Bytes& bytes) : bytes_(bytes), candidates_(bytes.size()) {
+OptimalParser::OptimalParser(const Bytes& bytes, size_t data_from)
+    : bytes_(bytes), data_from_(data_from), candidates_(bytes.size()) {
     for (size_t at = 0; at < bytes.size(); ++at) {
         uint32_t best = min_length - 1;
         // Nothing farther can beat a copy that runs to the end.
@@ -85,9 +87,9 @@ OptimalParser::OptimalParser(const Bytes& bytes) : bytes_(bytes), candidates_(by
     }
 }
 
-BitCosts costs_of(const Bytes& bytes, const std::vector<Token>& tokens) {
+BitCosts costs_of(const Bytes& bytes, size_t data_from, const std::vector<Token>& tokens) {
     Tally tally;
-    put_tokens(tally, bytes, tokens);
+    put_tokens(tally, bytes, tokens, data_from);
     BitCosts costs;
     for (int slot = 0; slot < slot_count; ++slot) {
         double zeros = tally.zeros[slot] + 0.4, ones = tally.ones[slot] + 0.4;
@@ -97,7 +99,7 @@ BitCosts costs_of(const Bytes& bytes, const std::vector<Token>& tokens) {
     return costs;
 }
 
-PathCosts path_costs_of(const Bytes& bytes, const std::vector<Token>& tokens) {
+PathCosts path_costs_of(const Bytes& bytes, size_t data_from, const std::vector<Token>& tokens) {
     PathCosts path;
     path.literal.resize(bytes.size());
     path.token_at.resize(bytes.size());
@@ -115,14 +117,14 @@ PathCosts path_costs_of(const Bytes& bytes, const std::vector<Token>& tokens) {
         size_t end = at + (token.length ? token.length : 1);
         for (size_t k = at; k < end; ++k) {
             Pricer pricer{learner.slots};
-            put_literal(pricer, bytes[k], literal_class_at(bytes, k));
+            put_literal(pricer, bytes[k], literal_class_at(bytes, k, data_from));
             path.literal[k] = pricer.total;
             path.token_at[k] = static_cast<uint32_t>(path.zero.size() - 1);
         }
         if (token.length == 0)
-            put_literal(learner, bytes[at], literal_class_at(bytes, at));
+            put_literal(learner, bytes[at], literal_class_at(bytes, at, data_from));
         else
-            put_copy(learner, token, after_literal, literal_class_at(bytes, at));
+            put_copy(learner, token, after_literal, literal_class_at(bytes, at, data_from));
         after_literal = token.length == 0;
         at = end;
     }
@@ -149,7 +151,7 @@ std::vector<Token> OptimalParser::parse(const BitCosts& static_costs, const Path
     };
     for (size_t at = 0; at < n; ++at) {
         const Way here = ways[at];
-        double literal = literal_cost(static_costs, bytes, at);
+        double literal = literal_cost(static_costs, bytes, at, data_from_);
         if (path) {
             literal = (literal + path->literal[at]) / 2;
             if (path->token_at[at] != priced_token) {
@@ -161,7 +163,7 @@ std::vector<Token> OptimalParser::parse(const BitCosts& static_costs, const Path
             }
         }
         reach(at + 1, here.cost + literal, Token{}, here.offset, true);
-        double copy = here.cost + costs.one[kind_slots + literal_class_at(bytes, at)];
+        double copy = here.cost + costs.one[kind_slots + literal_class_at(bytes, at, data_from_)];
         if (here.after_literal && here.offset != 0 && here.offset <= at) {
             uint32_t length = common_length(bytes, at - here.offset, at);
             double start = copy + costs.one[repeat_slot];

@@ -22,7 +22,7 @@ struct BitCosts {
 
 // The costs a stream of these tokens would teach: each slot's share of 1s
 // over the whole stream.
-BitCosts costs_of(const Bytes& bytes, const std::vector<Token>& tokens);
+BitCosts costs_of(const Bytes& bytes, size_t data_from, const std::vector<Token>& tokens);
 
 // What bits cost on the way of a split, in the slots' state where the coder
 // meets them: a literal at each position, and the slots of the kind bits
@@ -33,11 +33,12 @@ struct PathCosts {
     std::vector<std::vector<double>> zero, one;  // for each token
 };
 
-PathCosts path_costs_of(const Bytes& bytes, const std::vector<Token>& tokens);
+PathCosts path_costs_of(const Bytes& bytes, size_t data_from, const std::vector<Token>& tokens);
 
 class OptimalParser {
 public:
-    explicit OptimalParser(const Bytes& bytes);
+    // `data_from`: where the image's data begins (literal_class_at).
+    OptimalParser(const Bytes& bytes, size_t data_from);
     // Priced by `costs` alone, or by the mean of them and `path`'s.
     std::vector<Token> parse(const BitCosts& costs, const PathCosts* path = nullptr) const;
 
@@ -48,6 +49,7 @@ private:
         uint32_t offset;
     };
     const Bytes& bytes_;
+    size_t data_from_;
     std::vector<std::vector<Candidate>> candidates_;
 };
 

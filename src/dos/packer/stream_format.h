@@ -20,8 +20,12 @@
 // A literal's bits walk a binary tree of 255 slots, one tree for each class
 // of the two bytes before it: x86 code from -m16 is thick with operand- and
 // address-size prefixes (66h, 67h) and two-byte opcodes (0Fh), after which
-// other bytes follow than elsewhere. Each tree fills a page of 256 slots
-// (node 0 unused), so that the stub walks it in one byte register.
+// other bytes follow than elsewhere. The image's data, after its code (the
+// logo's block characters, the tune, the texts), is a class of its own
+// whatever the bytes before: its bytes have little in common with code's,
+// and the code's trees learn better without them (36 bytes). Each tree fills
+// a page of 256 slots (node 0 unused), so that the stub walks it in one byte
+// register.
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -39,7 +43,8 @@ constexpr int repeat_slot = 48;
 constexpr int offset_slots = 64;  // + k: "more digits" at place k; + 16 + k: digit k
 constexpr int length_slots = 96;
 constexpr int literal_slots = 256;  // + 256 * class + tree node (1 to 255)
-constexpr int literal_classes = 11 * 4;
+constexpr int data_class = 11 * 4;
+constexpr int literal_classes = data_class + 1;
 constexpr int slot_count = literal_slots + 256 * literal_classes;
 constexpr int number_digits = 15;  // numbers below 2^15: the top digit at 2^14 at most
 constexpr uint32_t min_length = 2;
@@ -49,14 +54,17 @@ constexpr size_t reads_past_end = 4;
 // 1 to 3 for the notable bytes 66h, 67h and 0Fh, 0 for any other.
 inline int notable_place(uint8_t byte) { return byte == 0x66 ? 1 : byte == 0x67 ? 2 : byte == 0x0F ? 3 : 0; }
 
-// The byte before, as a notable byte (8 to 10) or by its top three bits,
-// times the byte before that, notable or not. Bytes before the image count as 0.
+// In the code: the byte before, as a notable byte (8 to 10) or by its top
+// three bits, times the byte before that, notable or not. Bytes before the
+// image count as 0.
 inline int literal_class(uint8_t previous, uint8_t before) {
     int first = notable_place(previous) ? 7 + notable_place(previous) : previous >> 5;
     return first * 4 + notable_place(before);
 }
 
-inline int literal_class_at(const Bytes& bytes, size_t at) {
+// `data_from`: where the image's data begins (its size when it has none).
+inline int literal_class_at(const Bytes& bytes, size_t at, size_t data_from) {
+    if (at >= data_from) return data_class;
     return literal_class(at > 0 ? bytes[at - 1] : 0, at > 1 ? bytes[at - 2] : 0);
 }
 
@@ -124,16 +132,16 @@ void put_copy(Sink& sink, const Token& copy, bool after_literal, int literal_cla
 
 // Codes the tokens, which must cover `bytes` exactly.
 template <class Sink>
-void put_tokens(Sink& sink, const Bytes& bytes, const std::vector<Token>& tokens) {
+void put_tokens(Sink& sink, const Bytes& bytes, const std::vector<Token>& tokens, size_t data_from) {
     size_t at = 0;
     bool after_literal = true;  // the first copy reads its offset
     for (const Token& token : tokens) {
         if (token.length == 0) {
-            put_literal(sink, bytes[at], literal_class_at(bytes, at));
+            put_literal(sink, bytes[at], literal_class_at(bytes, at, data_from));
             ++at;
             after_literal = true;
         } else {
-            put_copy(sink, token, after_literal, literal_class_at(bytes, at));
+            put_copy(sink, token, after_literal, literal_class_at(bytes, at, data_from));
             at += token.length;
             after_literal = false;
         }
@@ -153,16 +161,16 @@ private:
     RangeEncoder encoder_;
 };
 
-inline Bytes encode(const Bytes& bytes, const std::vector<Token>& tokens) {
+inline Bytes encode(const Bytes& bytes, const std::vector<Token>& tokens, size_t data_from) {
     EncodingSink sink;
-    put_tokens(sink, bytes, tokens);
+    put_tokens(sink, bytes, tokens, data_from);
     return sink.finish();
 }
 
 // The stub's decoder, step for step: false if the stream names bytes outside
 // the image or it reads more than `reads_past_end` bytes past its end, which
 // read as `fill`.
-inline bool unpack(const Bytes& stream, size_t size, Bytes& out, uint8_t fill) {
+inline bool unpack(const Bytes& stream, size_t size, size_t data_from, Bytes& out, uint8_t fill) {
     RangeDecoder decoder(stream, fill);
     Slots slots;
     auto bit = [&](int slot) {
@@ -183,8 +191,8 @@ inline bool unpack(const Bytes& stream, size_t size, Bytes& out, uint8_t fill) {
     bool after_literal = true;
     uint32_t offset = 0;
     while (at < size) {
-        if (!bit(kind_slots + literal_class_at(out, at))) {
-            int tree = literal_slots + 256 * literal_class_at(out, at);
+        if (!bit(kind_slots + literal_class_at(out, at, data_from))) {
+            int tree = literal_slots + 256 * literal_class_at(out, at, data_from);
             uint32_t node = 1;
             while (node < 0x100) node = node * 2 + static_cast<uint32_t>(bit(tree + static_cast<int>(node)));
             out[at++] = static_cast<uint8_t>(node);
