@@ -104,12 +104,11 @@ moved:
     mov $first_slot, %ax
     rep stosw
 
-    // The coder's code: the stream's first five bytes, most significant
-    // first (the first, the encoder's start, drops out). BP points at it
-    // from here on.
+    // The coder's code: the stream's first four bytes, most significant
+    // first. BP points at it from here on.
     mov %di, %bp
     mov $MOVED(packed_stream), %si
-    mov $5, %cl
+    mov $4, %cl
 1:  shl $8, %eax
     lodsb
     loop 1b
@@ -145,8 +144,8 @@ next_token:
 2:  call take_bit
     adc %bl, %bl
     jnc 2b
-    mov %bl, (%di)
-    inc %di
+    xchg %ax, %bx                   // BX is set again for the next token
+    stosb
     inc %si
     jmp 4f
 

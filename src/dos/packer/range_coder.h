@@ -45,6 +45,9 @@ public:
             }
         }
         for (int k = 0; k < 5; ++k) shift_low();
+        // The first byte is the top of a code below first_range: always 0,
+        // no carry can reach it, so it is left out.
+        out_.erase(out_.begin());
         return out_;
     }
 
@@ -70,13 +73,13 @@ private:
     std::vector<uint8_t> out_;
 };
 
-// The code starts as the stream's first five bytes, most significant first;
-// the first, the encoder's start, drops out of 32 bits. Past its end the
-// stream reads as `fill`: the stub reads on into whatever memory follows.
+// The code starts as the stream's first four bytes, most significant first
+// (the encoder's 0 before them left out). Past its end the stream reads as
+// `fill`: the stub reads on into whatever memory follows.
 class RangeDecoder {
 public:
     RangeDecoder(const std::vector<uint8_t>& stream, uint8_t fill) : stream_(stream), fill_(fill) {
-        for (int k = 0; k < 5; ++k) code_ = code_ << 8 | next_byte();
+        for (int k = 0; k < 4; ++k) code_ = code_ << 8 | next_byte();
     }
     int decode(uint32_t p1) {
         uint32_t bound = share_of_one(range_, p1);
