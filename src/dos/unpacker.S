@@ -104,14 +104,11 @@ moved:
     mov $first_slot, %ax
     rep stosw
 
-    // The coder's code: the stream's first four bytes, most significant
-    // first. BP points at it from here on.
+    // The coder's code: the stream's first double word. BP points at it
+    // from here on.
     mov %di, %bp
     mov $MOVED(packed_stream), %si
-    mov $4, %cl
-1:  shl $8, %eax
-    lodsb
-    loop 1b
+    lodsl
     mov %eax, code(%bp)
     mov %si, %fs
 

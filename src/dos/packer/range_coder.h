@@ -2,6 +2,7 @@
 // stub's one 16-bit multiplication has it: (range / 65536) * (p * 16). The
 // decoder is the stub's (unpacker.S), step for step.
 #pragma once
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -46,8 +47,10 @@ public:
         }
         for (int k = 0; k < 5; ++k) shift_low();
         // The first byte is the top of a code below first_range: always 0,
-        // no carry can reach it, so it is left out.
+        // no carry can reach it, so it is left out. The next four are
+        // turned round, so that the stub loads them as one double word.
         out_.erase(out_.begin());
+        if (out_.size() >= 4) std::reverse(out_.begin(), out_.begin() + 4);
         return out_;
     }
 
@@ -73,13 +76,14 @@ private:
     std::vector<uint8_t> out_;
 };
 
-// The code starts as the stream's first four bytes, most significant first
-// (the encoder's 0 before them left out). Past its end the stream reads as
-// `fill`: the stub reads on into whatever memory follows.
+// The code starts as the stream's first four bytes, least significant first
+// (the encoder's 0 before them left out), then takes the bytes after them
+// in at its bottom. Past its end the stream reads as `fill`: the stub reads
+// on into whatever memory follows.
 class RangeDecoder {
 public:
     RangeDecoder(const std::vector<uint8_t>& stream, uint8_t fill) : stream_(stream), fill_(fill) {
-        for (int k = 0; k < 4; ++k) code_ = code_ << 8 | next_byte();
+        for (int k = 0; k < 4; ++k) code_ |= next_byte() << (8 * k);
     }
     int decode(uint32_t p1) {
         uint32_t bound = share_of_one(range_, p1);
