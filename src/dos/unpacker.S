@@ -167,17 +167,19 @@ copy:
     jb next_token
 
     // Undo the call filter (the address less that of the next instruction,
-    // a borrow taken into the upper word), and run the program.
+    // in 32 bits), and run the program.
     mov $0x100, %si
     lea -5(%di), %cx                // DI: the image's end
 1:  cmp %cx, %si
     jae 3f
-    cmpw $0xe866, (%si)
-    jne 2f
-    lea 6(%si), %eax                // zero-extended
-    sub %eax, 2(%si)
-    add $5, %si
-2:  inc %si
+    lodsw
+    dec %si
+    cmp $0xe866, %ax
+    jne 1b
+    lea 5(%si), %eax                // zero-extended
+    inc %si
+    sub %eax, (%si)
+    lodsl                           // on after the operand
     jmp 1b
 3:  .byte 0xe9                      // a near jump to the image at 100h
     .word 0x100 - MOVED(image_reached)
