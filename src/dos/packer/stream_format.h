@@ -23,7 +23,7 @@
 // other bytes follow than elsewhere. The image's data, after its code (the
 // logo's block characters, the tune, the texts), is a class of its own
 // whatever the bytes before: its bytes have little in common with code's,
-// and the code's trees learn better without them (36 bytes). Each tree fills
+// and the code's trees learn better without them (35 bytes). Each tree fills
 // a page of 256 slots (node 0 unused), so that the stub walks it in one byte
 // register.
 #pragma once
