@@ -228,7 +228,7 @@ take_bit:
     add %bx, %bx
     mov slots(%bx), %si
     mov %si, %ax
-    and $0xfff0, %ax                // p * 16
+    and $0xf0, %al                  // p * 16
     mulw range + 2(%bp)
     push %dx
     push %ax
