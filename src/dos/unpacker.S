@@ -11,8 +11,8 @@
 // call filter is undone (66 E8 abs32 back to 66 E8 rel32). The numbers here
 // are those of packer/stub_layout.h and packer/stream_format.h.
 //
-// The packer writes two words after the first jump (offsets 102h and 104h):
-// where the unpacked image ends, and where its data begins.
+// The packer writes the stub's last two words: where the unpacked image
+// ends, and where its data begins.
 
 // Labels become addresses at 100h, where DOS loads the file, or at their
 // place after the move: the stub is taken from its object file unlinked.
@@ -23,11 +23,6 @@
     .text
     .globl unpacker
 unpacker:
-    jmp check_processor
-image_end:
-    .word 0
-data_start:
-    .word 0
 
     .set moved_by, 0x7000
     .set paragraphs_needed, 0x1000  // the whole segment
@@ -269,6 +264,10 @@ take_bit:
     popal
     ret
 
+image_end:
+    .word 0
+data_start:
+    .word 0
 packed_stream:
 
     .section .note.GNU-stack, "", @progbits

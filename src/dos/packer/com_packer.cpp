@@ -90,7 +90,7 @@ int main(int argc, char** argv) {
     if (!read_file(argv[1], stub)) return fail(std::string("cannot read ") + argv[1]);
     if (!read_file(argv[2], image)) return fail(std::string("cannot read ") + argv[2]);
     if (argc == 5 && !read_file(argv[4], code)) return fail(std::string("cannot read ") + argv[4]);
-    if (stub.size() < data_start_word + 2) return fail("the unpacker stub is too short");
+    if (stub.size() < image_end_word) return fail("the unpacker stub is too short");
     if (image.empty()) return fail("the image is empty");
     size_t data_from = argc == 5 ? code.size() : image.size();
     if (data_from > image.size() || !std::equal(code.begin(), code.end(), image.begin()))
@@ -111,8 +111,8 @@ int main(int argc, char** argv) {
     uint32_t image_end = load_offset + static_cast<uint32_t>(image.size());
     if (file_end + moved_by + reads_past_end > slots_at) return fail("the moved file would overlap the stub's slots");
 
-    put_word(stub, image_end_word, image_end);
-    put_word(stub, data_start_word, load_offset + static_cast<uint32_t>(data_from));
+    put_word(stub, stub.size() - image_end_word, image_end);
+    put_word(stub, stub.size() - data_start_word, load_offset + static_cast<uint32_t>(data_from));
 
     std::ofstream out(argv[3], std::ios::binary);
     out.write(reinterpret_cast<const char*>(stub.data()), static_cast<std::streamsize>(stub.size()));

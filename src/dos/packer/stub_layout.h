@@ -21,9 +21,9 @@ constexpr uint32_t stack_room = 0x100;
 static_assert(slots_end + coder_state_bytes + stack_room <= 0x10000,
               "the slots and the stub's stack must fit the segment");
 
-// The packer writes where the image ends, and where its data begins, after
-// the stub's first jump.
-constexpr uint32_t image_end_word = 2;
-constexpr uint32_t data_start_word = 4;
+// The packer writes where the image ends, and where its data begins, into
+// the stub's last two words, counted back from its end.
+constexpr uint32_t image_end_word = 4;
+constexpr uint32_t data_start_word = 2;
 
 }  // namespace com_packer
