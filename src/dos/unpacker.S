@@ -60,12 +60,11 @@ check_processor:
     mov $AT(processor_message), %dx
     js refuse                       // bit 15 set: an 8086 or 80186
     jz refuse                       // none of bits 12 to 15: a 286
-    mov 0x0002, %ax                 // PSP: the segment past the program's block
-    mov %cs, %bx
-    sub %bx, %ax
-    cmp $paragraphs_needed, %ax
+    mov %cs, %ax
+    add $paragraphs_needed, %ax     // no carry: DOS loads a program below F000h
+    cmp 0x0002, %ax                 // PSP: the segment past the program's block
     mov $AT(memory_message), %dx
-    jae move_up
+    jbe move_up
 refuse:
     mov $0x09, %ah
     int $0x21
