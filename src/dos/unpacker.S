@@ -39,8 +39,9 @@ unpacker:
     .set offset_slots, 64
     .set length_slots, 96
     // The coder's state, right after the slots: BP points at its code.
-    // Where the stream goes on is kept in FS, free in the stub and unused
-    // by the program, where it takes fewer bytes than in memory.
+    // Where the stream goes on is kept in FS, where it takes fewer bytes
+    // than in memory: the stub uses no FS segment, and the program loads
+    // FS before each use of it.
     .set range, -4
     .set code, 0
 
