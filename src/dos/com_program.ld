@@ -16,7 +16,10 @@ SECTIONS
         KEEP(*(.text.startup_entry))
         *(.text .text.*)
     }
-    .rodata : { *(.rodata .rodata.*) }
+    /* The constants packed tight, without the compiler's alignment of its
+       arrays: a 386 reads them as well unaligned, and the fill between
+       them cost some 10 bytes of DL07.COM. */
+    .rodata : SUBALIGN(1) { *(.rodata .rodata.*) }
     /* The zero-initialised variables are part of the image: a run of
        zeros costs the packed file less than the code that would clear it. */
     .data : {

@@ -11,8 +11,8 @@
 // call filter is undone (66 E8 abs32 back to 66 E8 rel32). The numbers here
 // are those of packer/stub_layout.h and packer/stream_format.h.
 //
-// The packer writes one word after the first jump (offset 102h): where the
-// unpacked image ends.
+// The packer writes the stub's last two words: where the unpacked image
+// ends, and where its data begins.
 
 // Labels become addresses at 100h, where DOS loads the file, or at their
 // place after the move: the stub is taken from its object file unlinked.
@@ -23,27 +23,27 @@
     .text
     .globl unpacker
 unpacker:
-    jmp check_processor
-image_end:
-    .word 0
 
     .set moved_by, 0x7000
     .set paragraphs_needed, 0x1000  // the whole segment
     // The slots, one word each: the probability of a 1 in 1/4096 above how
     // often it was met (0 to 15). Slots 0 to 255 serve the kind bits and
-    // the copies, then comes one page of 256 for each of the 44 literal
-    // classes.
+    // the copies, then comes one page of 256 for each of the 45 literal
+    // classes: 44 of the code's and the data's.
     .set slots, 0x9800
-    .set slot_count, 45 * 256
-    .set first_slot, 0x8000         // a half, met never
+    .set slot_count, 46 * 256
+    .set first_slot, 0x7000         // met never, a 1 at 1792 / 4096
     .set kind_slots, 0              // + the literal class
+    .set data_class, 44
     .set repeat_slot, 48
     .set offset_slots, 64
     .set length_slots, 96
-    // The coder's state, right after the slots: BP points at it.
-    .set range, 0
-    .set code, 4
-    .set stream_at, 8
+    // The coder's state, right after the slots: BP points at its code.
+    // Where the stream goes on is kept in FS, where it takes fewer bytes
+    // than in memory: the stub uses no FS segment, and the program loads
+    // FS before each use of it.
+    .set range, -4
+    .set code, 0
 
 check_processor:
     // Flag bits 12 to 15: stuck at 1 on an 8086 or 80186, stuck at 0 on a
@@ -61,18 +61,18 @@ check_processor:
     mov $AT(processor_message), %dx
     js refuse                       // bit 15 set: an 8086 or 80186
     jz refuse                       // none of bits 12 to 15: a 286
-    mov 0x0002, %ax                 // PSP: the segment past the program's block
-    mov %cs, %bx
-    sub %bx, %ax
-    cmp $paragraphs_needed, %ax
+    mov %cs, %ax
+    add $paragraphs_needed, %ax     // no carry: DOS loads a program below F000h
+    cmp 0x0002, %ax                 // PSP: the segment past the program's block
     mov $AT(memory_message), %dx
-    jae move_up
+    jbe move_up
 refuse:
     mov $0x09, %ah
     int $0x21
-    mov $0x4c00, %ax
-    int $0x21
-    int $0x20                       // DOS 1 returns from the call above
+    // DOS starts a .COM program with a zero word on its stack, and the
+    // stack is as it came: the return goes to the int 20h at the PSP's
+    // start, the end with exit code 0 that every DOS knows.
+    ret
 
 processor_message:
     .ascii "DL07 needs a 386 or later.\r\n$"
@@ -92,43 +92,40 @@ move_up:
     .word moved_by
 
 moved:
-    // Every slot a half, met never.
+    // Every slot as met never, and the coder's range after them two words
+    // of the same (range_coder.h starts it so).
     mov $slots, %di
-    mov $slot_count, %cx
+    mov $(slot_count + 2), %cx
     mov $first_slot, %ax
     rep stosw
 
-    // The coder: the full range, and the stream's first five bytes, most
-    // significant first (the first, the encoder's start, drops out). BP
-    // points at its state, right after the slots, from here on.
+    // The coder's code: the stream's first double word. BP points at it
+    // from here on.
     mov %di, %bp
     mov $MOVED(packed_stream), %si
-    mov $5, %cl
-1:  shl $8, %eax
-    lodsb
-    loop 1b
+    lodsl
     mov %eax, code(%bp)
-    mov %si, stream_at(%bp)
-    orl $-1, range(%bp)
+    mov %si, %fs
 
     // The two bytes before the image count as 0 in the literals' classes.
-    mov $0x100, %di
-    mov %cx, -2(%di)
+    mov $0xfe, %di
+    xchg %ax, %cx
+    stosw
     mov %di, %si                    // not 0: a literal came last (none came yet)
 
 next_token:
     // The class of this place, from the two bytes before it.
     mov -1(%di), %al
-    call notable_place
-    shr $5, %al
-    test %bx, %bx
-    jz 1f
-    lea 7(%bx), %ax
-1:  shl $2, %al
+    call byte_class
+    shl $2, %al
     xchg %ax, %cx
     mov -2(%di), %al
-    call notable_place
+    call byte_class
     add %cl, %bl                    // the class, and its kind bit's slot
+    cmp MOVED(data_start), %di
+    jb 1f
+    mov $data_class, %bl            // in the data, whatever the bytes before
+1:
     call take_bit
     jc copy
 
@@ -139,8 +136,8 @@ next_token:
 2:  call take_bit
     adc %bl, %bl
     jnc 2b
-    mov %bl, (%di)
-    inc %di
+    xchg %ax, %bx                   // BX is set again for the next token
+    stosb
     inc %si
     jmp 4f
 
@@ -156,7 +153,6 @@ copy:
     xchg %ax, %dx
 5:  mov $length_slots, %bl
     call take_number
-    inc %ax
     xchg %ax, %cx
     mov %di, %si
     sub %dx, %si
@@ -166,32 +162,37 @@ copy:
     jb next_token
 
     // Undo the call filter (the address less that of the next instruction,
-    // a borrow taken into the upper word), and run the program.
+    // in 32 bits), and run the program.
     mov $0x100, %si
     lea -5(%di), %cx                // DI: the image's end
 1:  cmp %cx, %si
     jae 3f
-    cmpw $0xe866, (%si)
-    jne 2f
-    lea 6(%si), %ax
-    sub %ax, 2(%si)
-    sbbw $0, 4(%si)
-    add $5, %si
-2:  inc %si
+    lodsw
+    dec %si
+    cmp $0xe866, %ax
+    jne 1b
+    lea 5(%si), %eax                // zero-extended
+    inc %si
+    sub %eax, (%si)
+    lodsl                           // on after the operand
     jmp 1b
 3:  .byte 0xe9                      // a near jump to the image at 100h
     .word 0x100 - MOVED(image_reached)
 image_reached:
 
 // AL: a byte. Returns in BX its place among the notable bytes, from 1, or
-// 0 when it is none of them.
-notable_place:
+// 0 when it is none of them, and in AL its part as the byte before a
+// place: 7 + that place, or else its top three bits.
+byte_class:
     mov $4, %bx
 1:  dec %bx
     jz 2f
     cmp (MOVED(notable_bytes) - 1)(%bx), %al
     jne 1b
-2:  ret
+    lea 7(%bx), %ax
+    ret
+2:  shr $5, %al
+    ret
 
 notable_bytes:
     .byte 0x66, 0x67, 0x0f
@@ -216,26 +217,25 @@ take_number:
 // BX: a slot. Returns its next bit in CF and keeps every register: a 1 when
 // the code lies below the 1's share of the range, p / 4096 of it taken as
 // (range / 65536) * (p * 16). The slot then moves
-// 1 / (count + 2) of the way to the bit, as idiv rounds, towards zero.
+// 1 / (count + 3) of the way to the bit, as idiv rounds, towards zero.
 take_bit:
     pushal
     add %bx, %bx
     mov slots(%bx), %si
     mov %si, %ax
-    and $0xfff0, %ax                // p * 16
+    and $0xf0, %al                  // p * 16
     mulw range + 2(%bp)
     push %dx
     push %ax
     pop %ecx                        // the 1's share
     mov %si, %ax
     shr $4, %ax                     // p
-    mov code(%bp), %edx
-    sub %ecx, %edx
-    jb 1f
-    mov %edx, code(%bp)
-    sub %ecx, range(%bp)            // leaves the carry clear: a 0
+    sub %ecx, code(%bp)
+    jc 1f
+    sub %ecx, range(%bp)            // more than its share: the carry clear, a 0
     jmp 2f
-1:  mov %ecx, range(%bp)            // the carry set: a 1
+1:  add %ecx, code(%bp)             // back, carrying out: the carry set, a 1
+    mov %ecx, range(%bp)
 2:  sbb %cx, %cx
     pushf
     shr $4, %cx                     // where the slot moves to: 4095 or 0
@@ -243,7 +243,7 @@ take_bit:
     xchg %ax, %cx
     cwd
     and $15, %si                    // the count
-    lea 2(%si), %di
+    lea 3(%si), %di
     idiv %di
     add %cx, %ax
     shl $4, %ax
@@ -255,15 +255,19 @@ take_bit:
     jnz 4f
     shll $8, range(%bp)
     shll $8, code(%bp)
-    mov stream_at(%bp), %si
+    mov %fs, %si
     lodsb
     mov %al, code(%bp)
-    mov %si, stream_at(%bp)
+    mov %si, %fs
     jmp 3b
 4:  popf
     popal
     ret
 
+image_end:
+    .word 0
+data_start:
+    .word 0
 packed_stream:
 
     .section .note.GNU-stack, "", @progbits

@@ -2,6 +2,7 @@
 // stub's one 16-bit multiplication has it: (range / 65536) * (p * 16). The
 // decoder is the stub's (unpacker.S), step for step.
 #pragma once
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -11,6 +12,10 @@ namespace com_packer {
 constexpr int probability_bits = 12;
 
 inline uint32_t share_of_one(uint32_t range, uint32_t p1) { return (range >> 16) * (p1 << (16 - probability_bits)); }
+
+// Not the full range but what the stub's filling of its slots leaves in it
+// (two words of Slots::first): some 7/16 of it, at no cost in code.
+constexpr uint32_t first_range = 0x70007000;
 
 // The low end is kept with a carry bit; a byte goes out only once no carry
 // can reach it, and a run of FFh bytes waits for the carry that may still come.
@@ -41,6 +46,11 @@ public:
             }
         }
         for (int k = 0; k < 5; ++k) shift_low();
+        // The first byte is the top of a code below first_range: always 0,
+        // no carry can reach it, so it is left out. The next four are
+        // turned round, so that the stub loads them as one double word.
+        out_.erase(out_.begin());
+        if (out_.size() >= 4) std::reverse(out_.begin(), out_.begin() + 4);
         return out_;
     }
 
@@ -60,19 +70,20 @@ private:
     }
 
     uint64_t low_ = 0;
-    uint32_t range_ = 0xFFFFFFFF;
+    uint32_t range_ = first_range;
     uint8_t cache_ = 0;
     uint32_t pending_ = 1;
     std::vector<uint8_t> out_;
 };
 
-// The code starts as the stream's first five bytes, most significant first;
-// the first, the encoder's start, drops out of 32 bits. Past its end the
-// stream reads as `fill`: the stub reads on into whatever memory follows.
+// The code starts as the stream's first four bytes, least significant first
+// (the encoder's 0 before them left out), then takes the bytes after them
+// in at its bottom. Past its end the stream reads as `fill`: the stub reads
+// on into whatever memory follows.
 class RangeDecoder {
 public:
     RangeDecoder(const std::vector<uint8_t>& stream, uint8_t fill) : stream_(stream), fill_(fill) {
-        for (int k = 0; k < 5; ++k) code_ = code_ << 8 | next_byte();
+        for (int k = 0; k < 4; ++k) code_ |= next_byte() << (8 * k);
     }
     int decode(uint32_t p1) {
         uint32_t bound = share_of_one(range_, p1);
@@ -98,7 +109,7 @@ private:
     const std::vector<uint8_t>& stream_;
     uint8_t fill_;
     size_t at_ = 0;
-    uint32_t range_ = 0xFFFFFFFF;
+    uint32_t range_ = first_range;
     uint32_t code_ = 0;
 };
 

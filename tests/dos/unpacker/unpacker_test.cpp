@@ -62,13 +62,20 @@ INSTANTIATE_TEST_SUITE_P(Blocks, UnpackerMemory,
                          testing::Values(MemoryCase{whole_segment, false}, MemoryCase{whole_segment - 1, true},
                                          MemoryCase{0x400, true}));
 
-// Packs `image` with the stub it is built with; false when the packer refuses.
-bool pack(const std::string& name, const Bytes& image, Bytes& com, std::string& said) {
+void write_file(const std::string& path, const Bytes& bytes) {
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
+
+// Packs `image` with the stub it is built with, and with `code` as its code
+// when given; false when the packer refuses.
+bool pack(const std::string& name, const Bytes& image, Bytes& com, std::string& said, const Bytes* code = nullptr) {
     std::string image_file = scratch_dir + "/" + name + ".image", com_file = scratch_dir + "/" + name + ".com";
-    std::ofstream(image_file, std::ios::binary)
-        .write(reinterpret_cast<const char*>(image.data()), static_cast<std::streamsize>(image.size()));
+    std::string code_file = scratch_dir + "/" + name + ".code";
+    write_file(image_file, image);
+    if (code) write_file(code_file, *code);
     std::string command = "timeout 120 '" + packer_path + "' '" + stub_path + "' '" + image_file + "' '" + com_file +
-                          "' > '" + com_file + ".said' 2>&1";
+                          "'" + (code ? " '" + code_file + "'" : std::string()) + " > '" + com_file + ".said' 2>&1";
     int status = std::system(command.c_str());
     std::ifstream said_file(com_file + ".said");
     said.assign(std::istreambuf_iterator<char>(said_file), {});
@@ -79,6 +86,7 @@ bool pack(const std::string& name, const Bytes& image, Bytes& com, std::string& 
 struct ImageCase {
     const char* name;
     Bytes image;
+    size_t code_bytes = 0;  // where its data begins, if anywhere
 };
 
 Bytes random_bytes(size_t size, uint32_t seed) {
@@ -120,14 +128,18 @@ class PackedImages : public testing::TestWithParam<ImageCase> {};
 TEST_P(PackedImages, ComeBackFromTheStubAsTheyWentIn) {
     Bytes com;
     std::string said;
-    ASSERT_TRUE(pack(GetParam().name, GetParam().image, com, said)) << said;
-    expect_handed_over(dos_machine::run_com(com), GetParam().image);
+    const Bytes& image = GetParam().image;
+    Bytes code(image.begin(), image.begin() + static_cast<long>(GetParam().code_bytes));
+    ASSERT_TRUE(pack(GetParam().name, image, com, said, GetParam().code_bytes ? &code : nullptr)) << said;
+    expect_handed_over(dos_machine::run_com(com), image);
 }
 
 INSTANTIATE_TEST_SUITE_P(Corners, PackedImages,
                          testing::Values(ImageCase{"one_byte", {0xC3}}, ImageCase{"zeros", Bytes(9000, 0)},
                                          ImageCase{"random", random_bytes(4000, 1)},
                                          ImageCase{"repeated_pieces", repeated_pieces()},
+                                         ImageCase{"code_then_data", repeated_pieces(), 7001},
+                                         ImageCase{"data_from_the_last_byte", repeated_pieces(), 19999},
                                          ImageCase{"call_at_the_end", calls_at_the_end(true)},
                                          ImageCase{"call_cut_short", calls_at_the_end(false)}),
                          [](const testing::TestParamInfo<ImageCase>& info) { return std::string(info.param.name); });
@@ -136,6 +148,7 @@ struct RefusedCase {
     const char* name;
     Bytes image;
     const char* message;
+    Bytes code = {};
 };
 
 class RefusedImages : public testing::TestWithParam<RefusedCase> {};
@@ -143,7 +156,7 @@ class RefusedImages : public testing::TestWithParam<RefusedCase> {};
 TEST_P(RefusedImages, AreRefusedWithAReason) {
     Bytes com;
     std::string said;
-    EXPECT_FALSE(pack(GetParam().name, GetParam().image, com, said));
+    EXPECT_FALSE(pack(GetParam().name, GetParam().image, com, said, GetParam().code.empty() ? nullptr : &GetParam().code));
     EXPECT_NE(said.find(GetParam().message), std::string::npos) << said;
     EXPECT_TRUE(com.empty()) << "a file was written";
 }
@@ -152,7 +165,9 @@ INSTANTIATE_TEST_SUITE_P(
     Layout, RefusedImages,
     testing::Values(RefusedCase{"past_the_moved_stub", Bytes(0x7001, 0), "would overwrite the moved stub"},
                     RefusedCase{"stream_into_the_slots", random_bytes(12000, 2), "would overlap the stub's slots"},
-                    RefusedCase{"empty", {}, "the image is empty"}),
+                    RefusedCase{"empty", {}, "the image is empty"},
+                    RefusedCase{"code_not_the_image", Bytes(100, 1), "the code is not the start of the image", Bytes(10, 2)},
+                    RefusedCase{"code_past_the_image", Bytes(100, 1), "the code is not the start of the image", Bytes(101, 1)}),
     [](const testing::TestParamInfo<RefusedCase>& info) { return std::string(info.param.name); });
 
 }  // namespace
