@@ -22,6 +22,9 @@ extern const Text theme_tune;
 
 // Texts shared by the title and credits screens.
 extern const Text one_space_text;
+// Writes each code as its one-character text, a zero code as the one-space
+// text, and ends the line after the last.
+void print_code_line(const uint8_t* codes, int count);
 
 // Sets every program variable to its start value.
 void reset_intro_variables();
