@@ -196,8 +196,9 @@ SERVICE_ENTRY void set_colour(int16_t foreground, int16_t background) {
 
 SERVICE_ENTRY void locate(int16_t row, int16_t column) {
     NOTE_CALL_SITE();
-    int16_t last_row = screen.key_line_on ? scrolling_rows : text_rows;
-    if (row < 1 || row > last_row || column < 1 || column > screen.columns) refuse();
+    // From 0, so that one unsigned comparison also refuses zero and below.
+    uint16_t rows = screen.key_line_on ? scrolling_rows : text_rows;
+    if (static_cast<uint16_t>(row - 1) >= rows || static_cast<uint16_t>(column - 1) >= screen.columns) refuse();
     screen.row = static_cast<uint8_t>(row);
     screen.column = static_cast<uint8_t>(column);
     sync_hardware_cursor();
