@@ -41,7 +41,7 @@ void print_centred(int16_t row, Text text) {
 }
 
 int16_t draw_art_colour() {
-    seed_random(static_cast<double>(seconds_since_midnight()));
+    seed_random(widened(seconds_since_midnight()));
     return static_cast<int16_t>(art_colour_of(random_unit()));
 }
 
