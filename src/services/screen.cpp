@@ -26,7 +26,6 @@ struct Screen {
     uint8_t background;   // text mode; a change of the foreground alone keeps it
     uint8_t attribute;    // text mode
     uint8_t text_colour;  // mode 13
-    bool key_line_on;
     bool keyboard_hooked;
 };
 
@@ -170,12 +169,9 @@ SERVICE_ENTRY void clear_screen() {
     home_cursor();
 }
 
-SERVICE_ENTRY void hide_key_line() {
-    NOTE_CALL_SITE();
-    if (!screen.key_line_on) return;
-    screen.key_line_on = false;
-    pc::video::fill_cells(static_cast<uint16_t>(screen.columns * scrolling_rows), screen.columns, blank_cell());
-}
+// The function-key line is off from the start and no operation turns it on,
+// so switching it off leaves row 25 as it is.
+SERVICE_ENTRY void hide_key_line() { NOTE_CALL_SITE(); }
 
 SERVICE_ENTRY void set_colour(int16_t foreground) {
     NOTE_CALL_SITE();
@@ -198,9 +194,9 @@ SERVICE_ENTRY void set_colour(int16_t foreground, int16_t background) {
 
 SERVICE_ENTRY void locate(int16_t row, int16_t column) {
     NOTE_CALL_SITE();
-    // From 0, so that one unsigned comparison also refuses zero and below.
-    uint16_t rows = screen.key_line_on ? scrolling_rows : text_rows;
-    if (static_cast<uint16_t>(row - 1) >= rows || static_cast<uint16_t>(column - 1) >= screen.columns) refuse();
+    // Row 25 as well, the function-key line being off; from 0, so that one
+    // unsigned comparison also refuses zero and below.
+    if (static_cast<uint16_t>(row - 1) >= text_rows || static_cast<uint16_t>(column - 1) >= screen.columns) refuse();
     screen.row = static_cast<uint8_t>(row);
     screen.column = static_cast<uint8_t>(column);
     sync_hardware_cursor();
