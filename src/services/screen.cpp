@@ -68,14 +68,12 @@ void line_end() {
 }
 
 void draw_glyph(uint8_t code) {
-    uint16_t offset = static_cast<uint16_t>((screen.row - 1) * cell_pixels * pixels_per_line + (screen.column - 1) * cell_pixels);
+    uint16_t origin = static_cast<uint16_t>((screen.row - 1) * cell_pixels * pixels_per_line + (screen.column - 1) * cell_pixels);
     for (uint8_t y = 0; y < cell_pixels; ++y) {
         uint8_t bits = pc::video::glyph8x8_row(code, y);
-        for (uint8_t x = 0; x < cell_pixels; ++x) {
-            pc::video::write_pixel(offset++, (bits & 0x80) ? screen.text_colour : 0);
-            bits = static_cast<uint8_t>(bits << 1);
-        }
-        offset += pixels_per_line - cell_pixels;
+        for (uint8_t x = 0; x < cell_pixels; ++x)
+            pc::video::write_pixel(static_cast<uint16_t>(origin + y * pixels_per_line + x),
+                                   (bits & (0x80 >> x)) ? screen.text_colour : 0);
     }
 }
 
