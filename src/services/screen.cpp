@@ -42,7 +42,8 @@ uint16_t blank_cell() { return static_cast<uint16_t>(0x20 | screen.attribute << 
 // Foregrounds 16 to 31 are 0 to 15 blinking; the background has 8 colours,
 // since the attribute's top bit is the blink.
 uint8_t text_attribute(uint8_t foreground, uint8_t background) {
-    return static_cast<uint8_t>((foreground >= 16 ? 128 : 0) + 16 * (background % 8) + foreground % 16);
+    // For foregrounds up to 31: bit 4, the blink, moves to bit 7, as 16 + 7 * 16 = 128.
+    return static_cast<uint8_t>(foreground + (foreground & 16) * 7 + 16 * (background % 8));
 }
 
 void scroll_up() {
@@ -213,7 +214,7 @@ SERVICE_ENTRY void print_line(Text text) {
 
 SERVICE_ENTRY void set_screen_mode(int16_t mode) {
     NOTE_CALL_SITE();
-    if (mode != text_mode && mode != graphics_mode) refuse();
+    // The mode in use is a valid one, so asking for it again is no error.
     if (mode == screen.mode) return;
     if (mode == graphics_mode) {
         if (!pc::video::has_vga()) refuse();
@@ -221,6 +222,7 @@ SERVICE_ENTRY void set_screen_mode(int16_t mode) {
         screen.columns = 40;
         screen.text_colour = 15;
     } else {
+        if (mode != text_mode) refuse();
         pc::video::set_mode(screen.columns == 40 ? pc::video::mode_text40 : pc::video::mode_text80);
         pc::video::set_cursor_shape(pc::video::cursor_hidden);
         enter_text_colours();
