@@ -27,9 +27,7 @@ void raise_error(uint16_t number) {
         write_console(" in " "module ");
         write_console_bytes(module_record.module_name, sizeof module_record.module_name);
         write_console(" at address ");
-        write_console_hex16(location.segment);
-        write_console(":");
-        write_console_hex16(location.offset);
+        write_console_location(location.segment, location.offset);
     }
     write_console_line_end();
 
