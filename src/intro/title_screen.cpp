@@ -25,6 +25,7 @@ const uint8_t signature_codes[19] = {dot_code, 0, 'D', 'u', 's', 'k', 0, 'L', 'a
 const uint8_t one_space_byte = ' ';
 const Text one_space_text = {&one_space_byte, 1};
 
+// One copy for the signature and both credit lines.
 __attribute__((noinline)) void print_code_line(const uint8_t* codes, int count) {
     for (int i = 0; i < count; ++i) {
         Text piece = codes[i] == 0 ? one_space_text : char_text(codes[i]);
