@@ -17,13 +17,16 @@ SECTIONS
         *(.text .text.*)
     }
     .rodata : { *(.rodata .rodata.*) }
-    .data : { *(.data .data.*) }
-    image_end = .;
-
-    .bss (NOLOAD) : ALIGN(4) {
-        bss_start = .;
+    /* The zero-initialised variables are part of the image: a run of
+       zeros costs the packed file less than the code that would clear it. */
+    .data : {
+        *(.data .data.*)
         *(.bss .bss.* COMMON)
         . = ALIGN(4);
+    }
+    image_end = .;
+
+    .bss (NOLOAD) : {
         . += interrupt_stack_bytes;
         interrupt_stack_top = .;
         . += main_stack_bytes;

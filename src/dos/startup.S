@@ -1,7 +1,8 @@
 // Entry of the .COM program. DOS jumps here with CS = DS = ES = SS = the PSP
 // and SP near the top of the segment. DL07.COM comes here from the unpacker
 // (unpacker.S), which has already told an older machine that it needs a
-// 386; the test programs, not packed, run only in DOSBox.
+// 386 and a machine short of memory that it needs a whole segment; the test
+// programs, not packed, run only in DOSBox.
 
     .code16
     .section .text.startup_entry, "ax"
@@ -10,44 +11,21 @@ _start:
     cld
 
     // Keep only the block the program needs, so that the memory DOS lends
-    // later comes right after it, within the segment. DOS 1 has no such
-    // call and leaves the carry as it found it.
+    // later comes right after it, within the segment. Its answer is not
+    // looked at: where the block could not shrink (DOS 1 has no such
+    // call), the memory DOS lends lies out of the program's reach, and
+    // pc::dos::allocate refuses it, so the program reports that it is out
+    // of memory and ends as it began.
     mov $program_paragraphs, %bx
     mov $0x4a, %ah
-    clc
     int $0x21
-    jc refuse_memory
 
-    xor %al, %al
-    mov $bss_start, %di
-    mov $bss_end, %cx
-    sub %di, %cx
-    rep stosb
-
-    // The compiler addresses the stack through ESP and EBP: their upper
-    // halves must be zero.
+    // The compiler addresses the stack through ESP: its upper half must be
+    // zero. (The compiled code writes EBP before it reads it.)
     mov $main_stack_top, %esp
-    xor %ebp, %ebp
 
-    mov %cs, interrupt_stack_segment
-    call fetch_8x8_font
-
-    calll dos_program_main
-    mov $0x4c00, %ax
-    int $0x21
-
-refuse_memory:
-    mov $memory_message, %dx
-    mov $0x09, %ah
-    int $0x21
-    mov $0x4c00, %ax
-    int $0x21
-    int $0x20          // DOS 1 returns from the call above
-
-// The adapter's own 8x8 font, as the BIOS hands it out: codes 0 to 127 and
-// 128 to 255 come from two tables.
-fetch_8x8_font:
-    push %bp
+    // The adapter's own 8x8 font, as the BIOS hands it out: codes 0 to 127
+    // and 128 to 255 come from two tables.
     mov $0x1130, %ax
     mov $0x0300, %bx
     int $0x10
@@ -60,14 +38,10 @@ fetch_8x8_font:
     mov %es, font8x8_high + 2
     push %ds
     pop %es
-    pop %bp
-    ret
 
-    .section .rodata.startup_messages, "a"
-memory_message:
-    .ascii "DL07 needs more free memory than DOS has.\r\n$"
+    calll dos_program_main
 
-    .section .data.startup, "aw"
+    .section .bss.startup, "aw", @nobits
     .globl font8x8_low, font8x8_high
     .balign 4
 font8x8_low:

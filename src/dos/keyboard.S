@@ -1,0 +1,49 @@
+// The keyboard interrupt: the hook sees each scan code before the BIOS
+// buffers the key. Written for real mode under the C++ callers' 32-bit
+// calls (see dos_services.S); the vector is taken and given back in the
+// vector table itself, as the timer's is (timer.S).
+
+    .code16
+
+// void pc::keyboard::install_hook(Hook hook): takes the vector once; later
+// calls only change the hook.
+    .section .text.keyboard_install_hook, "ax"
+    .globl _ZN2pc8keyboard12install_hookEPFvhE
+    .type _ZN2pc8keyboard12install_hookEPFvhE, @function
+_ZN2pc8keyboard12install_hookEPFvhE:
+    mov %eax, keyboard_hook
+    cmpb $0, keyboard_taken
+    jne 1f
+    push $0
+    pop %fs
+    mov %fs:0x09 * 4, %eax
+    mov %eax, system_keyboard_vector
+    push %cs
+    push $keyboard_interrupt_stub
+    pop %eax
+    mov %eax, %fs:0x09 * 4
+    incb keyboard_taken
+1:  retl
+    .size _ZN2pc8keyboard12install_hookEPFvhE, . - _ZN2pc8keyboard12install_hookEPFvhE
+
+// void pc::keyboard::restore_hook(), also give_back_keyboard for
+// pc::dos::exit: gives the system its handler back, if the vector is taken.
+    .section .text.keyboard_restore_hook, "ax"
+    .globl _ZN2pc8keyboard12restore_hookEv, give_back_keyboard
+    .type _ZN2pc8keyboard12restore_hookEv, @function
+give_back_keyboard:
+_ZN2pc8keyboard12restore_hookEv:
+    shrb keyboard_taken // the carry: whether it was
+    jnc 1f
+    push $0
+    pop %fs
+    mov system_keyboard_vector, %eax
+    mov %eax, %fs:0x09 * 4
+1:  retl
+    .size _ZN2pc8keyboard12restore_hookEv, . - _ZN2pc8keyboard12restore_hookEv
+
+    .section .bss.keyboard, "aw", @nobits
+keyboard_taken:
+    .byte 0
+
+    .section .note.GNU-stack, "", @progbits
