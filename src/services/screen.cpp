@@ -111,8 +111,7 @@ void write_line_end() {
     sync_hardware_cursor();
 }
 
-// Out of line, which packs DL07.COM smaller than at each of its three calls.
-__attribute__((noinline)) void home_cursor() {
+void home_cursor() {
     screen.row = 1;
     screen.column = 1;
     sync_hardware_cursor();
