@@ -128,7 +128,8 @@ void on_scancode(uint8_t scancode) {
 
 }  // namespace
 
-void capture_display() {
+// Out of line (called once), which packs DL07.COM smaller.
+__attribute__((noinline)) void capture_display() {
     screen = {};
     screen.at_start = pc::video::state();
     screen.mode = screen.at_start.mode == pc::video::mode_graphics256 ? graphics_mode : text_mode;
@@ -139,7 +140,8 @@ void capture_display() {
     pc::video::set_cursor_shape(pc::video::cursor_hidden);
 }
 
-void restore_display() {
+// Out of line (called once), which packs DL07.COM smaller.
+__attribute__((noinline)) void restore_display() {
     pc::video::DisplayState now = pc::video::state();
     const pc::video::DisplayState& start = screen.at_start;
     if (now.mode != start.mode || now.columns != start.columns || now.rows != start.rows) pc::video::set_mode(start.mode);
