@@ -6,21 +6,11 @@
 
 namespace {
 
-struct Message {
-    uint16_t number;
-    const char* text;
-};
-
-constexpr Message messages[] = {
-    {error::illegal_function_call, "Illegal function call"},
-    {error::out_of_memory, "Out of memory"},
-    {error::requires_dos_2_10, "Requires DOS 2.10 or later"},
-};
-
 const char* message_of(uint16_t number) {
-    for (const Message& m : messages)
-        if (m.number == number) return m.text;
-    return "Unprintable error";
+    return number == error::illegal_function_call ? "Illegal function call"
+           : number == error::out_of_memory       ? "Out of memory"
+           : number == error::requires_dos_2_10   ? "Requires DOS 2.10 or later"
+                                                  : "Unprintable error";
 }
 
 }  // namespace
@@ -34,13 +24,10 @@ void raise_error(uint16_t number) {
     write_console(message_of(number));
     bool found_at_start_up = number >= error::requires_dos_2_10;
     if (!found_at_start_up) {
-        write_console(" in ");
-        write_console("module ");
+        write_console(" in " "module ");
         write_console_bytes(module_record.module_name, sizeof module_record.module_name);
         write_console(" at address ");
-        write_console_hex16(location.segment);
-        write_console(":");
-        write_console_hex16(location.offset);
+        write_console_location(location.segment, location.offset);
     }
     write_console_line_end();
 

@@ -17,18 +17,6 @@ constexpr float last_pass = 500.0f;
 const uint8_t art_line[11] = {'A', 'r', 't', 0, 'B', 'y', 0, 'r', '4', 'z', 'k'};
 const uint8_t code_line[12] = {'C', 'o', 'd', 'e', 'd', 0, 'B', 'y', 0, 'N', 'e', 'B'};
 
-// Inlined at both its calls: DL07.COM packs smaller so than with one copy.
-__attribute__((always_inline)) inline void write_credit_line(int16_t row, const uint8_t* codes, int count) {
-    locate(row, 15);
-    for (int i = 0; i < count; ++i) {
-        Text piece = codes[i] == 0 ? one_space_text : char_text(codes[i]);
-        if (i + 1 < count)
-            print_text(piece);
-        else
-            print_line(piece);
-    }
-}
-
 // A fade step lasts as long as the machine takes for these passes.
 void delay_loop() {
     volatile float counter = first_pass;
@@ -47,8 +35,10 @@ void show_credits() {
     set_screen_mode(13);
     clear_screen();
     set_colour(credits_colour);
-    write_credit_line(10, art_line, 11);
-    write_credit_line(12, code_line, 12);
+    locate(10, 15);
+    print_code_line(art_line, sizeof art_line);
+    locate(12, 15);
+    print_code_line(code_line, sizeof code_line);
 
     volatile float level = darkest;
     while (level <= brightest) {

@@ -16,6 +16,18 @@ float seconds_since_midnight() {
     return clock_seconds<float>(hundredths);
 }
 
+double widened(float value) {
+    uint32_t single;
+    __builtin_memcpy(&single, &value, sizeof single);
+    uint32_t high = single & 0x80000000;
+    uint32_t magnitude = single & 0x7FFFFFFF;
+    if (magnitude != 0) high |= (magnitude >> 3) + (uint32_t{1023 - 127} << 20);
+    uint64_t bits = uint64_t{high} << 32 | static_cast<uint32_t>(single << 29);
+    double result;
+    __builtin_memcpy(&result, &bits, sizeof result);
+    return result;
+}
+
 void seed_random(double value) {
     uint64_t bits;
     __builtin_memcpy(&bits, &value, sizeof bits);

@@ -14,20 +14,27 @@ const uint8_t indent_bytes[30] = {' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', '
 const Text indent_text = {indent_bytes, sizeof indent_bytes};
 const Text empty_text = {nullptr, 0};
 
-// The product name's letters and digits, each written as its own character.
-const uint8_t first_word[4] = {'D', 'u', 's', 'k'};
-const uint8_t second_word[7] = {'L', 'a', 'n', 't', 'e', 'r', 'n'};
-const uint8_t digits[2] = {'0', '7'};
-
-// Inlined at its three calls: DL07.COM packs smaller so than with one copy.
-__attribute__((always_inline)) inline void print_characters(const uint8_t* codes, int count) {
-    for (int i = 0; i < count; ++i) print_text(char_text(codes[i]));
-}
+// The signature line after its indent: the product name's letters and
+// digits between the dots, each written as its own character; a zero code
+// stands for the one-space text.
+const uint8_t signature_codes[19] = {dot_code, 0, 'D', 'u', 's', 'k', 0, 'L', 'a', 'n',
+                                     't', 'e', 'r', 'n', 0, '0', '7', 0, dot_code};
 
 }  // namespace
 
 const uint8_t one_space_byte = ' ';
 const Text one_space_text = {&one_space_byte, 1};
+
+// One copy for the signature and both credit lines.
+__attribute__((noinline)) void print_code_line(const uint8_t* codes, int count) {
+    for (int i = 0; i < count; ++i) {
+        Text piece = codes[i] == 0 ? one_space_text : char_text(codes[i]);
+        if (i + 1 < count)
+            print_text(piece);
+        else
+            print_line(piece);
+    }
+}
 
 void print_centred(int16_t row, Text text) {
     locate(row, static_cast<int16_t>(centred_column<float>(text.length)));
@@ -35,7 +42,7 @@ void print_centred(int16_t row, Text text) {
 }
 
 int16_t draw_art_colour() {
-    seed_random(static_cast<double>(seconds_since_midnight()));
+    seed_random(widened(seconds_since_midnight()));
     return static_cast<int16_t>(art_colour_of(random_unit()));
 }
 
@@ -54,15 +61,7 @@ void title_screen() {
     print_line(empty_text);
 
     print_text(indent_text);
-    print_text(char_text(dot_code));
-    print_text(one_space_text);
-    print_characters(first_word, 4);
-    print_text(one_space_text);
-    print_characters(second_word, 7);
-    print_text(one_space_text);
-    print_characters(digits, 2);
-    print_text(one_space_text);
-    print_line(char_text(dot_code));
+    print_code_line(signature_codes, sizeof signature_codes);
 }
 
 void reset_intro_variables() {

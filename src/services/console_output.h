@@ -7,7 +7,8 @@
 
 void write_console(const char* text);
 void write_console_bytes(const uint8_t* bytes, uint16_t length);
-void write_console_hex16(uint16_t value);
+// SSSS:OOOO, in upper-case hexadecimal digits.
+void write_console_location(uint16_t segment, uint16_t offset);
 void write_console_line_end();
 
 // Empties the keyboard buffer, then waits for one key, read without echo, so

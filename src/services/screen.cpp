@@ -26,7 +26,6 @@ struct Screen {
     uint8_t background;   // text mode; a change of the foreground alone keeps it
     uint8_t attribute;    // text mode
     uint8_t text_colour;  // mode 13
-    bool key_line_on;
     bool keyboard_hooked;
 };
 
@@ -43,7 +42,8 @@ uint16_t blank_cell() { return static_cast<uint16_t>(0x20 | screen.attribute << 
 // Foregrounds 16 to 31 are 0 to 15 blinking; the background has 8 colours,
 // since the attribute's top bit is the blink.
 uint8_t text_attribute(uint8_t foreground, uint8_t background) {
-    return static_cast<uint8_t>((foreground >= 16 ? 128 : 0) + 16 * (background % 8) + foreground % 16);
+    // For foregrounds up to 31: bit 4, the blink, moves to bit 7, as 16 + 7 * 16 = 128.
+    return static_cast<uint8_t>(foreground + (foreground & 16) * 7 + 16 * (background % 8));
 }
 
 void scroll_up() {
@@ -128,7 +128,8 @@ void on_scancode(uint8_t scancode) {
 
 }  // namespace
 
-void capture_display() {
+// Out of line (called once), which packs DL07.COM smaller.
+__attribute__((noinline)) void capture_display() {
     screen = {};
     screen.at_start = pc::video::state();
     screen.mode = screen.at_start.mode == pc::video::mode_graphics256 ? graphics_mode : text_mode;
@@ -139,7 +140,8 @@ void capture_display() {
     pc::video::set_cursor_shape(pc::video::cursor_hidden);
 }
 
-void restore_display() {
+// Out of line (called once), which packs DL07.COM smaller.
+__attribute__((noinline)) void restore_display() {
     pc::video::DisplayState now = pc::video::state();
     const pc::video::DisplayState& start = screen.at_start;
     if (now.mode != start.mode || now.columns != start.columns || now.rows != start.rows) pc::video::set_mode(start.mode);
@@ -168,12 +170,9 @@ SERVICE_ENTRY void clear_screen() {
     home_cursor();
 }
 
-SERVICE_ENTRY void hide_key_line() {
-    NOTE_CALL_SITE();
-    if (!screen.key_line_on) return;
-    screen.key_line_on = false;
-    pc::video::fill_cells(static_cast<uint16_t>(screen.columns * scrolling_rows), screen.columns, blank_cell());
-}
+// The function-key line is off from the start and no operation turns it on,
+// so switching it off leaves row 25 as it is.
+SERVICE_ENTRY void hide_key_line() { NOTE_CALL_SITE(); }
 
 SERVICE_ENTRY void set_colour(int16_t foreground) {
     NOTE_CALL_SITE();
@@ -196,8 +195,9 @@ SERVICE_ENTRY void set_colour(int16_t foreground, int16_t background) {
 
 SERVICE_ENTRY void locate(int16_t row, int16_t column) {
     NOTE_CALL_SITE();
-    int16_t last_row = screen.key_line_on ? scrolling_rows : text_rows;
-    if (row < 1 || row > last_row || column < 1 || column > screen.columns) refuse();
+    // Row 25 as well, the function-key line being off; from 0, so that one
+    // unsigned comparison also refuses zero and below.
+    if (static_cast<uint16_t>(row - 1) >= text_rows || static_cast<uint16_t>(column - 1) >= screen.columns) refuse();
     screen.row = static_cast<uint8_t>(row);
     screen.column = static_cast<uint8_t>(column);
     sync_hardware_cursor();
@@ -216,7 +216,7 @@ SERVICE_ENTRY void print_line(Text text) {
 
 SERVICE_ENTRY void set_screen_mode(int16_t mode) {
     NOTE_CALL_SITE();
-    if (mode != text_mode && mode != graphics_mode) refuse();
+    // The mode in use is a valid one, so asking for it again is no error.
     if (mode == screen.mode) return;
     if (mode == graphics_mode) {
         if (!pc::video::has_vga()) refuse();
@@ -224,6 +224,7 @@ SERVICE_ENTRY void set_screen_mode(int16_t mode) {
         screen.columns = 40;
         screen.text_colour = 15;
     } else {
+        if (mode != text_mode) refuse();
         pc::video::set_mode(screen.columns == 40 ? pc::video::mode_text40 : pc::video::mode_text80);
         pc::video::set_cursor_shape(pc::video::cursor_hidden);
         enter_text_colours();

@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cstring>
+#include <limits>
 #include <string>
 
 #include "intro/intro.h"
+#include "intro/single_formulas.h"
 #include "services/screen.h"
 #include "support/program_harness.h"
 
@@ -111,6 +114,23 @@ TEST(ArtColour, EveryColourOneToFourteenOverADay) {
         EXPECT_GE(counts[colour], 617103) << colour;
         EXPECT_LE(counts[colour], 617240) << colour;
     }
+}
+
+uint64_t double_bits(double value) {
+    uint64_t bits;
+    std::memcpy(&bits, &value, sizeof bits);
+    return bits;
+}
+
+TEST(Widened, IsTheExactDoubleOfEveryClockValueZeroAndNormalSingle) {
+    for (int32_t n = 0; n < 8640000; ++n) {
+        float seconds = clock_seconds<float>(n);
+        ASSERT_EQ(double_bits(widened(seconds)), double_bits(static_cast<double>(seconds))) << "reading " << n;
+    }
+    for (float value : {0.0f, -0.0f, 1.0f, -1.5f, 0.01f, std::numeric_limits<float>::min(),
+                        -std::numeric_limits<float>::min(), std::numeric_limits<float>::max(),
+                        -std::numeric_limits<float>::max(), 16777215.0f, 1.0f / 3.0f})
+        EXPECT_EQ(double_bits(widened(value)), double_bits(static_cast<double>(value))) << value;
 }
 
 TEST(SeedRandom, KeepsTheLowByte) {
