@@ -17,8 +17,12 @@ float __floatunsisf(uint32_t value) { return single(soft_float::from_unsigned(va
 int32_t __fixsfsi(float value) { return soft_float::to_int(bits(value)); }
 double __extendsfdf2(float value) { return __builtin_bit_cast(double, soft_float::widen(bits(value))); }
 
-float __addsf3(float a, float b) { return single(soft_float::add(bits(a), bits(b))); }
-float __subsf3(float a, float b) { return single(soft_float::subtract(bits(a), bits(b))); }
+__attribute__((noinline)) float __addsf3(float a, float b) { return single(soft_float::add(bits(a), bits(b))); }
+// a - b as a + -b: the flipped sign written over b where it lies on the
+// stack, then on into the addition as a jump, the one tail call kept here.
+__attribute__((optimize("optimize-sibling-calls"))) float __subsf3(float a, float b) {
+    return __addsf3(a, single(bits(b) ^ soft_float::detail::sign_bit));
+}
 float __mulsf3(float a, float b) { return single(soft_float::multiply(bits(a), bits(b))); }
 float __divsf3(float a, float b) { return single(soft_float::divide(bits(a), bits(b))); }
 

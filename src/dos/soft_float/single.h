@@ -32,12 +32,15 @@ inline uint32_t mantissa_of(Bits value) { return value << 8 | sign_bit; }
 // that a half and a little more is not taken for a tie.
 inline Bits round_and_pack(Bits sign, int32_t exponent, uint32_t mantissa) {
     if (mantissa == 0) return 0;
-    int shift = __builtin_clz(mantissa);
-    mantissa <<= shift;
-    exponent -= shift;
+    // One place at a time: shorter code than counting the zeros first.
+    while ((mantissa & sign_bit) == 0) {
+        mantissa <<= 1;
+        --exponent;
+    }
     uint32_t kept = mantissa >> 8;
-    uint32_t dropped = mantissa & 0xFF;
-    if (dropped > 0x80 || (dropped == 0x80 && (kept & 1) != 0)) ++kept;
+    // Up when the highest dropped bit is set and anything else tells the
+    // half from a tie, or the tie goes up to an even kept.
+    if ((mantissa & 0x80) != 0 && (mantissa & 0x17F) != 0) ++kept;
     // kept holds the implicit one, so the exponent goes in one below; a
     // carry out of the mantissa then moves into the exponent by itself.
     return sign + (static_cast<uint32_t>(exponent - 1) << 23) + kept;
@@ -75,9 +78,10 @@ inline Bits add(Bits a, Bits b) {
     // the cancellation; bit 31 is left free for the carry of a sum.
     uint32_t larger_mantissa = mantissa_of(a) >> 1;
     uint32_t smaller_mantissa = mantissa_of(b) >> 1;
-    uint32_t distance = biased_exponent(a) - biased_exponent(b);
-    if (distance > 31) distance = 31;  // the smaller then shrinks to its sticky bit
-    smaller_mantissa = (smaller_mantissa >> distance) | ((smaller_mantissa & ((1u << distance) - 1)) != 0);
+    // One place at a time, each bit shifted out kept in bit 0: shorter
+    // code than a mask for the sticky bit, and the smaller stops at that bit.
+    for (uint32_t distance = biased_exponent(a) - biased_exponent(b); distance != 0; --distance)
+        smaller_mantissa = smaller_mantissa >> 1 | (smaller_mantissa & 1);
     uint32_t mantissa = ((a ^ b) & sign_bit) != 0 ? larger_mantissa - smaller_mantissa
                                                    : larger_mantissa + smaller_mantissa;
     return round_and_pack(a & sign_bit, static_cast<int32_t>(biased_exponent(a)) + 1, mantissa);
