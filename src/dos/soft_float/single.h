@@ -89,40 +89,50 @@ inline Bits add(Bits a, Bits b) {
 
 inline Bits subtract(Bits a, Bits b) { return add(a, b ^ detail::sign_bit); }
 
-inline Bits multiply(Bits a, Bits b) {
-    using namespace detail;
+namespace detail {
+
+// Multiplication and division in one body: the same signs, zeros,
+// mantissas and exponents, only the step in the middle differs.
+// For a division, b is not zero.
+inline Bits multiply_or_divide(Bits a, Bits b, bool divide) {
     Bits sign = (a ^ b) & sign_bit;
     if ((a & magnitude_bits) == 0 || (b & magnitude_bits) == 0) return sign;
-    // The mantissas stand at the top of 32 bits, so that the product's high
-    // half holds its leading bits and the low half only decides the sticky bit.
-    uint64_t product = static_cast<uint64_t>(mantissa_of(a)) * mantissa_of(b);
-    uint32_t mantissa = static_cast<uint32_t>(product >> 32) | (static_cast<uint32_t>(product) != 0);
-    return round_and_pack(sign, static_cast<int32_t>(biased_exponent(a) + biased_exponent(b)) - 126, mantissa);
+    int32_t exponent = static_cast<int32_t>(biased_exponent(a)) +
+                       (divide ? 127 - static_cast<int32_t>(biased_exponent(b))
+                               : static_cast<int32_t>(biased_exponent(b)) - 124);
+    // Both mantissas halved: the remainder of a division, below twice the
+    // divisor, can then still be doubled within 32 bits.
+    uint32_t a_mantissa = mantissa_of(a) >> 1;
+    uint32_t b_mantissa = mantissa_of(b) >> 1;
+    // The leading bits in mantissa; what is left below them only decides
+    // the sticky bit.
+    uint32_t mantissa = 0, rest = a_mantissa;
+    if (divide) {
+        // 32 quotient bits, one at a time, the first of them worth 1: the
+        // quotient of two mantissas lies between 1/2 and 2.
+        for (int bit = 0; bit < 32; ++bit) {
+            mantissa <<= 1;
+            if (rest >= b_mantissa) {
+                rest -= b_mantissa;
+                mantissa |= 1;
+            }
+            rest <<= 1;
+        }
+    } else {
+        uint64_t product = static_cast<uint64_t>(a_mantissa) * b_mantissa;
+        mantissa = static_cast<uint32_t>(product >> 32);
+        rest = static_cast<uint32_t>(product);
+    }
+    mantissa |= rest != 0;
+    return round_and_pack(sign, exponent, mantissa);
 }
 
+}  // namespace detail
+
+inline Bits multiply(Bits a, Bits b) { return detail::multiply_or_divide(a, b, false); }
+
 // b is not zero.
-inline Bits divide(Bits a, Bits b) {
-    using namespace detail;
-    Bits sign = (a ^ b) & sign_bit;
-    if ((a & magnitude_bits) == 0) return sign;
-    // 32 quotient bits, one at a time, the first of them worth 1: the
-    // quotient of two mantissas lies between 1/2 and 2. Both are halved, so
-    // that the remainder, below twice the divisor, can still be doubled
-    // within 32 bits.
-    uint32_t divisor = mantissa_of(b) >> 1;
-    uint32_t remainder = mantissa_of(a) >> 1;
-    uint32_t quotient = 0;
-    for (int bit = 0; bit < 32; ++bit) {
-        quotient <<= 1;
-        if (remainder >= divisor) {
-            remainder -= divisor;
-            quotient |= 1;
-        }
-        remainder <<= 1;
-    }
-    quotient |= remainder != 0;
-    return round_and_pack(sign, static_cast<int32_t>(biased_exponent(a) - biased_exponent(b)) + 127, quotient);
-}
+inline Bits divide(Bits a, Bits b) { return detail::multiply_or_divide(a, b, true); }
 
 // -1, 0 or 1 as a is below, equal to or above b; -0 equals +0.
 inline int compare(Bits a, Bits b) {
