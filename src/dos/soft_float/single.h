@@ -51,18 +51,19 @@ inline Bits round_and_pack(Bits sign, int32_t exponent, uint32_t mantissa) {
 inline Bits from_unsigned(uint32_t value) { return detail::round_and_pack(0, 158, value); }
 
 inline Bits from_int(int32_t value) {
-    if (value < 0) return detail::round_and_pack(detail::sign_bit, 158, 0u - static_cast<uint32_t>(value));
-    return detail::round_and_pack(0, 158, static_cast<uint32_t>(value));
+    Bits sign = static_cast<Bits>(value) & detail::sign_bit;
+    return detail::round_and_pack(sign, 158, sign != 0 ? 0u - static_cast<Bits>(value) : static_cast<Bits>(value));
 }
 
 // Towards zero, as a C++ conversion; the value must fit.
 inline int32_t to_int(Bits value) {
-    uint32_t exponent = detail::biased_exponent(value);
-    if (exponent < 127) return 0;  // below 1
     // With its leading one at bit 31 the mantissa is worth 2^(exponent - 127)
-    // times 2^31: one right shift drops the fraction.
-    auto magnitude = static_cast<int32_t>(detail::mantissa_of(value) >> (158 - exponent));
-    return (value & detail::sign_bit) != 0 ? -magnitude : magnitude;
+    // times 2^31: one right shift drops the fraction, and below 1 the shift
+    // would take more than all 32 bits.
+    uint32_t shift = 158 - detail::biased_exponent(value);
+    if (shift > 31) return 0;
+    auto magnitude = static_cast<int32_t>(detail::mantissa_of(value) >> shift);
+    return static_cast<int32_t>(value) < 0 ? -magnitude : magnitude;
 }
 
 inline Bits add(Bits a, Bits b) {
@@ -148,11 +149,11 @@ inline int compare(Bits a, Bits b) {
 // The binary64 bit pattern of the same value (exact).
 inline uint64_t widen(Bits value) {
     Bits high = value;
-    Bits magnitude = value & detail::magnitude_bits;
     // The exponent's bias grows from 127 to 1023; the 23 mantissa bits move
     // to the top of the 52, 20 of them in the high half.
-    if (magnitude != 0) high = (value & detail::sign_bit) | ((magnitude >> 3) + (Bits{1023 - 127} << 20));
-    return static_cast<uint64_t>(high) << 32 | magnitude << 29;
+    if ((value & detail::magnitude_bits) != 0)
+        high = (value & detail::sign_bit) + ((value & detail::magnitude_bits) >> 3) + (Bits{1023 - 127} << 20);
+    return static_cast<uint64_t>(high) << 32 | value << 29;
 }
 
 }  // namespace soft_float
