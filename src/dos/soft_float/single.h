@@ -30,7 +30,7 @@ inline uint32_t mantissa_of(Bits value) { return value << 8 | sign_bit; }
 // Normalises, then rounds away the low 8 bits: up above the half, to even
 // on it. Any bit lost before must have been ORed into bit 0 (sticky), so
 // that a half and a little more is not taken for a tie.
-inline Bits round_and_pack(Bits sign, int32_t exponent, uint32_t mantissa) {
+inline Bits round_and_pack(uint32_t mantissa, int32_t exponent, Bits sign) {
     if (mantissa == 0) return 0;
     // One place at a time: shorter code than counting the zeros first.
     while ((mantissa & sign_bit) == 0) {
@@ -48,11 +48,11 @@ inline Bits round_and_pack(Bits sign, int32_t exponent, uint32_t mantissa) {
 
 }  // namespace detail
 
-inline Bits from_unsigned(uint32_t value) { return detail::round_and_pack(0, 158, value); }
+inline Bits from_unsigned(uint32_t value) { return detail::round_and_pack(value, 158, 0); }
 
 inline Bits from_int(int32_t value) {
     Bits sign = static_cast<Bits>(value) & detail::sign_bit;
-    return detail::round_and_pack(sign, 158, sign != 0 ? 0u - static_cast<Bits>(value) : static_cast<Bits>(value));
+    return detail::round_and_pack(sign != 0 ? 0u - static_cast<Bits>(value) : static_cast<Bits>(value), 158, sign);
 }
 
 // Towards zero, as a C++ conversion; the value must fit.
@@ -85,7 +85,7 @@ inline Bits add(Bits a, Bits b) {
         smaller_mantissa = smaller_mantissa >> 1 | (smaller_mantissa & 1);
     uint32_t mantissa = ((a ^ b) & sign_bit) != 0 ? larger_mantissa - smaller_mantissa
                                                    : larger_mantissa + smaller_mantissa;
-    return round_and_pack(a & sign_bit, static_cast<int32_t>(biased_exponent(a)) + 1, mantissa);
+    return round_and_pack(mantissa, static_cast<int32_t>(biased_exponent(a)) + 1, a & sign_bit);
 }
 
 inline Bits subtract(Bits a, Bits b) { return add(a, b ^ detail::sign_bit); }
@@ -100,32 +100,23 @@ inline Bits multiply_or_divide(Bits a, Bits b, bool divide) {
     if ((a & magnitude_bits) == 0 || (b & magnitude_bits) == 0) return sign;
     int32_t exponent = static_cast<int32_t>(biased_exponent(a)) +
                        (divide ? 127 - static_cast<int32_t>(biased_exponent(b))
-                               : static_cast<int32_t>(biased_exponent(b)) - 124);
-    // Both mantissas halved: the remainder of a division, below twice the
-    // divisor, can then still be doubled within 32 bits.
-    uint32_t a_mantissa = mantissa_of(a) >> 1;
-    uint32_t b_mantissa = mantissa_of(b) >> 1;
+                               : static_cast<int32_t>(biased_exponent(b)) - 126);
+    uint32_t a_mantissa = mantissa_of(a);
+    uint32_t b_mantissa = mantissa_of(b);
     // The leading bits in mantissa; what is left below them only decides
     // the sticky bit.
-    uint32_t mantissa = 0, rest = a_mantissa;
+    uint32_t mantissa, rest;
     if (divide) {
-        // 32 quotient bits, one at a time, the first of them worth 1: the
-        // quotient of two mantissas lies between 1/2 and 2.
-        for (int bit = 0; bit < 32; ++bit) {
-            mantissa <<= 1;
-            if (rest >= b_mantissa) {
-                rest -= b_mantissa;
-                mantissa |= 1;
-            }
-            rest <<= 1;
-        }
+        // The 386's own division of 64 bits by 32, a / 2 with 32 more
+        // places over b: a quotient between 2^30 and 2^32, no overflow.
+        asm("divl %[divisor]" : "=a"(mantissa), "=d"(rest) : "a"(0), "d"(a_mantissa >> 1), [divisor] "rm"(b_mantissa));
     } else {
         uint64_t product = static_cast<uint64_t>(a_mantissa) * b_mantissa;
         mantissa = static_cast<uint32_t>(product >> 32);
         rest = static_cast<uint32_t>(product);
     }
     mantissa |= rest != 0;
-    return round_and_pack(sign, exponent, mantissa);
+    return round_and_pack(mantissa, exponent, sign);
 }
 
 }  // namespace detail
