@@ -128,13 +128,12 @@ inline Bits divide(Bits a, Bits b) { return detail::multiply_or_divide(a, b, tru
 
 // -1, 0 or 1 as a is below, equal to or above b; -0 equals +0.
 inline int compare(Bits a, Bits b) {
-    // Sign and magnitude, made into one signed order in which -0 is 0.
-    auto key = [](Bits v) {
-        auto magnitude = static_cast<int32_t>(v & detail::magnitude_bits);
-        return (v & detail::sign_bit) != 0 ? -magnitude : magnitude;
-    };
-    int32_t ka = key(a), kb = key(b);
-    return (ka > kb) - (ka < kb);
+    if (((a | b) << 1) == 0) return 0;  // two zeros
+    // The bit patterns as signed integers: in the values' order, but for
+    // two negatives the other way round.
+    auto ia = static_cast<int32_t>(a), ib = static_cast<int32_t>(b);
+    int order = ia < ib ? -1 : ia != ib;
+    return (ia & ib) < 0 ? -order : order;
 }
 
 // The binary64 bit pattern of the same value (exact).
