@@ -74,7 +74,7 @@ inline Bits add(Bits a, Bits b) {
         a = larger;
     }
     // x + 0 is x; of two zeros, the sum is -0 only when both are.
-    if ((b & magnitude_bits) == 0) return (a & magnitude_bits) != 0 ? a : (a & b);
+    if ((b << 1) == 0) return (a << 1) != 0 ? a : (a & b);
     // Seven guard bits and a sticky bit keep the rounding exact, whatever
     // the cancellation; bit 31 is left free for the carry of a sum.
     uint32_t larger_mantissa = mantissa_of(a) >> 1;
@@ -97,7 +97,7 @@ namespace detail {
 // For a division, b is not zero.
 inline Bits multiply_or_divide(Bits a, Bits b, bool divide) {
     Bits sign = (a ^ b) & sign_bit;
-    if ((a & magnitude_bits) == 0 || (b & magnitude_bits) == 0) return sign;
+    if ((a << 1) == 0 || (b << 1) == 0) return sign;
     int32_t exponent = static_cast<int32_t>(biased_exponent(a)) +
                        (divide ? 127 - static_cast<int32_t>(biased_exponent(b))
                                : static_cast<int32_t>(biased_exponent(b)) - 126);
@@ -141,7 +141,7 @@ inline uint64_t widen(Bits value) {
     Bits high = value;
     // The exponent's bias grows from 127 to 1023; the 23 mantissa bits move
     // to the top of the 52, 20 of them in the high half.
-    if ((value & detail::magnitude_bits) != 0)
+    if ((value << 1) != 0)
         high = (value & detail::sign_bit) + ((value & detail::magnitude_bits) >> 3) + (Bits{1023 - 127} << 20);
     return static_cast<uint64_t>(high) << 32 | value << 29;
 }
