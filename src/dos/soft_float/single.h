@@ -7,7 +7,9 @@
 //
 // Header only, so that the compiler's entry points (compiler_helpers.cpp)
 // take the arithmetic in without a second call, and the native tests
-// compile the very same lines.
+// compile the very same lines. The one instruction written out, the
+// division's, is the same in the 32-bit operand form on any x86 the
+// tests run on.
 #pragma once
 #include <stdint.h>
 
@@ -68,7 +70,7 @@ inline int32_t to_int(Bits value) {
 
 inline Bits add(Bits a, Bits b) {
     using namespace detail;
-    if ((a & magnitude_bits) < (b & magnitude_bits)) {
+    if ((a << 1) < (b << 1)) {
         Bits larger = b;
         b = a;
         a = larger;
@@ -108,7 +110,8 @@ inline Bits multiply_or_divide(Bits a, Bits b, bool divide) {
     uint32_t mantissa, rest;
     if (divide) {
         // The 386's own division of 64 bits by 32, a / 2 with 32 more
-        // places over b: a quotient between 2^30 and 2^32, no overflow.
+        // places over b: a quotient between 2^30 and 2^32, no overflow, and
+        // far shorter than a loop for one quotient bit at a time.
         asm("divl %[divisor]" : "=a"(mantissa), "=d"(rest) : "a"(0), "d"(a_mantissa >> 1), [divisor] "rm"(b_mantissa));
     } else {
         uint64_t product = static_cast<uint64_t>(a_mantissa) * b_mantissa;
