@@ -7,7 +7,9 @@
 //
 // Header only, so that the compiler's entry points (compiler_helpers.cpp)
 // take the arithmetic in without a second call, and the native tests
-// compile the very same lines.
+// compile the very same lines. The one instruction written out, the
+// division's, is the same in the 32-bit operand form on any x86 the
+// tests run on.
 #pragma once
 #include <stdint.h>
 
@@ -30,14 +32,17 @@ inline uint32_t mantissa_of(Bits value) { return value << 8 | sign_bit; }
 // Normalises, then rounds away the low 8 bits: up above the half, to even
 // on it. Any bit lost before must have been ORed into bit 0 (sticky), so
 // that a half and a little more is not taken for a tie.
-inline Bits round_and_pack(Bits sign, int32_t exponent, uint32_t mantissa) {
+inline Bits round_and_pack(uint32_t mantissa, int32_t exponent, Bits sign) {
     if (mantissa == 0) return 0;
-    int shift = __builtin_clz(mantissa);
-    mantissa <<= shift;
-    exponent -= shift;
+    // One place at a time: shorter code than counting the zeros first.
+    while ((mantissa & sign_bit) == 0) {
+        mantissa <<= 1;
+        --exponent;
+    }
     uint32_t kept = mantissa >> 8;
-    uint32_t dropped = mantissa & 0xFF;
-    if (dropped > 0x80 || (dropped == 0x80 && (kept & 1) != 0)) ++kept;
+    // Up when the highest dropped bit is set and anything else tells the
+    // half from a tie, or the tie goes up to an even kept.
+    if ((mantissa & 0x80) != 0 && (mantissa & 0x17F) != 0) ++kept;
     // kept holds the implicit one, so the exponent goes in one below; a
     // carry out of the mantissa then moves into the exponent by itself.
     return sign + (static_cast<uint32_t>(exponent - 1) << 23) + kept;
@@ -45,100 +50,103 @@ inline Bits round_and_pack(Bits sign, int32_t exponent, uint32_t mantissa) {
 
 }  // namespace detail
 
-inline Bits from_unsigned(uint32_t value) { return detail::round_and_pack(0, 158, value); }
+inline Bits from_unsigned(uint32_t value) { return detail::round_and_pack(value, 158, 0); }
 
 inline Bits from_int(int32_t value) {
-    if (value < 0) return detail::round_and_pack(detail::sign_bit, 158, 0u - static_cast<uint32_t>(value));
-    return detail::round_and_pack(0, 158, static_cast<uint32_t>(value));
+    Bits sign = static_cast<Bits>(value) & detail::sign_bit;
+    return detail::round_and_pack(sign != 0 ? 0u - static_cast<Bits>(value) : static_cast<Bits>(value), 158, sign);
 }
 
 // Towards zero, as a C++ conversion; the value must fit.
 inline int32_t to_int(Bits value) {
-    uint32_t exponent = detail::biased_exponent(value);
-    if (exponent < 127) return 0;  // below 1
     // With its leading one at bit 31 the mantissa is worth 2^(exponent - 127)
-    // times 2^31: one right shift drops the fraction.
-    auto magnitude = static_cast<int32_t>(detail::mantissa_of(value) >> (158 - exponent));
-    return (value & detail::sign_bit) != 0 ? -magnitude : magnitude;
+    // times 2^31: one right shift drops the fraction, and below 1 the shift
+    // would take more than all 32 bits.
+    uint32_t shift = 158 - detail::biased_exponent(value);
+    if (shift > 31) return 0;
+    auto magnitude = static_cast<int32_t>(detail::mantissa_of(value) >> shift);
+    return static_cast<int32_t>(value) < 0 ? -magnitude : magnitude;
 }
 
 inline Bits add(Bits a, Bits b) {
     using namespace detail;
-    if ((a & magnitude_bits) < (b & magnitude_bits)) {
+    if ((a << 1) < (b << 1)) {
         Bits larger = b;
         b = a;
         a = larger;
     }
     // x + 0 is x; of two zeros, the sum is -0 only when both are.
-    if ((b & magnitude_bits) == 0) return (a & magnitude_bits) != 0 ? a : (a & b);
+    if ((b << 1) == 0) return (a << 1) != 0 ? a : (a & b);
     // Seven guard bits and a sticky bit keep the rounding exact, whatever
     // the cancellation; bit 31 is left free for the carry of a sum.
     uint32_t larger_mantissa = mantissa_of(a) >> 1;
     uint32_t smaller_mantissa = mantissa_of(b) >> 1;
-    uint32_t distance = biased_exponent(a) - biased_exponent(b);
-    if (distance > 31) distance = 31;  // the smaller then shrinks to its sticky bit
-    smaller_mantissa = (smaller_mantissa >> distance) | ((smaller_mantissa & ((1u << distance) - 1)) != 0);
+    // One place at a time, each bit shifted out kept in bit 0: shorter
+    // code than a mask for the sticky bit, and the smaller stops at that bit.
+    for (uint32_t distance = biased_exponent(a) - biased_exponent(b); distance != 0; --distance)
+        smaller_mantissa = smaller_mantissa >> 1 | (smaller_mantissa & 1);
     uint32_t mantissa = ((a ^ b) & sign_bit) != 0 ? larger_mantissa - smaller_mantissa
                                                    : larger_mantissa + smaller_mantissa;
-    return round_and_pack(a & sign_bit, static_cast<int32_t>(biased_exponent(a)) + 1, mantissa);
+    return round_and_pack(mantissa, static_cast<int32_t>(biased_exponent(a)) + 1, a & sign_bit);
 }
 
 inline Bits subtract(Bits a, Bits b) { return add(a, b ^ detail::sign_bit); }
 
-inline Bits multiply(Bits a, Bits b) {
-    using namespace detail;
+namespace detail {
+
+// Multiplication and division in one body: the same signs, zeros,
+// mantissas and exponents, only the step in the middle differs.
+// For a division, b is not zero.
+inline Bits multiply_or_divide(Bits a, Bits b, bool divide) {
     Bits sign = (a ^ b) & sign_bit;
-    if ((a & magnitude_bits) == 0 || (b & magnitude_bits) == 0) return sign;
-    // The mantissas stand at the top of 32 bits, so that the product's high
-    // half holds its leading bits and the low half only decides the sticky bit.
-    uint64_t product = static_cast<uint64_t>(mantissa_of(a)) * mantissa_of(b);
-    uint32_t mantissa = static_cast<uint32_t>(product >> 32) | (static_cast<uint32_t>(product) != 0);
-    return round_and_pack(sign, static_cast<int32_t>(biased_exponent(a) + biased_exponent(b)) - 126, mantissa);
+    if ((a << 1) == 0 || (b << 1) == 0) return sign;
+    int32_t exponent = static_cast<int32_t>(biased_exponent(a)) +
+                       (divide ? 127 - static_cast<int32_t>(biased_exponent(b))
+                               : static_cast<int32_t>(biased_exponent(b)) - 126);
+    uint32_t a_mantissa = mantissa_of(a);
+    uint32_t b_mantissa = mantissa_of(b);
+    // The leading bits in mantissa; what is left below them only decides
+    // the sticky bit.
+    uint32_t mantissa, rest;
+    if (divide) {
+        // The 386's own division of 64 bits by 32, a / 2 with 32 more
+        // places over b: a quotient between 2^30 and 2^32, no overflow, and
+        // far shorter than a loop for one quotient bit at a time.
+        asm("divl %[divisor]" : "=a"(mantissa), "=d"(rest) : "a"(0), "d"(a_mantissa >> 1), [divisor] "rm"(b_mantissa));
+    } else {
+        uint64_t product = static_cast<uint64_t>(a_mantissa) * b_mantissa;
+        mantissa = static_cast<uint32_t>(product >> 32);
+        rest = static_cast<uint32_t>(product);
+    }
+    mantissa |= rest != 0;
+    return round_and_pack(mantissa, exponent, sign);
 }
 
+}  // namespace detail
+
+inline Bits multiply(Bits a, Bits b) { return detail::multiply_or_divide(a, b, false); }
+
 // b is not zero.
-inline Bits divide(Bits a, Bits b) {
-    using namespace detail;
-    Bits sign = (a ^ b) & sign_bit;
-    if ((a & magnitude_bits) == 0) return sign;
-    // 32 quotient bits, one at a time, the first of them worth 1: the
-    // quotient of two mantissas lies between 1/2 and 2. Both are halved, so
-    // that the remainder, below twice the divisor, can still be doubled
-    // within 32 bits.
-    uint32_t divisor = mantissa_of(b) >> 1;
-    uint32_t remainder = mantissa_of(a) >> 1;
-    uint32_t quotient = 0;
-    for (int bit = 0; bit < 32; ++bit) {
-        quotient <<= 1;
-        if (remainder >= divisor) {
-            remainder -= divisor;
-            quotient |= 1;
-        }
-        remainder <<= 1;
-    }
-    quotient |= remainder != 0;
-    return round_and_pack(sign, static_cast<int32_t>(biased_exponent(a) - biased_exponent(b)) + 127, quotient);
-}
+inline Bits divide(Bits a, Bits b) { return detail::multiply_or_divide(a, b, true); }
 
 // -1, 0 or 1 as a is below, equal to or above b; -0 equals +0.
 inline int compare(Bits a, Bits b) {
-    // Sign and magnitude, made into one signed order in which -0 is 0.
-    auto key = [](Bits v) {
-        auto magnitude = static_cast<int32_t>(v & detail::magnitude_bits);
-        return (v & detail::sign_bit) != 0 ? -magnitude : magnitude;
-    };
-    int32_t ka = key(a), kb = key(b);
-    return (ka > kb) - (ka < kb);
+    if (((a | b) << 1) == 0) return 0;  // two zeros
+    // The bit patterns as signed integers: in the values' order, but for
+    // two negatives the other way round.
+    auto ia = static_cast<int32_t>(a), ib = static_cast<int32_t>(b);
+    int order = ia < ib ? -1 : ia != ib;
+    return (ia & ib) < 0 ? -order : order;
 }
 
 // The binary64 bit pattern of the same value (exact).
 inline uint64_t widen(Bits value) {
     Bits high = value;
-    Bits magnitude = value & detail::magnitude_bits;
     // The exponent's bias grows from 127 to 1023; the 23 mantissa bits move
     // to the top of the 52, 20 of them in the high half.
-    if (magnitude != 0) high = (value & detail::sign_bit) | ((magnitude >> 3) + (Bits{1023 - 127} << 20));
-    return static_cast<uint64_t>(high) << 32 | magnitude << 29;
+    if ((value << 1) != 0)
+        high = (value & detail::sign_bit) + ((value & detail::magnitude_bits) >> 3) + (Bits{1023 - 127} << 20);
+    return static_cast<uint64_t>(high) << 32 | value << 29;
 }
 
 }  // namespace soft_float
