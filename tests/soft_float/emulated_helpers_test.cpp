@@ -262,11 +262,6 @@ TEST_F(EmulatedHelpers, ConversionsGiveTheHardwareValues) {
         auto got = static_cast<int32_t>(call("__fixsfsi", 0, {bits_of(f)}));
         if (stop()) return;
         if (got != static_cast<int32_t>(f)) mismatch(), ADD_FAILURE() << "__fixsfsi(" << std::hexfloat << f << "): " << got;
-        if (f != 0.0f && (bits_of(f) >> 23 & 0xFF) == 0) continue;
-        uint32_t high = 0;
-        uint32_t low = call("__extendsfdf2", 0, {bits_of(f)}, &high);
-        if ((uint64_t{high} << 32 | low) != bits_of(static_cast<double>(f)))
-            mismatch(), ADD_FAILURE() << "__extendsfdf2(" << std::hexfloat << f << ")";
     }
 }
 

@@ -28,8 +28,7 @@ TEST(ProgramValues, EveryClockReadingSeedsAndColoursAlike) {
         ASSERT_EQ(bits_of(hard), bits_of(static_cast<float>(static_cast<double>(n) / 100.0)))
             << "reading " << n << ": not the double quotient narrowed";
         // The seed is the widened value's bit pattern.
-        uint64_t widened = soft_float::widen(soft.bits);
-        ASSERT_EQ(widened, bits_of(static_cast<double>(hard))) << "reading " << n;
+        ASSERT_EQ(bits_of(widened(hard)), bits_of(static_cast<double>(hard))) << "reading " << n;
 
         reset_intro_variables();
         seed_random(static_cast<double>(hard));

@@ -145,15 +145,4 @@ TEST(SoftFloat, ComparesAsTheHardwareDoes) {
     EXPECT_EQ(soft_float::compare(bits_of(500.0f), bits_of(501.0f)), -1);
 }
 
-TEST(SoftFloat, WidensToTheSameDouble) {
-    RandomSingles singles(1, 254);
-    for (int n = 0; n < draws; ++n) {
-        float f = singles.next();
-        ASSERT_EQ(soft_float::widen(bits_of(f)), bits_of(static_cast<double>(f))) << f;
-    }
-    EXPECT_EQ(soft_float::widen(bits_of(0.0f)), 0u);
-    EXPECT_EQ(soft_float::widen(bits_of(-0.0f)), bits_of(-0.0));
-    EXPECT_EQ(soft_float::widen(bits_of(43200.0f)), 0x40E5180000000000u);
-}
-
 }  // namespace

@@ -15,15 +15,6 @@ extern "C" {
 float __floatsisf(int32_t value) { return single(soft_float::from_int(value)); }
 float __floatunsisf(uint32_t value) { return single(soft_float::from_unsigned(value)); }
 int32_t __fixsfsi(float value) { return soft_float::to_int(bits(value)); }
-// The double's bit pattern, returned in the same registers as two halves:
-// as a double or a 64-bit integer, g++ would set up a frame for it.
-struct DoubleBits {
-    uint32_t low, high;
-};
-DoubleBits __extendsfdf2(float value) {
-    uint64_t widened = soft_float::widen(bits(value));
-    return {static_cast<uint32_t>(widened), static_cast<uint32_t>(widened >> 32)};
-}
 
 __attribute__((noinline)) float __addsf3(float a, float b) { return single(soft_float::add(bits(a), bits(b))); }
 // a - b as a + -b: the flipped sign written over b where it lies on the

@@ -139,14 +139,4 @@ inline int compare(Bits a, Bits b) {
     return (ia & ib) < 0 ? -order : order;
 }
 
-// The binary64 bit pattern of the same value (exact).
-inline uint64_t widen(Bits value) {
-    Bits high = value;
-    // The exponent's bias grows from 127 to 1023; the 23 mantissa bits move
-    // to the top of the 52, 20 of them in the high half.
-    if ((value << 1) != 0)
-        high = (value & detail::sign_bit) + ((value & detail::magnitude_bits) >> 3) + (Bits{1023 - 127} << 20);
-    return static_cast<uint64_t>(high) << 32 | value << 29;
-}
-
 }  // namespace soft_float
