@@ -47,11 +47,17 @@ bool MusicReader::take_character(uint8_t& character) {
     return true;
 }
 
-bool MusicReader::take(uint8_t wanted) {
+// Inlined at its callers, which packs DL07.COM smaller.
+#pragma GCC diagnostic push
+// Not declared inline, since callers in other files reach it: link-time
+// optimisation inlines it there.
+#pragma GCC diagnostic ignored "-Wattributes"
+__attribute__((always_inline)) bool MusicReader::take(uint8_t wanted) {
     if (peek() != wanted) return false;
     ++place_.next;
     return true;
 }
+#pragma GCC diagnostic pop
 
 uint16_t MusicReader::take_number(uint16_t absent, const MusicVariables& variables) {
     if (take('=')) {
