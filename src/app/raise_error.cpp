@@ -15,7 +15,14 @@ const char* message_of(uint16_t number) {
 
 }  // namespace
 
-void raise_error(uint16_t number) {
+// Inlined at each of its few callers, each of which passes a constant: the
+// message and the report's shape are then chosen as the code is generated,
+// which packs DL07.COM smaller than one copy that tests them at run time.
+#pragma GCC diagnostic push
+// Not declared inline, since callers in other files reach it: link-time
+// optimisation inlines it there.
+#pragma GCC diagnostic ignored "-Wattributes"
+__attribute__((always_inline)) void raise_error(uint16_t number) {
     error_number = number;
     CodeLocation location = last_call_site_location();
     drop_service_temporaries();
@@ -34,3 +41,4 @@ void raise_error(uint16_t number) {
     if (found_at_start_up) return_to_dos(0);
     end_program();
 }
+#pragma GCC diagnostic pop

@@ -36,10 +36,16 @@ __attribute__((noinline)) void print_code_line(const uint8_t* codes, int count) 
     }
 }
 
-void print_centred(int16_t row, Text text) {
+// Inlined into the logo's loop, which packs DL07.COM smaller.
+#pragma GCC diagnostic push
+// Not declared inline, since callers in other files reach it: link-time
+// optimisation inlines it there.
+#pragma GCC diagnostic ignored "-Wattributes"
+__attribute__((always_inline)) void print_centred(int16_t row, Text text) {
     locate(row, static_cast<int16_t>(centred_column<float>(text.length)));
     print_text(text);
 }
+#pragma GCC diagnostic pop
 
 int16_t draw_art_colour() {
     seed_random(widened(seconds_since_midnight()));

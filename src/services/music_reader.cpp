@@ -47,11 +47,17 @@ bool MusicReader::take_character(uint8_t& character) {
     return true;
 }
 
-bool MusicReader::take(uint8_t wanted) {
+// Inlined at its callers, which packs DL07.COM smaller.
+#pragma GCC diagnostic push
+// Not declared inline, since callers in other files reach it: link-time
+// optimisation inlines it there.
+#pragma GCC diagnostic ignored "-Wattributes"
+__attribute__((always_inline)) bool MusicReader::take(uint8_t wanted) {
     if (peek() != wanted) return false;
     ++place_.next;
     return true;
 }
+#pragma GCC diagnostic pop
 
 uint16_t MusicReader::take_number(uint16_t absent, const MusicVariables& variables) {
     if (take('=')) {
@@ -73,7 +79,12 @@ uint16_t MusicReader::take_number(uint16_t absent, const MusicVariables& variabl
     return static_cast<uint16_t>(value);
 }
 
-const MusicVariable& MusicReader::take_variable_name(const MusicVariables& variables) {
+// Inlined at its two callers, which packs DL07.COM smaller.
+#pragma GCC diagnostic push
+// Not declared inline, since callers in other files reach it: link-time
+// optimisation inlines it there.
+#pragma GCC diagnostic ignored "-Wattributes"
+__attribute__((always_inline)) const MusicVariable& MusicReader::take_variable_name(const MusicVariables& variables) {
     if (variables.count == 0) refuse();  // every name is unknown, ";" or not
     const uint8_t* name = place_.next;
     while (place_.next != place_.end && *place_.next != ';') ++place_.next;
@@ -84,3 +95,4 @@ const MusicVariable& MusicReader::take_variable_name(const MusicVariables& varia
         if (same_name(name, name_length, variables.list[i].name)) return variables.list[i];
     refuse();
 }
+#pragma GCC diagnostic pop
