@@ -1,7 +1,10 @@
 // The keyboard interrupt: the hook sees each scan code before the BIOS
 // buffers the key. Written for real mode under the C++ callers' 32-bit
 // calls (see dos_services.S); the vector is taken and given back in the
-// vector table itself, as the timer's is (timer.S).
+// vector table itself, as the timer's is (timer.S). The two pairs of
+// routines are written out alike rather than shared: the packer stores the
+// second copy in a few bytes, less than one routine's vector and variables
+// passed in would cost.
 
     .code16
 

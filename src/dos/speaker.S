@@ -5,7 +5,8 @@
     .code16
 
 // void pc::speaker::set_divisor(uint16_t divisor): square wave (mode 3) of
-// 1193182 / divisor Hz, 0 standing for 65536.
+// 1193182 / divisor Hz, 0 standing for 65536. Written out like channel 0's
+// load (timer.S) rather than shared with it: the copy packs to a few bytes.
     .section .text.speaker_set_divisor, "ax"
     .globl _ZN2pc7speaker11set_divisorEt
     .type _ZN2pc7speaker11set_divisorEt, @function
