@@ -3,6 +3,7 @@
 #include "services/dos_session.h"
 #include "services/failure.h"
 #include "services/service_entry.h"
+#include "size_choices.h"
 
 namespace {
 
@@ -18,11 +19,8 @@ const char* message_of(uint16_t number) {
 // Inlined at each of its few callers, each of which passes a constant: the
 // message and the report's shape are then chosen as the code is generated,
 // which packs DL07.COM smaller than one copy that tests them at run time.
-#pragma GCC diagnostic push
-// Not declared inline, since callers in other files reach it: link-time
-// optimisation inlines it there.
-#pragma GCC diagnostic ignored "-Wattributes"
-__attribute__((always_inline)) void raise_error(uint16_t number) {
+INLINED_FOR_SIZE_BEGIN
+INLINED_FOR_SIZE void raise_error(uint16_t number) {
     error_number = number;
     CodeLocation location = last_call_site_location();
     drop_service_temporaries();
@@ -41,4 +39,4 @@ __attribute__((always_inline)) void raise_error(uint16_t number) {
     if (found_at_start_up) return_to_dos(0);
     end_program();
 }
-#pragma GCC diagnostic pop
+INLINED_FOR_SIZE_END

@@ -9,9 +9,9 @@
 
 // Version pc::dos::version(): AL major, AH minor (0 on DOS 1).
     .section .text.dos_version, "ax"
-    .globl _ZN2pc3dos7versionEv
-    .type _ZN2pc3dos7versionEv, @function
-_ZN2pc3dos7versionEv:
+    .globl pc_dos_version
+    .type pc_dos_version, @function
+pc_dos_version:
     push %bx            // BH: the maker, BL:CX a serial number
     mov $0x30, %ah
     int $0x21
@@ -19,11 +19,11 @@ _ZN2pc3dos7versionEv:
     retl
 
 // uint16_t pc::dos::device_info(uint16_t handle): 0 when the call fails.
-    .size _ZN2pc3dos7versionEv, . - _ZN2pc3dos7versionEv
+    .size pc_dos_version, . - pc_dos_version
     .section .text.dos_device_info, "ax"
-    .globl _ZN2pc3dos11device_infoEt
-    .type _ZN2pc3dos11device_infoEt, @function
-_ZN2pc3dos11device_infoEt:
+    .globl pc_dos_device_info
+    .type pc_dos_device_info, @function
+pc_dos_device_info:
     push %bx
     xchg %ax, %bx
     mov $0x4400, %ax
@@ -35,22 +35,22 @@ _ZN2pc3dos11device_infoEt:
 1:  retl
 
 // bool pc::dos::break_checking()
-    .size _ZN2pc3dos11device_infoEt, . - _ZN2pc3dos11device_infoEt
+    .size pc_dos_device_info, . - pc_dos_device_info
     .section .text.dos_break_checking, "ax"
-    .globl _ZN2pc3dos14break_checkingEv
-    .type _ZN2pc3dos14break_checkingEv, @function
-_ZN2pc3dos14break_checkingEv:
+    .globl pc_dos_break_checking
+    .type pc_dos_break_checking, @function
+pc_dos_break_checking:
     mov $0x3300, %ax
     int $0x21
     xchg %ax, %dx       // DL: 0 off, 1 on
     retl
 
 // void pc::dos::set_break_checking(bool on)
-    .size _ZN2pc3dos14break_checkingEv, . - _ZN2pc3dos14break_checkingEv
+    .size pc_dos_break_checking, . - pc_dos_break_checking
     .section .text.dos_set_break_checking, "ax"
-    .globl _ZN2pc3dos18set_break_checkingEb
-    .type _ZN2pc3dos18set_break_checkingEb, @function
-_ZN2pc3dos18set_break_checkingEb:
+    .globl pc_dos_set_break_checking
+    .type pc_dos_set_break_checking, @function
+pc_dos_set_break_checking:
     mov %al, %dl
     mov $0x3301, %ax
     int $0x21
@@ -59,22 +59,22 @@ _ZN2pc3dos18set_break_checkingEb:
 // void pc::dos::direct_console_output(uint8_t character): function 06h.
 // Code FFh would ask it for input instead; the program's texts hold none
 // below 20h and its reports none above 7Eh.
-    .size _ZN2pc3dos18set_break_checkingEb, . - _ZN2pc3dos18set_break_checkingEb
+    .size pc_dos_set_break_checking, . - pc_dos_set_break_checking
     .section .text.dos_direct_console_output, "ax"
-    .globl _ZN2pc3dos21direct_console_outputEh
-    .type _ZN2pc3dos21direct_console_outputEh, @function
-_ZN2pc3dos21direct_console_outputEh:
+    .globl pc_dos_direct_console_output
+    .type pc_dos_direct_console_output, @function
+pc_dos_direct_console_output:
     mov %al, %dl
     mov $0x06, %ah
     int $0x21
     retl
 
 // void pc::dos::write_stdout(const uint8_t* bytes, uint16_t length): handle 1.
-    .size _ZN2pc3dos21direct_console_outputEh, . - _ZN2pc3dos21direct_console_outputEh
+    .size pc_dos_direct_console_output, . - pc_dos_direct_console_output
     .section .text.dos_write_stdout, "ax"
-    .globl _ZN2pc3dos12write_stdoutEPKht
-    .type _ZN2pc3dos12write_stdoutEPKht, @function
-_ZN2pc3dos12write_stdoutEPKht:
+    .globl pc_dos_write_stdout
+    .type pc_dos_write_stdout, @function
+pc_dos_write_stdout:
     push %bx
     mov %dx, %cx
     xchg %ax, %dx
@@ -85,11 +85,11 @@ _ZN2pc3dos12write_stdoutEPKht:
     retl
 
 // void pc::dos::flush_keyboard_and_wait_key(): function 0Ch with 07h.
-    .size _ZN2pc3dos12write_stdoutEPKht, . - _ZN2pc3dos12write_stdoutEPKht
+    .size pc_dos_write_stdout, . - pc_dos_write_stdout
     .section .text.dos_flush_keyboard_and_wait_key, "ax"
-    .globl _ZN2pc3dos27flush_keyboard_and_wait_keyEv
-    .type _ZN2pc3dos27flush_keyboard_and_wait_keyEv, @function
-_ZN2pc3dos27flush_keyboard_and_wait_keyEv:
+    .globl pc_dos_flush_keyboard_and_wait_key
+    .type pc_dos_flush_keyboard_and_wait_key, @function
+pc_dos_flush_keyboard_and_wait_key:
     mov $0x0c07, %ax
     int $0x21
     retl
@@ -98,11 +98,11 @@ _ZN2pc3dos27flush_keyboard_and_wait_keyEv:
 // holds is given back first (timer.S, keyboard.S), whatever path the program
 // took: no vector of the program's may stay in the table once DOS frees its
 // memory.
-    .size _ZN2pc3dos27flush_keyboard_and_wait_keyEv, . - _ZN2pc3dos27flush_keyboard_and_wait_keyEv
+    .size pc_dos_flush_keyboard_and_wait_key, . - pc_dos_flush_keyboard_and_wait_key
     .section .text.dos_exit, "ax"
-    .globl _ZN2pc3dos4exitEh
-    .type _ZN2pc3dos4exitEh, @function
-_ZN2pc3dos4exitEh:
+    .globl pc_dos_exit
+    .type pc_dos_exit, @function
+pc_dos_exit:
     xchg %ax, %di       // nothing is returned to, so nothing needs keeping
     calll give_back_timer
     calll give_back_keyboard
@@ -122,11 +122,11 @@ _ZN2pc3dos4exitEh:
 // little. A hole below the program (a freed environment, say) can come
 // first; it is kept while the next block is asked for, so that DOS does not
 // hand it out again, and freed once the search is over. Four tries at most.
-    .size _ZN2pc3dos4exitEh, . - _ZN2pc3dos4exitEh
+    .size pc_dos_exit, . - pc_dos_exit
     .section .text.dos_allocate, "ax"
-    .globl _ZN2pc3dos8allocateEt
-    .type _ZN2pc3dos8allocateEt, @function
-_ZN2pc3dos8allocateEt:
+    .globl pc_dos_allocate
+    .type pc_dos_allocate, @function
+pc_dos_allocate:
     push %bx
     push %si
     add $15, %ax        // paragraphs, the carry as their 17th bit
@@ -166,5 +166,5 @@ _ZN2pc3dos8allocateEt:
     pop %bx
     retl
 
-    .size _ZN2pc3dos8allocateEt, . - _ZN2pc3dos8allocateEt
+    .size pc_dos_allocate, . - pc_dos_allocate
     .section .note.GNU-stack, "", @progbits

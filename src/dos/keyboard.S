@@ -11,9 +11,9 @@
 // void pc::keyboard::install_hook(Hook hook): takes the vector once; later
 // calls only change the hook.
     .section .text.keyboard_install_hook, "ax"
-    .globl _ZN2pc8keyboard12install_hookEPFvhE
-    .type _ZN2pc8keyboard12install_hookEPFvhE, @function
-_ZN2pc8keyboard12install_hookEPFvhE:
+    .globl pc_keyboard_install_hook
+    .type pc_keyboard_install_hook, @function
+pc_keyboard_install_hook:
     mov %eax, keyboard_hook
     cmpb $0, keyboard_taken
     jne 1f
@@ -27,15 +27,15 @@ _ZN2pc8keyboard12install_hookEPFvhE:
     mov %eax, %fs:0x09 * 4
     incb keyboard_taken
 1:  retl
-    .size _ZN2pc8keyboard12install_hookEPFvhE, . - _ZN2pc8keyboard12install_hookEPFvhE
+    .size pc_keyboard_install_hook, . - pc_keyboard_install_hook
 
 // void pc::keyboard::restore_hook(), also give_back_keyboard for
 // pc::dos::exit: gives the system its handler back, if the vector is taken.
     .section .text.keyboard_restore_hook, "ax"
-    .globl _ZN2pc8keyboard12restore_hookEv, give_back_keyboard
-    .type _ZN2pc8keyboard12restore_hookEv, @function
+    .globl pc_keyboard_restore_hook, give_back_keyboard
+    .type pc_keyboard_restore_hook, @function
 give_back_keyboard:
-_ZN2pc8keyboard12restore_hookEv:
+pc_keyboard_restore_hook:
     shrb keyboard_taken // the carry: whether it was
     jnc 1f
     push $0
@@ -43,7 +43,7 @@ _ZN2pc8keyboard12restore_hookEv:
     mov system_keyboard_vector, %eax
     mov %eax, %fs:0x09 * 4
 1:  retl
-    .size _ZN2pc8keyboard12restore_hookEv, . - _ZN2pc8keyboard12restore_hookEv
+    .size pc_keyboard_restore_hook, . - pc_keyboard_restore_hook
 
     .section .bss.keyboard, "aw", @nobits
 keyboard_taken:

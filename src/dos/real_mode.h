@@ -19,14 +19,6 @@ inline uint8_t peek8(uint16_t segment, uint16_t offset) {
         asm volatile("pushw %w1\n\tpopw %%fs\n\tmovb %%fs:(%2), %0" : "=q"(value) : "ri"(segment), "r"(uint32_t{offset}));
     return value;
 }
-inline uint16_t peek16(uint16_t segment, uint16_t offset) {
-    uint16_t value;
-    if (__builtin_constant_p(offset))
-        asm volatile("pushw %w1\n\tpopw %%fs\n\tmovw %%fs:%c2, %0" : "=r"(value) : "ri"(segment), "i"(offset));
-    else
-        asm volatile("pushw %w1\n\tpopw %%fs\n\tmovw %%fs:(%2), %0" : "=r"(value) : "ri"(segment), "r"(uint32_t{offset}));
-    return value;
-}
 inline uint32_t peek32(uint16_t segment, uint16_t offset) {
     uint32_t value;
     if (__builtin_constant_p(offset))

@@ -8,9 +8,9 @@
 // 1193182 / divisor Hz, 0 standing for 65536. Written out like channel 0's
 // load (timer.S) rather than shared with it: the copy packs to a few bytes.
     .section .text.speaker_set_divisor, "ax"
-    .globl _ZN2pc7speaker11set_divisorEt
-    .type _ZN2pc7speaker11set_divisorEt, @function
-_ZN2pc7speaker11set_divisorEt:
+    .globl pc_speaker_set_divisor
+    .type pc_speaker_set_divisor, @function
+pc_speaker_set_divisor:
     xchg %ax, %cx
     pushf
     cli                 // the two bytes must follow each other
@@ -22,15 +22,15 @@ _ZN2pc7speaker11set_divisorEt:
     out %al, $0x42
     popf
     retl
-    .size _ZN2pc7speaker11set_divisorEt, . - _ZN2pc7speaker11set_divisorEt
+    .size pc_speaker_set_divisor, . - pc_speaker_set_divisor
 
 // void pc::speaker::set_gate(bool on): bit 0 gates channel 2, bit 1
 // connects its output to the speaker; the other bits belong to the system
 // and stay as they are.
     .section .text.speaker_set_gate, "ax"
-    .globl _ZN2pc7speaker8set_gateEb
-    .type _ZN2pc7speaker8set_gateEb, @function
-_ZN2pc7speaker8set_gateEb:
+    .globl pc_speaker_set_gate
+    .type pc_speaker_set_gate, @function
+pc_speaker_set_gate:
     mov %al, %ah
     in $0x61, %al
     and $0xfc, %al
@@ -39,6 +39,6 @@ _ZN2pc7speaker8set_gateEb:
     or $0x03, %al
 1:  out %al, $0x61
     retl
-    .size _ZN2pc7speaker8set_gateEb, . - _ZN2pc7speaker8set_gateEb
+    .size pc_speaker_set_gate, . - pc_speaker_set_gate
 
     .section .note.GNU-stack, "", @progbits

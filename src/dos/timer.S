@@ -22,9 +22,9 @@
 // the new rate is a whole one, as on an 8254 whose output happened to be
 // high, whatever the old wave's phase.
     .section .text.timer_set_channel0_divisor, "ax"
-    .globl _ZN2pc5timer20set_channel0_divisorEt
-    .type _ZN2pc5timer20set_channel0_divisorEt, @function
-_ZN2pc5timer20set_channel0_divisorEt:
+    .globl pc_timer_set_channel0_divisor
+    .type pc_timer_set_channel0_divisor, @function
+pc_timer_set_channel0_divisor:
     xchg %ax, %cx
     pushf
     cli                 // the two bytes must follow each other
@@ -41,14 +41,14 @@ _ZN2pc5timer20set_channel0_divisorEt:
     and $0x01, %al
     mov %al, drop_next_tick
     retl
-    .size _ZN2pc5timer20set_channel0_divisorEt, . - _ZN2pc5timer20set_channel0_divisorEt
+    .size pc_timer_set_channel0_divisor, . - pc_timer_set_channel0_divisor
 
 // void pc::timer::install_handler(Handler handler): takes the vector once;
 // later calls only change the handler.
     .section .text.timer_install_handler, "ax"
-    .globl _ZN2pc5timer15install_handlerEPFbvE
-    .type _ZN2pc5timer15install_handlerEPFbvE, @function
-_ZN2pc5timer15install_handlerEPFbvE:
+    .globl pc_timer_install_handler
+    .type pc_timer_install_handler, @function
+pc_timer_install_handler:
     mov %eax, timer_handler
     cmpb $0, timer_taken
     jne 1f
@@ -62,7 +62,7 @@ _ZN2pc5timer15install_handlerEPFbvE:
     mov %eax, %fs:0x08 * 4
     incb timer_taken
 1:  retl
-    .size _ZN2pc5timer15install_handlerEPFbvE, . - _ZN2pc5timer15install_handlerEPFbvE
+    .size pc_timer_install_handler, . - pc_timer_install_handler
 
 // give_back_timer, for pc::dos::exit: the timer at its normal rate,
 // the speaker silent, the system's handler back, if the vector is taken;
@@ -74,16 +74,16 @@ give_back_timer:
     cmpb $0, timer_taken
     je 1f
     xor %ax, %ax
-    calll _ZN2pc7speaker8set_gateEb
+    calll pc_speaker_set_gate
     xor %ax, %ax
-    calll _ZN2pc5timer20set_channel0_divisorEt
+    calll pc_timer_set_channel0_divisor
     .size give_back_timer, . - give_back_timer
 
 // void pc::timer::restore_handler(): gives the system its handler back, if
 // the vector is taken.
-    .globl _ZN2pc5timer15restore_handlerEv
-    .type _ZN2pc5timer15restore_handlerEv, @function
-_ZN2pc5timer15restore_handlerEv:
+    .globl pc_timer_restore_handler
+    .type pc_timer_restore_handler, @function
+pc_timer_restore_handler:
     shrb timer_taken    // the carry: whether it was
     jnc 1f
     push $0
@@ -91,7 +91,7 @@ _ZN2pc5timer15restore_handlerEv:
     mov system_timer_vector, %eax
     mov %eax, %fs:0x08 * 4
 1:  retl
-    .size _ZN2pc5timer15restore_handlerEv, . - _ZN2pc5timer15restore_handlerEv
+    .size pc_timer_restore_handler, . - pc_timer_restore_handler
 
     .section .bss.timer, "aw", @nobits
 timer_taken:

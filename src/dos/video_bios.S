@@ -19,9 +19,9 @@ video_bios:
 // DisplayState pc::video::state(), written where EAX points: mode, columns,
 // rows, a byte of padding, the cursor shape. Adapters before the EGA keep
 // no row count in the BIOS data; theirs is always 25.
-    .globl _ZN2pc5video5stateEv
-    .type _ZN2pc5video5stateEv, @function
-_ZN2pc5video5stateEv:
+    .globl pc_video_state
+    .type pc_video_state, @function
+pc_video_state:
     push %bx            // BH: the active page
     push %di
     xchg %ax, %di
@@ -44,31 +44,31 @@ _ZN2pc5video5stateEv:
     pop %di
     pop %bx
     retl
-    .size _ZN2pc5video5stateEv, . - _ZN2pc5video5stateEv
+    .size pc_video_state, . - pc_video_state
 
 // void pc::video::set_mode(uint8_t mode)
-    .globl _ZN2pc5video8set_modeEh
-    .type _ZN2pc5video8set_modeEh, @function
-_ZN2pc5video8set_modeEh:
+    .globl pc_video_set_mode
+    .type pc_video_set_mode, @function
+pc_video_set_mode:
     mov $0x00, %ah
     call video_bios
     retl
-    .size _ZN2pc5video8set_modeEh, . - _ZN2pc5video8set_modeEh
+    .size pc_video_set_mode, . - pc_video_set_mode
 
 // void pc::video::set_cursor_shape(uint16_t shape)
-    .globl _ZN2pc5video16set_cursor_shapeEt
-    .type _ZN2pc5video16set_cursor_shapeEt, @function
-_ZN2pc5video16set_cursor_shapeEt:
+    .globl pc_video_set_cursor_shape
+    .type pc_video_set_cursor_shape, @function
+pc_video_set_cursor_shape:
     xchg %ax, %cx
     mov $0x01, %ah
     call video_bios
     retl
-    .size _ZN2pc5video16set_cursor_shapeEt, . - _ZN2pc5video16set_cursor_shapeEt
+    .size pc_video_set_cursor_shape, . - pc_video_set_cursor_shape
 
 // void pc::video::set_cursor_position(uint8_t row, uint8_t column), page 0
-    .globl _ZN2pc5video19set_cursor_positionEhh
-    .type _ZN2pc5video19set_cursor_positionEhh, @function
-_ZN2pc5video19set_cursor_positionEhh:
+    .globl pc_video_set_cursor_position
+    .type pc_video_set_cursor_position, @function
+pc_video_set_cursor_position:
     push %bx
     mov %al, %dh
     mov $0x02, %ah
@@ -76,16 +76,16 @@ _ZN2pc5video19set_cursor_positionEhh:
     call video_bios
     pop %bx
     retl
-    .size _ZN2pc5video19set_cursor_positionEhh, . - _ZN2pc5video19set_cursor_positionEhh
+    .size pc_video_set_cursor_position, . - pc_video_set_cursor_position
 
 // bool pc::video::has_vga(): whether a VGA- or MCGA-class adapter (and so
 // mode 13h) is present. Display combination codes 7 and 8 are VGA, 0Bh and
 // 0Ch MCGA, the active one in BL: less 7, they are 0, 1, 4 and 5, the
 // values without a bit of FAh. An adapter without the call leaves AL as it
 // was.
-    .globl _ZN2pc5video7has_vgaEv
-    .type _ZN2pc5video7has_vgaEv, @function
-_ZN2pc5video7has_vgaEv:
+    .globl pc_video_has_vga
+    .type pc_video_has_vga, @function
+pc_video_has_vga:
     push %bx
     mov $0x1a00, %ax
     call video_bios
@@ -96,6 +96,6 @@ _ZN2pc5video7has_vgaEv:
 1:  sete %al
     pop %bx
     retl
-    .size _ZN2pc5video7has_vgaEv, . - _ZN2pc5video7has_vgaEv
+    .size pc_video_has_vga, . - pc_video_has_vga
 
     .section .note.GNU-stack, "", @progbits

@@ -1,6 +1,7 @@
 #include "intro/intro.h"
 #include "intro/single_formulas.h"
 #include "services/screen.h"
+#include "size_choices.h"
 
 namespace {
 
@@ -24,7 +25,7 @@ void delay_loop() {
 }
 
 // One step of either fade: the level on screen, then the step's delay.
-__attribute__((noinline)) void show_level(float level) {
+OUT_OF_LINE_FOR_SIZE void show_level(float level) {
     set_palette(credits_colour, round_to_even(level));
     delay_loop();
 }

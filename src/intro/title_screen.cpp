@@ -1,6 +1,7 @@
 #include "intro/intro.h"
 #include "intro/single_formulas.h"
 #include "services/screen.h"
+#include "size_choices.h"
 
 int16_t art_colour = 0;
 
@@ -26,7 +27,7 @@ const uint8_t one_space_byte = ' ';
 const Text one_space_text = {&one_space_byte, 1};
 
 // One copy for the signature and both credit lines.
-__attribute__((noinline)) void print_code_line(const uint8_t* codes, int count) {
+OUT_OF_LINE_FOR_SIZE void print_code_line(const uint8_t* codes, int count) {
     for (int i = 0; i < count; ++i) {
         Text piece = codes[i] == 0 ? one_space_text : char_text(codes[i]);
         if (i + 1 < count)
@@ -37,15 +38,12 @@ __attribute__((noinline)) void print_code_line(const uint8_t* codes, int count) 
 }
 
 // Inlined into the logo's loop, which packs DL07.COM smaller.
-#pragma GCC diagnostic push
-// Not declared inline, since callers in other files reach it: link-time
-// optimisation inlines it there.
-#pragma GCC diagnostic ignored "-Wattributes"
-__attribute__((always_inline)) void print_centred(int16_t row, Text text) {
+INLINED_FOR_SIZE_BEGIN
+INLINED_FOR_SIZE void print_centred(int16_t row, Text text) {
     locate(row, static_cast<int16_t>(centred_column<float>(text.length)));
     print_text(text);
 }
-#pragma GCC diagnostic pop
+INLINED_FOR_SIZE_END
 
 int16_t draw_art_colour() {
     seed_random(widened(seconds_since_midnight()));

@@ -8,7 +8,7 @@ namespace pc::keyboard {
 // system's own handler (which still buffers the key).
 using Hook = void (*)(uint8_t scancode);
 
-void install_hook(Hook hook);
-void restore_hook();
+void install_hook(Hook hook) asm("pc_keyboard_install_hook");
+void restore_hook() asm("pc_keyboard_restore_hook");
 
 }  // namespace pc::keyboard

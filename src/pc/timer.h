@@ -10,13 +10,13 @@ namespace pc::timer {
 using Handler = bool (*)();
 
 // Channel 0 reload value; 0 stands for 65536, the system's normal rate.
-void set_channel0_divisor(uint16_t divisor);
+void set_channel0_divisor(uint16_t divisor) asm("pc_timer_set_channel0_divisor");
 // Takes over the timer interrupt; `restore_handler` gives the system its own back.
-void install_handler(Handler handler);
-void restore_handler();
+void install_handler(Handler handler) asm("pc_timer_install_handler");
+void restore_handler() asm("pc_timer_restore_handler");
 
 // The system clock: ticks counted by the system's own handler (18.2 per second
 // at the normal rate).
-uint32_t system_ticks();
+uint32_t system_ticks() asm("pc_timer_system_ticks");
 
 }  // namespace pc::timer

@@ -6,6 +6,7 @@
 #include "services/music_reader.h"
 #include "services/note_queue.h"
 #include "services/service_entry.h"
+#include "size_choices.h"
 
 namespace {
 
@@ -91,7 +92,7 @@ constexpr uint16_t black_keys = 1 << 2 | 1 << 4 | 1 << 7 | 1 << 9 | 1 << 11;
 // play_letter_note and play_command stay out of line: DL07.COM packs
 // smaller so (each is called from one place, and inlined its code would be
 // spread over the command switch).
-__attribute__((noinline)) void play_letter_note(uint8_t letter, const MusicVariables& variables) {
+OUT_OF_LINE_FOR_SIZE void play_letter_note(uint8_t letter, const MusicVariables& variables) {
     uint8_t note = letter_note[letter - 'A'];
     int8_t step = 0;
     if (reader.take('#') || reader.take('+'))
@@ -134,7 +135,7 @@ void play_variable(const MusicVariables& variables) {
     --strings_deep;
 }
 
-__attribute__((noinline)) void play_command(uint8_t command, const MusicVariables& variables) {
+OUT_OF_LINE_FOR_SIZE void play_command(uint8_t command, const MusicVariables& variables) {
     switch (command) {
     case 'T': settings.tempo = static_cast<uint8_t>(number_in_range(numbers(32, 255), variables)); break;
     case 'L': settings.default_length = static_cast<uint8_t>(number_in_range(numbers(1, 64), variables)); break;

@@ -1,6 +1,7 @@
 #include "services/music_reader.h"
 
 #include "services/failure.h"
+#include "size_choices.h"
 
 namespace {
 
@@ -48,16 +49,13 @@ bool MusicReader::take_character(uint8_t& character) {
 }
 
 // Inlined at its callers, which packs DL07.COM smaller.
-#pragma GCC diagnostic push
-// Not declared inline, since callers in other files reach it: link-time
-// optimisation inlines it there.
-#pragma GCC diagnostic ignored "-Wattributes"
-__attribute__((always_inline)) bool MusicReader::take(uint8_t wanted) {
+INLINED_FOR_SIZE_BEGIN
+INLINED_FOR_SIZE bool MusicReader::take(uint8_t wanted) {
     if (peek() != wanted) return false;
     ++place_.next;
     return true;
 }
-#pragma GCC diagnostic pop
+INLINED_FOR_SIZE_END
 
 uint16_t MusicReader::take_number(uint16_t absent, const MusicVariables& variables) {
     if (take('=')) {
@@ -80,11 +78,8 @@ uint16_t MusicReader::take_number(uint16_t absent, const MusicVariables& variabl
 }
 
 // Inlined at its two callers, which packs DL07.COM smaller.
-#pragma GCC diagnostic push
-// Not declared inline, since callers in other files reach it: link-time
-// optimisation inlines it there.
-#pragma GCC diagnostic ignored "-Wattributes"
-__attribute__((always_inline)) const MusicVariable& MusicReader::take_variable_name(const MusicVariables& variables) {
+INLINED_FOR_SIZE_BEGIN
+INLINED_FOR_SIZE const MusicVariable& MusicReader::take_variable_name(const MusicVariables& variables) {
     if (variables.count == 0) refuse();  // every name is unknown, ";" or not
     const uint8_t* name = place_.next;
     while (place_.next != place_.end && *place_.next != ';') ++place_.next;
@@ -95,4 +90,4 @@ __attribute__((always_inline)) const MusicVariable& MusicReader::take_variable_n
         if (same_name(name, name_length, variables.list[i].name)) return variables.list[i];
     refuse();
 }
-#pragma GCC diagnostic pop
+INLINED_FOR_SIZE_END

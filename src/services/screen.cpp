@@ -8,6 +8,7 @@
 #include "services/console.h"
 #include "services/failure.h"
 #include "services/service_entry.h"
+#include "size_choices.h"
 
 namespace {
 
@@ -80,7 +81,7 @@ void draw_glyph(uint8_t code) {
 
 // Out of line, which packs DL07.COM smaller than put_character inlined in
 // write_text.
-__attribute__((noinline)) void put_character(uint8_t code) {
+OUT_OF_LINE_FOR_SIZE void put_character(uint8_t code) {
     if (screen.column > screen.columns) line_end();
     if (screen.mode == graphics_mode) {
         draw_glyph(code);
@@ -129,7 +130,7 @@ void on_scancode(uint8_t scancode) {
 }  // namespace
 
 // Out of line (called once), which packs DL07.COM smaller.
-__attribute__((noinline)) void capture_display() {
+OUT_OF_LINE_FOR_SIZE void capture_display() {
     screen = {};
     screen.at_start = pc::video::state();
     screen.mode = screen.at_start.mode == pc::video::mode_graphics256 ? graphics_mode : text_mode;
@@ -141,7 +142,7 @@ __attribute__((noinline)) void capture_display() {
 }
 
 // Out of line (called once), which packs DL07.COM smaller.
-__attribute__((noinline)) void restore_display() {
+OUT_OF_LINE_FOR_SIZE void restore_display() {
     pc::video::DisplayState now = pc::video::state();
     const pc::video::DisplayState& start = screen.at_start;
     if (now.mode != start.mode || now.columns != start.columns || now.rows != start.rows) pc::video::set_mode(start.mode);

@@ -1,6 +1,7 @@
 #include "vpc/machine.h"
 
 #include <algorithm>
+#include <cstdlib>
 
 namespace vpc {
 
@@ -12,6 +13,8 @@ constexpr uint16_t default_cursor_shape = 0x0607;
 constexpr uint64_t hundredths_per_day = 8640000;
 
 uint8_t columns_of(uint8_t mode) { return (mode <= 0x01 || mode == 0x13) ? 40 : 80; }
+
+Machine* active_machine = nullptr;
 
 }  // namespace
 
@@ -29,6 +32,44 @@ Machine::Machine(const Setup& setup)
       break_checking_(setup.break_checking),
       failing_allocations_(setup.failing_allocations) {
     text_.fill(blank_cell);
+}
+
+Machine::~Machine() {
+    if (active_machine == this) active_machine = nullptr;
+}
+
+// ---------------------------------------------------------------------------
+// the run
+
+RunResult Machine::run(const std::function<void()>& entry) {
+    entry_ = entry;
+    result_ = {};
+    Machine* previous = active_machine;
+    active_machine = this;
+    enter_program();
+    active_machine = previous;
+    return result_;
+}
+
+Machine& Machine::active() {
+    if (active_machine == nullptr) std::abort();  // pc:: called outside Machine::run
+    return *active_machine;
+}
+
+void Machine::run_entry() {
+    entry_();
+    stop(Outcome::returned);
+}
+
+void Machine::stop(Outcome outcome, const std::string& fault) {
+    result_.outcome = outcome;
+    result_.fault = fault;
+    leave_program();
+}
+
+void Machine::exit(uint8_t code) {
+    result_.exit_code = code;
+    stop(Outcome::exited);
 }
 
 // ---------------------------------------------------------------------------

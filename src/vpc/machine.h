@@ -5,6 +5,7 @@
 
 #include <array>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -176,8 +177,19 @@ public:
     void flush_keyboard_and_wait_key();
     [[noreturn]] void exit(uint8_t code);
 
+    // What a back end of run/ keeps for a run: the run's own stack, and the
+    // way back to Machine::run. One back end is linked into a program.
+    struct RunStack {
+        virtual ~RunStack() = default;
+    };
+
 private:
-    struct Context;
+    // The back end's part of a run: enter_program runs run_entry on the
+    // run's stack and returns once the run has stopped; leave_program
+    // goes back from the run's stack to there at once.
+    void enter_program();
+    [[noreturn]] void leave_program();
+    [[noreturn]] void run_entry();
     [[noreturn]] void stop(Outcome outcome, const std::string& fault = {});
     void advance_to_next_event();
     void dispatch_timer();
@@ -187,7 +199,9 @@ private:
 
     Setup setup_;
     Observer* observer_ = nullptr;
-    Context* context_ = nullptr;
+    std::unique_ptr<RunStack> run_stack_;
+    std::function<void()> entry_;
+    RunResult result_;
     bool free_running_ = false;
     uint64_t now_ = 0;
     uint64_t time_base_ = 0;

@@ -4,9 +4,9 @@
 // function itself (clock_hook.S). The reading a program then gets goes to
 // FILE as "hh mm ss cc".
 // CLOCK.COM FILE: only the reading, to see what a program started next gets.
-#include "dos/interrupt_vectors.h"
 #include "dos/real_mode.h"
 #include "dos_output.h"
+#include "interrupt_vectors.h"
 #include "pc/dos.h"
 
 extern "C" {

@@ -4,9 +4,9 @@
 // keys left in the keyboard buffer, which it takes), so
 // that a test can compare the state before and after a run, and learn the
 // load segment a program of the same name length gets.
-#include "dos/interrupt_vectors.h"
 #include "dos/real_mode.h"
 #include "dos_output.h"
+#include "interrupt_vectors.h"
 #include "pc/dos.h"
 #include "pc/video.h"
 

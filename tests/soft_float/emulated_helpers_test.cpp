@@ -41,12 +41,6 @@ float float_of(uint32_t b) {
     return f;
 }
 
-uint64_t bits_of(double d) {
-    uint64_t b;
-    std::memcpy(&b, &d, sizeof b);
-    return b;
-}
-
 // The program's loadable segments and the addresses of its symbols.
 struct Program {
     std::vector<std::pair<uint32_t, std::vector<uint8_t>>> pieces;

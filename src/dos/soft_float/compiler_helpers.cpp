@@ -4,6 +4,7 @@
 // to them appear only when code is generated, too late for LTO to see that
 // they are needed.
 #include "dos/soft_float/single.h"
+#include "size_choices.h"
 
 namespace {
 soft_float::Bits bits(float value) { return __builtin_bit_cast(soft_float::Bits, value); }
@@ -16,10 +17,10 @@ float __floatsisf(int32_t value) { return single(soft_float::from_int(value)); }
 float __floatunsisf(uint32_t value) { return single(soft_float::from_unsigned(value)); }
 int32_t __fixsfsi(float value) { return soft_float::to_int(bits(value)); }
 
-__attribute__((noinline)) float __addsf3(float a, float b) { return single(soft_float::add(bits(a), bits(b))); }
+OUT_OF_LINE_FOR_SIZE float __addsf3(float a, float b) { return single(soft_float::add(bits(a), bits(b))); }
 // a - b as a + -b: the flipped sign written over b where it lies on the
 // stack, then on into the addition as a jump, the one tail call kept here.
-__attribute__((optimize("optimize-sibling-calls"))) float __subsf3(float a, float b) {
+TAIL_CALL_FOR_SIZE float __subsf3(float a, float b) {
     return __addsf3(a, single(bits(b) ^ soft_float::detail::sign_bit));
 }
 float __mulsf3(float a, float b) { return single(soft_float::multiply(bits(a), bits(b))); }

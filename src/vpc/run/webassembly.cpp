@@ -9,7 +9,6 @@
 // and plays the recording. Emscripten's fibers could pause it, but they
 // rewrite every function that may be on the stack at a halt, which makes
 // the module about half as big again and each halt slower.
-#include <cstdlib>
 
 #include "vpc/machine.h"
 
@@ -17,7 +16,6 @@ namespace vpc {
 
 namespace {
 
-Machine* active_machine = nullptr;
 void (*run_program)() = nullptr;
 
 }  // namespace
@@ -25,53 +23,18 @@ void (*run_program)() = nullptr;
 extern "C" {
 // The page's side: calls vpc_run_program and returns when it returns or
 // when the program stops, with the stack pointer as it was.
-__attribute__((import_module("vpc"), import_name("call_program"))) void call_program();
+__attribute__((import_module("vpc"), import_name("call_program"))) void page_call_program();
 // Throws the value that call_program catches.
-[[noreturn]] __attribute__((import_module("vpc"), import_name("leave_program"))) void leave_program();
+[[noreturn]] __attribute__((import_module("vpc"), import_name("leave_program"))) void page_leave_program();
 
 __attribute__((export_name("vpc_run_program"))) void vpc_run_program() { run_program(); }
 }
 
-struct Machine::Context {
-    std::function<void()> entry;
-    RunResult result;
-};
-
-Machine::~Machine() {
-    if (active_machine == this) active_machine = nullptr;
-    delete context_;
+void Machine::enter_program() {
+    run_program = [] { Machine::active().run_entry(); };
+    page_call_program();
 }
 
-Machine& Machine::active() {
-    if (active_machine == nullptr) std::abort();  // pc:: called outside Machine::run
-    return *active_machine;
-}
-
-RunResult Machine::run(const std::function<void()>& entry) {
-    delete context_;
-    context_ = new Context;
-    context_->entry = entry;
-    run_program = [] {
-        Machine& machine = *active_machine;
-        machine.context_->entry();
-        machine.stop(Outcome::returned);
-    };
-    Machine* previous = active_machine;
-    active_machine = this;
-    call_program();
-    active_machine = previous;
-    return context_->result;
-}
-
-void Machine::stop(Outcome outcome, const std::string& fault) {
-    context_->result.outcome = outcome;
-    context_->result.fault = fault;
-    leave_program();
-}
-
-void Machine::exit(uint8_t code) {
-    context_->result.exit_code = code;
-    stop(Outcome::exited);
-}
+void Machine::leave_program() { page_leave_program(); }
 
 }  // namespace vpc

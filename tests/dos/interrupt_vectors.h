@@ -1,10 +1,9 @@
-// Interrupt vectors, as far pointers segment << 16 | offset.
+// Interrupt vectors, as far pointers segment << 16 | offset, for the test
+// programs that look at the vectors the program takes over and gives back.
 //
-// They are read and written in the vector table itself rather than through
-// DOS (functions 35h and 25h): the music player gives the timer back from
-// inside its own interrupt when the tune runs out, and that interrupt may
-// have stopped DOS in the middle of a call, where DOS must not be entered
-// again.
+// They are read and written in the vector table itself, as the DOS layer's
+// timer and keyboard code does, rather than through DOS (functions 35h and
+// 25h), so that a test sees exactly what that code left there.
 #pragma once
 #include <stdint.h>
 
