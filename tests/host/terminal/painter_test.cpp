@@ -42,7 +42,7 @@ protected:
     void SetUp() override {
         picture.fill(blank_cell(black));
         std::string out;
-        painter.restart(out, black, 25);
+        painter.restart(out, black, {80, 25});
         screen.feed(out);
     }
     std::string paint() {
@@ -83,7 +83,7 @@ TEST_F(PainterTest, ShortGapsOfBlanksAreWrittenThroughInsteadOfMoving) {
 
 TEST_F(PainterTest, RowsBeyondTheTerminalAreNotDrawn) {
     std::string out;
-    painter.restart(out, black, 24);
+    painter.restart(out, black, {80, 24});
     cell(24, 0) = {U'X', colours.text_colour(7), black, false};
     EXPECT_EQ(paint(), "");
 }
@@ -117,7 +117,7 @@ TEST_F(PainterTest, RestartRedrawsEverythingOnAClearedScreen) {
     paint();
     ScreenModel fresh(100, 30);
     std::string out;
-    painter.restart(out, black, 25);
+    painter.restart(out, black, {80, 25});
     painter.paint(picture, out);
     fresh.feed(out);
     expect_shows(fresh, picture, 25);
