@@ -30,6 +30,36 @@ int collect(int c) {
 
 bool present(const char* s) { return s != nullptr && s != reinterpret_cast<const char*>(-1); }
 
+// A padding request, "$<5>", "$<2.5*>", "$<100/>": its length from `at`,
+// or 0 where none starts there.
+size_t padding_at(const std::string& s, size_t at, bool& mandatory) {
+    if (s.compare(at, 2, "$<") != 0) return 0;
+    size_t end = at + 2, digits = 0;
+    while (end < s.size() && ((s[end] >= '0' && s[end] <= '9') || s[end] == '.')) ++end, ++digits;
+    mandatory = false;
+    while (end < s.size() && (s[end] == '*' || s[end] == '/')) mandatory = mandatory || s[end++] == '/';
+    return digits > 0 && end < s.size() && s[end] == '>' ? end + 1 - at : 0;
+}
+
+// Curses sends a terminal with flow control (xon) only the padding that is
+// mandatory ('/'); tputs alone, without a curses screen, would pad every
+// request at the terminal's speed.
+std::string without_optional_padding(const char* expanded) {
+    std::string s(expanded), out;
+    for (size_t at = 0; at < s.size();) {
+        bool mandatory = false;
+        size_t length = padding_at(s, at, mandatory);
+        if (length > 0 && !mandatory) {
+            at += length;
+            continue;
+        }
+        size_t keep = length > 0 ? length : 1;
+        out.append(s, at, keep);
+        at += keep;
+    }
+    return out;
+}
+
 }  // namespace
 
 TerminfoEntry::Found TerminfoEntry::load(const char* name, int fd) {
@@ -84,8 +114,9 @@ bool TerminfoEntry::has_string(const char* capability) const {
 std::string TerminfoEntry::padded(const char* expanded) const {
     std::string out;
     if (!present(expanded)) return out;
+    std::string requested = tigetflag("xon") > 0 ? without_optional_padding(expanded) : std::string(expanded);
     tputs_sink = &out;
-    tputs(expanded, 1, collect);
+    tputs(requested.c_str(), 1, collect);
     tputs_sink = nullptr;
     return out;
 }

@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
+#include <pty.h>
 #include <stdlib.h>
+#include <termios.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <fstream>
 #include <string>
 
@@ -108,6 +111,63 @@ TEST_F(CapabilitiesTest, TheUsersOwnEntryCanSayTruecolor) {
         ASSERT_TRUE(capabilities.read(term, {}, -1, error)) << term << ": " << error;
         EXPECT_STREQ(name_of(capabilities.colour_depth()), name_of(depth)) << term;
     }
+    std::string remove = "rm -rf " + std::string(folder);
+    EXPECT_EQ(system(remove.c_str()), 0);
+}
+
+// Padding is NUL bytes at the terminal's speed: where the terminal has
+// flow control (xon), only the mandatory kind ('/') is sent, as curses
+// does; where it has none, every kind.
+TEST_F(CapabilitiesTest, PaddingOnlyWhereTheTerminalLacksFlowControl) {
+    if (system("command -v tic > /dev/null") != 0) GTEST_SKIP() << "tic is not installed";
+    char folder[] = "/tmp/dl07-terminfo-XXXXXX";
+    ASSERT_NE(mkdtemp(folder), nullptr);
+    std::string source = std::string(folder) + "/entries.src";
+    std::ofstream(source) << "dl07-flow|flow control,\n\txon,\n\tclear=\\E[H\\E[J$<50>, cup=\\E[%i%p1%d;%p2%dH$<5>,\n"
+                             "\tsgr0=\\E[m$<2/>,\n"
+                             "dl07-noflow|no flow control,\n\tclear=\\E[H\\E[J$<50>, cup=\\E[%i%p1%d;%p2%dH$<5>,\n";
+    std::string compile = "timeout 20 tic -x -o " + std::string(folder) + " " + source + " 2>/dev/null";
+    ASSERT_EQ(system(compile.c_str()), 0) << compile;
+    setenv("TERMINFO", folder, 1);
+    int master = -1, slave = -1;
+    ASSERT_EQ(openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
+    termios speed{};
+    tcgetattr(slave, &speed);
+    cfsetospeed(&speed, B9600);
+    tcsetattr(slave, TCSANOW, &speed);
+    auto nuls = [](const std::string& s) { return std::count(s.begin(), s.end(), '\0'); };
+    {
+        Capabilities capabilities;
+        std::string error;
+        ASSERT_TRUE(capabilities.read("vt100", {}, slave, error)) << error;  // xon, and $<50> on its clear
+        EXPECT_EQ(capabilities.paint_codes().clear, "\x1b[H\x1b[J");
+        EXPECT_EQ(nuls(capabilities.leave()), 0);
+    }
+    {
+        Capabilities capabilities;
+        std::string error;
+        ASSERT_TRUE(capabilities.read("dl07-flow", {}, slave, error)) << error;
+        EXPECT_EQ(capabilities.paint_codes().clear, "\x1b[H\x1b[J");
+        EXPECT_GT(nuls(capabilities.paint_codes().plain), 0) << "mandatory padding is sent all the same";
+        EXPECT_EQ(capabilities.paint_codes().cursor_addressing, nullptr);
+    }
+    {
+        Capabilities capabilities;
+        std::string error;
+        ASSERT_TRUE(capabilities.read("dl07-noflow", {}, slave, error)) << error;
+        // 50 ms at 9600 baud: 48 to 53 characters' time, as 10 or 9 bits
+        // are counted to a character.
+        EXPECT_EQ(capabilities.paint_codes().clear.substr(0, 6), "\x1b[H\x1b[J");
+        EXPECT_GE(nuls(capabilities.paint_codes().clear), 48);
+        EXPECT_LE(nuls(capabilities.paint_codes().clear), 54);
+        ASSERT_NE(capabilities.paint_codes().cursor_addressing, nullptr) << "the painter's own CUP would go without the padding";
+        std::string out;
+        append_cursor_move(out, capabilities.paint_codes(), 9, 34);
+        EXPECT_EQ(out.substr(0, 8), "\x1b[10;35H");
+        EXPECT_GT(nuls(out), 0);
+    }
+    close(master);
+    close(slave);
     std::string remove = "rm -rf " + std::string(folder);
     EXPECT_EQ(system(remove.c_str()), 0);
 }
