@@ -71,6 +71,7 @@ void Painter::restart(std::string& out, TerminalColour background, TerminalSize 
     left_ = std::max(0, (size.columns - picture_columns) / 2);
     bool erased = !codes_.clear.empty();
     if (codes_.colour) {
+        // Attributes off and the background on, in one sequence.
         out += "\x1b[0;";
         ColourMapper::append_parameters(out, background, true);
         out += 'm';

@@ -30,13 +30,35 @@ protected:
         }
         return false;
     }
-    // Skips the test where an entry it names is missing (ncurses-term).
+    void TearDown() override {
+        if (!own_entries_.empty()) {
+            EXPECT_EQ(system(("rm -rf " + own_entries_).c_str()), 0);
+        }
+    }
+    // Notes an entry the test names that is missing (ncurses-term), for
+    // the test to skip.
     bool have(const char* name) {
         if (installed(name)) return true;
         missing_ += std::string(" ") + name;
         return false;
     }
-    std::string missing_;
+    // Compiles entries of the user's own into a TERMINFO folder of the
+    // test's; false where tic is missing.
+    bool own_entries(const std::string& source) {
+        if (system("command -v tic > /dev/null") != 0) return false;
+        char folder[] = "/tmp/dl07-terminfo-XXXXXX";
+        if (mkdtemp(folder) == nullptr) {
+            ADD_FAILURE() << "no temporary folder for the entries";
+            return false;
+        }
+        own_entries_ = folder;
+        std::ofstream(own_entries_ + "/entries.src") << source;
+        std::string compile = "timeout 20 tic -x -o " + own_entries_ + " " + own_entries_ + "/entries.src 2>/dev/null";
+        EXPECT_EQ(system(compile.c_str()), 0) << compile;
+        setenv("TERMINFO", folder, 1);
+        return true;
+    }
+    std::string missing_, own_entries_;
 };
 
 struct DepthCase {
@@ -94,16 +116,10 @@ TEST_F(CapabilitiesTest, ColoursAreWhatTheEntryHasAndTheUserAllows) {
 // A type of the user's own, in a TERMINFO folder: tmux's Tc, and RGB as a
 // number, both say the terminal takes 24-bit colours.
 TEST_F(CapabilitiesTest, TheUsersOwnEntryCanSayTruecolor) {
-    if (system("command -v tic > /dev/null") != 0) GTEST_SKIP() << "tic is not installed";
-    char folder[] = "/tmp/dl07-terminfo-XXXXXX";
-    ASSERT_NE(mkdtemp(folder), nullptr);
-    std::string source = std::string(folder) + "/entries.src";
-    std::ofstream(source) << "dl07-tc|256 colours and Tc,\n\tTc,\n\tuse=xterm-256color,\n"
-                             "dl07-rgb|256 colours and RGB as a number,\n\tRGB#8,\n\tuse=xterm-256color,\n"
-                             "dl07-plain|256 colours and nothing more,\n\tuse=xterm-256color,\n";
-    std::string compile = "timeout 20 tic -x -o " + std::string(folder) + " " + source + " 2>/dev/null";
-    ASSERT_EQ(system(compile.c_str()), 0) << compile;
-    setenv("TERMINFO", folder, 1);
+    if (!own_entries("dl07-tc|256 colours and Tc,\n\tTc,\n\tuse=xterm-256color,\n"
+                     "dl07-rgb|256 colours and RGB as a number,\n\tRGB#8,\n\tuse=xterm-256color,\n"
+                     "dl07-plain|256 colours and nothing more,\n\tuse=xterm-256color,\n"))
+        GTEST_SKIP() << "tic is not installed";
     for (auto [term, depth] : {std::pair{"dl07-tc", ColourDepth::truecolor}, std::pair{"dl07-rgb", ColourDepth::truecolor},
                                std::pair{"dl07-plain", ColourDepth::palette256}}) {
         Capabilities capabilities;
@@ -111,24 +127,16 @@ TEST_F(CapabilitiesTest, TheUsersOwnEntryCanSayTruecolor) {
         ASSERT_TRUE(capabilities.read(term, {}, -1, error)) << term << ": " << error;
         EXPECT_STREQ(name_of(capabilities.colour_depth()), name_of(depth)) << term;
     }
-    std::string remove = "rm -rf " + std::string(folder);
-    EXPECT_EQ(system(remove.c_str()), 0);
 }
 
 // Padding is NUL bytes at the terminal's speed: where the terminal has
 // flow control (xon), only the mandatory kind ('/') is sent, as curses
 // does; where it has none, every kind.
 TEST_F(CapabilitiesTest, PaddingOnlyWhereTheTerminalLacksFlowControl) {
-    if (system("command -v tic > /dev/null") != 0) GTEST_SKIP() << "tic is not installed";
-    char folder[] = "/tmp/dl07-terminfo-XXXXXX";
-    ASSERT_NE(mkdtemp(folder), nullptr);
-    std::string source = std::string(folder) + "/entries.src";
-    std::ofstream(source) << "dl07-flow|flow control,\n\txon,\n\tclear=\\E[H\\E[J$<50>, cup=\\E[%i%p1%d;%p2%dH$<5>,\n"
-                             "\tsgr0=\\E[m$<2/>,\n"
-                             "dl07-noflow|no flow control,\n\tclear=\\E[H\\E[J$<50>, cup=\\E[%i%p1%d;%p2%dH$<5>,\n";
-    std::string compile = "timeout 20 tic -x -o " + std::string(folder) + " " + source + " 2>/dev/null";
-    ASSERT_EQ(system(compile.c_str()), 0) << compile;
-    setenv("TERMINFO", folder, 1);
+    if (!own_entries("dl07-flow|flow control,\n\txon,\n\tclear=\\E[H\\E[J$<50>, cup=\\E[%i%p1%d;%p2%dH$<5>,\n"
+                     "\tsgr0=\\E[m$<2/>,\n"
+                     "dl07-noflow|no flow control,\n\tclear=\\E[H\\E[J$<50>, cup=\\E[%i%p1%d;%p2%dH$<5>,\n"))
+        GTEST_SKIP() << "tic is not installed";
     int master = -1, slave = -1;
     ASSERT_EQ(openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
     termios speed{};
@@ -168,8 +176,6 @@ TEST_F(CapabilitiesTest, PaddingOnlyWhereTheTerminalLacksFlowControl) {
     }
     close(master);
     close(slave);
-    std::string remove = "rm -rf " + std::string(folder);
-    EXPECT_EQ(system(remove.c_str()), 0);
 }
 
 struct RefusalCase {

@@ -230,18 +230,23 @@ TEST_F(PainterWithoutColours, AttributesGoOffAllAtOnceAndComeBackOneByOne) {
     EXPECT_EQ(out, "\x1b[1H\x1b[1mA\x1b[5mB\x1b[0m\x1b[7mC\x1b[0mD");
 }
 
-// A terminal that erases in its own background gets the black written.
-TEST(PainterFilling, WhereClearingLeavesTheTerminalsOwnBackgroundTheBlanksAreWritten) {
+// Painters for terminals that differ from the default one.
+class PainterFor : public ::testing::Test {
+protected:
     ColourMapper colours{ColourDepth::palette256};
-    const TerminalColour black = colours.text_colour(0);
+    TerminalColour black = colours.text_colour(0);
     PaintCodes codes;
+    Picture picture{};
+    void SetUp() override { picture.fill(blank_cell(black)); }
+};
+
+// A terminal that erases in its own background gets the black written.
+TEST_F(PainterFor, ClearingInTheTerminalsOwnBackground) {
     codes.erases_in_background = false;
     Painter painter(Charset::utf8, codes);
     ScreenModel screen(100, 30, false);
     std::string out;
     painter.restart(out, black, {100, 30});
-    Picture picture{};
-    picture.fill(blank_cell(black));
     picture[0] = {U'A', colours.text_colour(7), black, false};
     painter.paint(picture, out);
     screen.feed(out);
@@ -254,13 +259,9 @@ TEST(PainterFilling, WhereClearingLeavesTheTerminalsOwnBackgroundTheBlanksAreWri
 
 // Where writing the bottom-right cell would scroll the screen, it is left
 // unwritten, and everything else is drawn.
-TEST(PainterFilling, TheCellThatWouldScrollTheScreenIsNeverWritten) {
-    ColourMapper colours{ColourDepth::palette256};
-    const TerminalColour black = colours.text_colour(0);
-    PaintCodes codes;
+TEST_F(PainterFor, AWriteToTheLastCellThatWouldScroll) {
     codes.erases_in_background = false;
     codes.last_cell_scrolls = true;
-    Picture picture{};
     picture.fill({U'x', colours.text_colour(7), black, false});
     for (TerminalSize size : {TerminalSize{80, 25}, TerminalSize{80, 24}, TerminalSize{90, 25}}) {
         Painter painter(Charset::utf8, codes);
@@ -281,17 +282,12 @@ TEST(PainterFilling, TheCellThatWouldScrollTheScreenIsNeverWritten) {
 
 // A cursor that cannot be hidden waits at the foot of the picture, on the
 // row the program keeps blank, after every change.
-TEST(PainterCursor, ACursorThatShowsWaitsAtThePicturesFoot) {
-    ColourMapper colours{ColourDepth::palette256};
-    const TerminalColour black = colours.text_colour(0);
-    PaintCodes codes;
+TEST_F(PainterFor, ACursorThatCannotBeHidden) {
     codes.cursor_shows = true;
     Painter painter(Charset::utf8, codes);
     ScreenModel screen(100, 30);
     std::string out;
     painter.restart(out, black, {100, 30});
-    Picture picture{};
-    picture.fill(blank_cell(black));
     for (int column = 0; column < 10; ++column) picture[12 * picture_columns + 30 + column] = {U'Z', colours.text_colour(7), black, false};
     painter.paint(picture, out);
     screen.feed(out);
