@@ -12,9 +12,9 @@ class TerminfoEntry {
 public:
     enum class Found {
         yes,
-        not_in_database,  // or too generic a type to say anything (gn)
-        unusable,         // a hardcopy or generic type (hc, gn)
-        no_database,      // or a name too long to look up
+        not_in_database,  // no entry of that name, or a generic type (gn) with nothing to draw with
+        unusable,         // a hardcopy type (hc), or a generic one all the same
+        no_database,      // the database cannot be read, or the name is too long to look up
     };
 
     TerminfoEntry() = default;
@@ -26,7 +26,6 @@ public:
     // ~/.terminfo, TERMINFO_DIRS and the system database find it. `fd` is
     // the terminal itself, whose speed tells what padding is due, or -1.
     Found load(const char* name, int fd);
-    bool loaded() const { return entry_ != nullptr; }
 
     // Absent capabilities read as false, -1 and "".
     bool flag(const char* capability) const;
