@@ -1,7 +1,6 @@
 #include "host/terminal/colour.h"
 
-#include <string.h>
-
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 
@@ -9,7 +8,7 @@ namespace host::terminal {
 
 namespace {
 
-enum Kind : uint32_t { kind_rgb = 1, kind_palette256 = 2, kind_basic16 = 3 };
+enum Kind : uint32_t { kind_rgb = 1, kind_palette256 = 2, kind_basic16 = 3, kind_basic8 = 4, kind_shade = 5 };
 
 constexpr TerminalColour pack(Kind kind, uint32_t value) { return kind << 24 | (value & 0xFFFFFF); }
 
@@ -31,13 +30,6 @@ int nearest_cube_level(int value) {
 int ansi_of_text_colour(int index) { return (index & 8) | (index & 1) << 2 | (index & 2) | (index & 4) >> 2; }
 
 }  // namespace
-
-ColourDepth colour_depth_from(const char* colorterm, const char* term) {
-    if (colorterm != nullptr && (strcmp(colorterm, "truecolor") == 0 || strcmp(colorterm, "24bit") == 0))
-        return ColourDepth::truecolor;
-    if (term != nullptr && strstr(term, "256color") != nullptr) return ColourDepth::palette256;
-    return ColourDepth::basic16;
-}
 
 int nearest_palette256(uint8_t red, uint8_t green, uint8_t blue) {
     // The nearest cube colour is found axis by axis; the nearest grey of the
@@ -64,10 +56,28 @@ int nearest_text_colour(vpc::Rgb colour) {
     return best;
 }
 
+Shade shade_of(vpc::Rgb colour) {
+    // A quarter of full intensity shows as good as black; the text mode's
+    // dark colours (two thirds) and dark grey (one third) show plain, the
+    // bright ones bold; the credits' red rises through all three.
+    int brightest = std::max({colour.red, colour.green, colour.blue});
+    return brightest < 16 ? Shade::none : brightest < 48 ? Shade::plain : Shade::bold;
+}
+
+TerminalColour shade_colour(Shade shade) { return pack(kind_shade, static_cast<uint32_t>(shade)); }
+
+Shade shade_in(TerminalColour colour) {
+    return colour >> 24 == kind_shade ? static_cast<Shade>(colour & 0xFF) : Shade::none;
+}
+
 ColourMapper::ColourMapper(ColourDepth depth) : depth_(depth) {
-    for (int i = 0; i < 16; ++i)
-        text_[i] = depth == ColourDepth::basic16 ? pack(kind_basic16, ansi_of_text_colour(i))
-                                                 : rgb(vpc::text_palette()[i]);
+    for (int i = 0; i < 16; ++i) {
+        switch (depth) {
+        case ColourDepth::basic16: text_[i] = pack(kind_basic16, static_cast<uint32_t>(ansi_of_text_colour(i))); break;
+        case ColourDepth::basic8: text_[i] = pack(kind_basic8, static_cast<uint32_t>(ansi_of_text_colour(i))); break;
+        default: text_[i] = rgb(vpc::text_palette()[i]); break;
+        }
+    }
 }
 
 TerminalColour ColourMapper::rgb(vpc::Rgb colour) const {
@@ -75,6 +85,9 @@ TerminalColour ColourMapper::rgb(vpc::Rgb colour) const {
     switch (depth_) {
     case ColourDepth::truecolor: return pack(kind_rgb, uint32_t(r) << 16 | uint32_t(g) << 8 | b);
     case ColourDepth::palette256: return pack(kind_palette256, static_cast<uint32_t>(nearest_palette256(r, g, b)));
+    case ColourDepth::none: return shade_colour(shade_of(colour));
+    case ColourDepth::basic8:
+        return pack(kind_basic8, static_cast<uint32_t>(ansi_of_text_colour(nearest_text_colour(colour))));
     case ColourDepth::basic16: break;
     }
     return pack(kind_basic16, static_cast<uint32_t>(ansi_of_text_colour(nearest_text_colour(colour))));
@@ -95,6 +108,11 @@ void ColourMapper::append_parameters(std::string& out, TerminalColour colour, bo
     case kind_basic16:
         // Bright backgrounds (100-107) only appear where blinking is off.
         out += std::to_string((value & 8 ? (background ? 100 : 90) : (background ? 40 : 30)) + (value & 7));
+        return;
+    case kind_basic8:
+        // Bold stands for the bright half, and only the foreground has it.
+        if (!background) out += value & 8 ? "1;" : "22;";
+        out += std::to_string((background ? 40 : 30) + (value & 7));
         return;
     default: return;
     }

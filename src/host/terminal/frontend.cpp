@@ -1,7 +1,5 @@
 #include "host/terminal/frontend.h"
 
-#include <stdlib.h>
-
 #include <algorithm>
 #include <string>
 #include <vector>
@@ -29,7 +27,7 @@ constexpr int least_rows = 24;
 constexpr uint8_t noticed_scancode = 0x39;
 constexpr uint8_t noticed_ascii = ' ';
 
-std::string too_small_message(TerminalSize size) {
+std::string too_small_message(TerminalSize size, const PaintCodes& codes) {
     const std::string sentences[] = {
         "This terminal is " + std::to_string(size.columns) + "x" + std::to_string(size.rows) + " characters.",
         "dl07 needs at least " + std::to_string(least_columns) + "x" + std::to_string(least_rows) + ".",
@@ -52,26 +50,28 @@ std::string too_small_message(TerminalSize size) {
             lines.back() += word;
         }
     }
-    std::string out = "\x1b[0m\x1b[2J";
+    std::string out = codes.plain + codes.clear;
     int count = static_cast<int>(lines.size());
     int top = size.rows > count ? (size.rows - count) / 2 : 0;
     for (int i = 0; i < count && top + i < size.rows; ++i) {
         int left = (size.columns - static_cast<int>(lines[i].size())) / 2;
-        out += "\x1b[" + std::to_string(top + i + 1) + ";" + std::to_string(left > 0 ? left + 1 : 1) + "H" + lines[i];
+        append_cursor_move(out, codes, top + i, left > 0 ? left : 0);
+        out += lines[i];
     }
     return out;
 }
 
 class TerminalFrontend final : public Frontend {
 public:
-    TerminalFrontend()
-        : colours_(colour_depth_from(getenv("COLORTERM"), getenv("TERM"))),
-          composer_(colours_),
-          painter_(locale_charset()) {}
+    TerminalFrontend() : charset_(locale_charset()), colours_(ColourDepth::none), composer_(colours_) {}
     ~TerminalFrontend() override { close(); }
 
     bool open(std::string& error) override {
         if (!tty_.open(error)) return false;
+        const Capabilities& terminal = tty_.capabilities();
+        colours_ = ColourMapper(terminal.colour_depth());
+        painter_ = Painter(charset_, terminal.paint_codes());
+        composed_ = false;
         keys_.attach(tty_.fd());
         begin_drawing();
         return true;
@@ -138,9 +138,9 @@ private:
         std::string out;
         drawing_ = size.columns >= least_columns && size.rows >= least_rows;
         if (drawing_)
-            painter_.restart(out, colours_.text_colour(0), size.rows);
+            painter_.restart(out, colours_.text_colour(0), size);
         else
-            out = too_small_message(size);
+            out = too_small_message(size, tty_.capabilities().paint_codes());
         tty_.write_all(out);
     }
 
@@ -152,6 +152,7 @@ private:
 
     Tty tty_;
     KeySensor keys_;
+    Charset charset_;
     ColourMapper colours_;
     PictureComposer composer_;
     Painter painter_;

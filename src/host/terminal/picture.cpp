@@ -8,9 +8,21 @@ namespace {
 
 bool is_blank(char32_t glyph) { return glyph == U' ' || glyph == U'\u00A0'; }
 
-TerminalCell normalised(TerminalCell cell) {
-    if (is_blank(cell.glyph)) return blank_cell(cell.background);
-    return cell;
+// Without colours a cell shows the brighter of its two colours: a glyph
+// brighter than its background plain or bold on the terminal's own
+// background, a darker one reversed on a lit cell, and one as bright as its
+// background not at all.
+TerminalCell in_shades(const TerminalCell& cell) {
+    Shade glyph = shade_in(cell.foreground), ground = shade_in(cell.background);
+    TerminalColour dark = shade_colour(Shade::none), lit = shade_colour(Shade::plain);
+    if (cell.foreground == any_colour || glyph == ground) return blank_cell(ground == Shade::none ? dark : lit);
+    if (glyph > ground) return {cell.glyph, cell.foreground, dark, cell.blink};
+    return {cell.glyph, dark, lit, cell.blink};
+}
+
+TerminalCell normalised(const TerminalCell& cell, ColourDepth depth) {
+    TerminalCell shown = is_blank(cell.glyph) ? blank_cell(cell.background) : cell;
+    return depth == ColourDepth::none ? in_shades(shown) : shown;
 }
 
 }  // namespace
@@ -36,7 +48,8 @@ void PictureComposer::compose_text(const vpc::Machine& machine, Picture& picture
             // so backgrounds are only the eight dark colours.
             picture[row * picture_columns + left + column] =
                 normalised({cp437::to_unicode[cell & 0xFF], colours_.text_colour(attribute & 15),
-                            colours_.text_colour(attribute >> 4 & 7), (attribute & 0x80) != 0});
+                            colours_.text_colour(attribute >> 4 & 7), (attribute & 0x80) != 0},
+                           colours_.depth());
         }
     }
 }
@@ -81,7 +94,7 @@ void PictureComposer::compose_graphics(const vpc::Machine& machine, Picture& pic
                 colour_of[shape.colour] = colours_.rgb(machine.dac(shape.colour));
             }
             TerminalCell cell{shape.glyph, colour_of[shape.colour], background, false};
-            picture[row * picture_columns + narrow_screen_left + column] = normalised(cell);
+            picture[row * picture_columns + narrow_screen_left + column] = normalised(cell, colours_.depth());
         }
     }
 }

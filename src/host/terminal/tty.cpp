@@ -15,16 +15,17 @@ namespace host::terminal {
 
 namespace {
 
-constexpr char enter_sequence[] = "\x1b[?1049h\x1b[?25l\x1b[?7l";
-// Colours reset first: a sequence cut off by a signal ends as garbage on the
-// alternate screen, which is then left.
-constexpr char leave_sequence[] = "\x1b[0m\x1b[?7h\x1b[?25h\x1b[?1049l";
-
 // Everything the signal handlers touch. Only async-signal-safe calls use it.
 struct Taken {
     int fd = -1;
     termios found{};
     termios run{};
+    // The terminal's own sequences that take the screen and give it back,
+    // copied where a handler can write them without allocating.
+    char enter[512];
+    size_t enter_length = 0;
+    char leave[512];
+    size_t leave_length = 0;
     volatile sig_atomic_t held = 0;
 };
 Taken taken;
@@ -57,14 +58,14 @@ void write_quietly(int fd, const char* bytes, size_t length) {
 void give_back() {
     if (!taken.held) return;
     taken.held = 0;
-    write_quietly(taken.fd, leave_sequence, sizeof leave_sequence - 1);
+    write_quietly(taken.fd, taken.leave, taken.leave_length);
     tcsetattr(taken.fd, TCSANOW, &taken.found);
 }
 
 // TCSANOW, never TCSAFLUSH: the keys typed meanwhile belong to the shell.
 void hold() {
     tcsetattr(taken.fd, TCSANOW, &taken.run);
-    write_quietly(taken.fd, enter_sequence, sizeof enter_sequence - 1);
+    write_quietly(taken.fd, taken.enter, taken.enter_length);
     taken.held = 1;
 }
 
@@ -140,12 +141,6 @@ void disarm_handlers() {
 
 bool Tty::open(std::string& error) {
     if (fd_ >= 0) return true;
-    const char* term = getenv("TERM");
-    if (term == nullptr || *term == '\0' || strcmp(term, "dumb") == 0) {
-        error = "the terminal cannot show the intro (TERM is " + std::string(term ? term : "unset") +
-                "); set TERM to the terminal's type";
-        return false;
-    }
     int fd = ::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
     if (fd < 0) {
         error = std::string("no terminal to draw on (/dev/tty: ") + strerror(errno) + ")";
@@ -154,6 +149,19 @@ bool Tty::open(std::string& error) {
     if (tcgetpgrp(fd) != getpgrp()) {
         ::close(fd);
         error = "dl07 runs in the background of its terminal; start it in the foreground";
+        return false;
+    }
+    // The terminal's own entry, read with its descriptor, whose speed
+    // tells what padding is due.
+    if (!capabilities_.read(getenv("TERM"), {getenv("COLORTERM"), getenv("NO_COLOR")}, fd, error)) {
+        ::close(fd);
+        return false;
+    }
+    const std::string& enter = capabilities_.enter();
+    const std::string& leave = capabilities_.leave();
+    if (enter.size() > sizeof taken.enter || leave.size() > sizeof taken.leave) {
+        ::close(fd);
+        error = "the terminfo entry of TERM has sequences too long to take the screen with";
         return false;
     }
     termios found{};
@@ -180,6 +188,10 @@ bool Tty::open(std::string& error) {
     taken.fd = fd;
     taken.found = found;
     taken.run = run;
+    memcpy(taken.enter, enter.data(), enter.size());
+    taken.enter_length = enter.size();
+    memcpy(taken.leave, leave.data(), leave.size());
+    taken.leave_length = leave.size();
     resized = 0;
     resumed = 0;
     arm_handlers();

@@ -3,11 +3,10 @@
 #pragma once
 #include <string>
 
-namespace host::terminal {
+#include "host/terminal/capabilities.h"
+#include "host/terminal/size.h"
 
-struct TerminalSize {
-    int columns = 0, rows = 0;
-};
+namespace host::terminal {
 
 class Tty {
 public:
@@ -17,15 +16,18 @@ public:
     ~Tty() { close(); }
 
     // Opens /dev/tty (not standard output, which may be redirected), checks
-    // that the run is in its foreground, switches off echo and line editing,
-    // enters the alternate screen with the cursor hidden, and arms the
-    // signal handlers that undo all of it.
+    // that the run is in its foreground and that TERM's terminfo entry can
+    // place the cursor, switches off echo and line editing, takes the
+    // screen as the entry says (the alternate screen, the cursor hidden),
+    // and arms the signal handlers that undo all of it.
     bool open(std::string& error);
     // Leaves the terminal as it was found. Safe to call twice.
     void close();
     bool is_open() const { return fd_ >= 0; }
 
     int fd() const { return fd_; }
+    // What the terminal can be sent: valid once open() has succeeded.
+    const Capabilities& capabilities() const { return capabilities_; }
     TerminalSize size() const;
     // Writes all of `bytes`; false once the terminal has gone (hang-up).
     bool write_all(const std::string& bytes);
@@ -40,6 +42,7 @@ public:
 
 private:
     int fd_ = -1;
+    Capabilities capabilities_;
 };
 
 }  // namespace host::terminal

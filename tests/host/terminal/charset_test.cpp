@@ -96,7 +96,7 @@ TEST(Charset, AnAsciiPainterWritesNoByteAboveAscii) {
     for (Charset charset : {Charset::ascii, Charset::utf8}) {
         Painter painter(charset);
         std::string out;
-        painter.restart(out, colours.text_colour(0), 25);
+        painter.restart(out, colours.text_colour(0), {80, 25});
         painter.paint(picture, out);
         bool above_ascii = false;
         for (char c : out) above_ascii = above_ascii || static_cast<unsigned char>(c) >= 0x80;

@@ -5,24 +5,6 @@
 namespace host::terminal {
 namespace {
 
-struct DepthCase {
-    const char* colorterm;
-    const char* term;
-    ColourDepth depth;
-};
-
-TEST(ColourDepth, FollowsColortermThenTerm) {
-    const DepthCase cases[] = {
-        {"truecolor", "xterm", ColourDepth::truecolor},   {"24bit", nullptr, ColourDepth::truecolor},
-        {"truecolor", "dumb", ColourDepth::truecolor},    {nullptr, "xterm-256color", ColourDepth::palette256},
-        {"yes", "tmux-256color", ColourDepth::palette256}, {nullptr, "xterm", ColourDepth::basic16},
-        {"", "screen", ColourDepth::basic16},             {nullptr, nullptr, ColourDepth::basic16},
-    };
-    for (const DepthCase& c : cases)
-        EXPECT_EQ(colour_depth_from(c.colorterm, c.term), c.depth)
-            << (c.colorterm ? c.colorterm : "(unset)") << " / " << (c.term ? c.term : "(unset)");
-}
-
 TEST(ColourIntensity, SixBitsSpreadOverEight) {
     EXPECT_EQ(eight_bit(0), 0);
     EXPECT_EQ(eight_bit(21), 85);
@@ -63,6 +45,33 @@ TEST(TextColours, InSixteenColoursUseTheAnsiNumbers) {
     EXPECT_EQ(parameters(mapper.text_colour(6), true), "43");
 }
 
+// Eight colours: the bright half of the foregrounds is the dark half in
+// bold, and bold goes off again for the dark half; backgrounds are dark.
+TEST(TextColours, InEightColoursShowTheBrightHalfBold) {
+    ColourMapper mapper(ColourDepth::basic8);
+    const char* foregrounds[16] = {"22;30", "22;34", "22;32", "22;36", "22;31", "22;35", "22;33", "22;37",
+                                   "1;30",  "1;34",  "1;32",  "1;36",  "1;31",  "1;35",  "1;33",  "1;37"};
+    for (int i = 0; i < 16; ++i) EXPECT_EQ(parameters(mapper.text_colour(i), false), foregrounds[i]) << i;
+    EXPECT_EQ(parameters(mapper.text_colour(1), true), "44");
+    EXPECT_EQ(parameters(mapper.text_colour(14), true), "43");
+    EXPECT_EQ(parameters(mapper.rgb({63, 21, 21}), false), "1;31");
+    EXPECT_EQ(parameters(mapper.rgb({63, 0, 0}), false), "22;31");  // nearer the dark red than the light one
+}
+
+// Without colours: black and the darkest steps show nothing, the dark text
+// colours and dark grey plain, the bright ones bold.
+TEST(TextColours, WithoutColoursAreShades) {
+    ColourMapper mapper(ColourDepth::none);
+    const Shade shades[16] = {Shade::none,  Shade::plain, Shade::plain, Shade::plain, Shade::plain, Shade::plain,
+                              Shade::plain, Shade::plain, Shade::plain, Shade::bold,  Shade::bold,  Shade::bold,
+                              Shade::bold,  Shade::bold,  Shade::bold,  Shade::bold};
+    for (int i = 0; i < 16; ++i) {
+        EXPECT_EQ(shade_in(mapper.text_colour(i)), shades[i]) << i;
+        EXPECT_EQ(parameters(mapper.text_colour(i), false), "") << "a shade has no colour to set";
+    }
+    EXPECT_NE(mapper.text_colour(0), any_colour);
+}
+
 TEST(TextColours, InTruecolorAreTheVgaIntensities) {
     ColourMapper mapper(ColourDepth::truecolor);
     EXPECT_EQ(parameters(mapper.text_colour(6), false), "38;2;170;85;0");
@@ -95,6 +104,20 @@ TEST(FadeColours, RunFromBlackToRedAtEveryDepth) {
     }
     EXPECT_EQ(distinct_truecolor, 63);
     EXPECT_GE(distinct_palette, 5);  // the five cube reds at least
+}
+
+// Without colours the fade still rises and falls: nothing, plain, bold.
+TEST(FadeColours, WithoutColoursRiseThroughThreeShades) {
+    ColourMapper mapper(ColourDepth::none);
+    std::string seen;
+    for (uint8_t red = 0; red < 64; ++red) {
+        char step = "npb"[static_cast<int>(shade_in(mapper.rgb({red, 0, 0})))];
+        if (seen.empty() || seen.back() != step) seen += step;
+    }
+    EXPECT_EQ(seen, "npb");
+    EXPECT_EQ(shade_in(mapper.rgb({15, 0, 0})), Shade::none);
+    EXPECT_EQ(shade_in(mapper.rgb({16, 0, 0})), Shade::plain);
+    EXPECT_EQ(shade_in(mapper.rgb({48, 0, 0})), Shade::bold);
 }
 
 }  // namespace

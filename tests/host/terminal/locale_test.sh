@@ -14,15 +14,15 @@ stop_run() {  # stop_run WHAT: Ctrl-C, and the shell's prompt back
 for locale in "LC_ALL=C" "LC_ALL= LANG=C" "LC_ALL=en_US.ISO-8859-1" "LC_ALL= LANG=POSIX"; do
     run_dl07 DL07_TIME=00:00:00.00 $locale -- ""
     wait_for 'Dusk Lantern 07' 5 || fail "$locale: no title screen"
-    expect_line 23 "                              . Dusk Lantern 07 ."
-    expect_line 5 "                           _"
-    expect_line 20 "                            \""
-    expect_line 12 "             ::::::|#.#|::|#.#|:|#.#|:::|#.#|:::|#.#|:::_#.#\"|::::::"
+    expect_picture_line 23 "                              . Dusk Lantern 07 ."
+    expect_picture_line 5 "                           _"
+    expect_picture_line 20 "                            \""
+    expect_picture_line 12 "             ::::::|#.#|::|#.#|:|#.#|:::|#.#|:::|#.#|:::_#.#\"|::::::"
     [[ $(non_ascii) == 0 ]] || fail "$locale: the picture has characters beyond ASCII"
     stop_run "$locale"
 done
 run_dl07 DL07_TIME=00:00:00.00 LC_ALL=C.UTF-8 -- ""
-wait_for '^ {30}∙ Dusk Lantern 07 ∙$' 5 || fail "C.UTF-8: the signature line is not drawn in UTF-8"
-expect_line 12 "             ▒▒▒▒▒▒│█░█│▒▒│█░█│▒│█░█│▒▒▒│█░█│▒▒▒│█░█│▒▒▒▄█░█▀│▒▒▒▒▒▒"
+wait_for '^ {40}∙ Dusk Lantern 07 ∙$' 5 || fail "C.UTF-8: the signature line is not drawn in UTF-8"
+expect_picture_line 12 "             ▒▒▒▒▒▒│█░█│▒▒│█░█│▒│█░█│▒▒▒│█░█│▒▒▒│█░█│▒▒▒▄█░█▀│▒▒▒▒▒▒"
 stop_run C.UTF-8
 echo "PASS: ASCII shapes under C, POSIX and Latin-1 locales, UTF-8 under a UTF-8 one"

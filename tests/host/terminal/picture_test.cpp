@@ -90,6 +90,65 @@ TEST_F(PictureTest, GraphicsCellOfSeveralColoursTakesTheMostCommon) {
     EXPECT_EQ(at(picture, 3, 23).foreground, colours.rgb(machine.dac(9)));
 }
 
+// Without colours a cell shows the brighter of its colours: the glyph on
+// the terminal's background where it is the brighter, reversed on a lit
+// cell where its background is, not at all where they are as bright.
+TEST(PictureInShades, EachCellShowsItsBrighterColour) {
+    ColourMapper colours{ColourDepth::none};
+    PictureComposer composer{colours};
+    vpc::Machine machine;
+    const TerminalColour dark = shade_colour(Shade::none), lit = shade_colour(Shade::plain);
+    const TerminalColour plain = shade_colour(Shade::plain), bold = shade_colour(Shade::bold);
+    struct Case {
+        uint16_t cell;
+        TerminalCell shown;
+    };
+    const Case cases[] = {
+        {0x0BDB, {U'\u2588', bold, dark, false}},   // light cyan on black: the logo of 00:00
+        {0x08DB, {U'\u2588', plain, dark, false}},  // dark grey on black: the logo of 12:00
+        {0x1E41, {U'A', bold, dark, false}},         // yellow on blue: the glyph is the brighter
+        {0x7041, {U'A', dark, lit, false}},          // black on light grey: reversed
+        {0x4F41, {U'A', bold, dark, false}},         // white on red
+        {0x1741, blank_cell(lit)},                   // light grey on blue: as bright, nothing shows
+        {0x0041, blank_cell(dark)},                  // black on black
+        {0x7020, blank_cell(lit)},                   // a lit blank
+        {0x8E41, {U'A', bold, dark, true}},          // blinking yellow
+        {0xF041, {U'A', dark, lit, true}},           // blinking black on light grey
+    };
+    for (size_t i = 0; i < std::size(cases); ++i) machine.write_cell(static_cast<uint16_t>(i), cases[i].cell);
+    Picture picture{};
+    composer.compose(machine, picture);
+    for (size_t i = 0; i < std::size(cases); ++i)
+        EXPECT_EQ(at(picture, 0, static_cast<int>(i)), cases[i].shown) << std::hex << cases[i].cell;
+    EXPECT_EQ(at(picture, 1, 0), blank_cell(dark));
+}
+
+// The credits in palette entry 250: nothing while it is black, then plain,
+// then bold as it rises to full red.
+TEST(PictureInShades, TheCreditsShowAsTheirRedRises) {
+    ColourMapper colours{ColourDepth::none};
+    PictureComposer composer{colours};
+    vpc::Machine machine;
+    machine.set_mode(0x13);
+    for (int y = 0; y < 8; ++y)
+        for (int x = 0; x < 8; ++x)
+            machine.write_pixel(static_cast<uint16_t>((9 * 8 + y) * 320 + 14 * 8 + x), (fonts::font8x8['A'][y] >> (7 - x) & 1) ? 250 : 0);
+    Picture picture{};
+    const TerminalColour dark = shade_colour(Shade::none);
+    const struct {
+        uint8_t red;
+        TerminalCell shown;
+    } steps[] = {{0, blank_cell(dark)},
+                 {10, blank_cell(dark)},
+                 {30, {U'A', shade_colour(Shade::plain), dark, false}},
+                 {63, {U'A', shade_colour(Shade::bold), dark, false}}};
+    for (const auto& step : steps) {
+        machine.set_dac(250, step.red, 0, 0);
+        composer.compose(machine, picture);
+        EXPECT_EQ(at(picture, 9, 34), step.shown) << "red " << int(step.red);
+    }
+}
+
 TEST(GlyphMatcher, EveryFontGlyphIsRecognisedAsItsOwnCode) {
     GlyphMatcher matcher;
     for (int code = 1; code < 256; ++code) {

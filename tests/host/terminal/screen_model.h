@@ -1,5 +1,6 @@
 // A model terminal that understands what the painter sends (cursor moves,
-// SGR colours and blink, erase, UTF-8 text), to see what a user would see.
+// SGR colours, bold, reverse and blink, erase, UTF-8 text), to see what a
+// user would see.
 #pragma once
 #include <string>
 #include <vector>
@@ -12,11 +13,16 @@ struct ModelCell {
     char32_t glyph = U' ';
     std::string foreground, background;  // SGR parameters as the painter would write them
     bool blink = false;
+    bool bold = false, reverse = false;
+    int writes = 0;  // glyphs written into the cell since the last erase
 };
 
 class ScreenModel {
 public:
-    ScreenModel(int columns, int rows) : columns_(columns), rows_(rows), cells_(columns * rows) {}
+    // `erases_in_background`: an erase fills with the current background
+    // (bce), else with the terminal's own.
+    ScreenModel(int columns, int rows, bool erases_in_background = true)
+        : columns_(columns), rows_(rows), erases_in_background_(erases_in_background), cells_(columns * rows) {}
 
     void feed(const std::string& bytes) {
         size_t i = 0;
@@ -36,6 +42,8 @@ public:
     }
     const ModelCell& at(int row, int column) const { return cells_[row * columns_ + column]; }
     int malformed() const { return malformed_; }
+    int cursor_row() const { return row_; }
+    int cursor_column() const { return column_; }
 
 private:
     size_t escape(const std::string& bytes, size_t i) {
@@ -54,8 +62,10 @@ private:
         if (final == 'H') {
             row_ = (numbers.size() > 0 && numbers[0] > 0 ? numbers[0] : 1) - 1;
             column_ = (numbers.size() > 1 && numbers[1] > 0 ? numbers[1] : 1) - 1;
-        } else if (final == 'J' && numbers[0] == 2) {
-            for (ModelCell& cell : cells_) cell = {U' ', "", background_, false};
+        } else if (final == 'J' && (numbers[0] == 2 || numbers[0] == 0)) {
+            // 2: the whole screen; 0: from the cursor on.
+            size_t from = numbers[0] == 2 ? 0 : static_cast<size_t>(row_ * columns_ + column_);
+            for (size_t k = from; k < cells_.size(); ++k) cells_[k] = {U' ', "", erases_in_background_ ? background_ : "", false};
         } else if (final == 'm') {
             sgr(numbers);
         } else {
@@ -77,7 +87,11 @@ private:
                     k += 4;
                 }
             };
-            if (p == 0) foreground_ = background_ = "", blink_ = false;
+            if (p == 0) foreground_ = background_ = "", blink_ = bold_ = reverse_ = false;
+            else if (p == 1) bold_ = true;
+            else if (p == 22) bold_ = false;
+            else if (p == 7) reverse_ = true;
+            else if (p == 27) reverse_ = false;
             else if (p == 5) blink_ = true;
             else if (p == 25) blink_ = false;
             else if (p == 38) extended(foreground_, 38);
@@ -90,15 +104,17 @@ private:
 
     void put(char32_t glyph) {
         if (row_ >= rows_ || column_ >= columns_) return ++malformed_, void();
-        cells_[row_ * columns_ + column_] = {glyph, foreground_, background_, blink_};
+        ModelCell& cell = cells_[row_ * columns_ + column_];
+        cell = {glyph, foreground_, background_, blink_, bold_, reverse_, cell.writes + 1};
         if (column_ + 1 < columns_) ++column_;  // autowrap off: stays in the last column
     }
 
     int columns_, rows_;
+    bool erases_in_background_;
     std::vector<ModelCell> cells_;
     int row_ = 0, column_ = 0;
     std::string foreground_, background_;
-    bool blink_ = false;
+    bool blink_ = false, bold_ = false, reverse_ = false;
     int malformed_ = 0;
 };
 

@@ -14,7 +14,7 @@ screen | grep -q 'needs at least' && fail "the message stayed after the resize"
 resize 79 30
 wait_for 'This terminal is 79x30 characters' 5 || fail "no message after shrinking to 79 columns"
 resize 100 30
-wait_for '^ {30}∙ Dusk Lantern 07 ∙$' 5 || fail "the picture did not come back at 100x30"
+wait_for '^ {40}∙ Dusk Lantern 07 ∙$' 5 || fail "the picture did not come back, centred, at 100x30"
 press C-c
 wait_for_flags "1 0" 5 || fail "terminal not restored after Ctrl-C"
 echo "PASS: small terminals get a message, a resize redraws"

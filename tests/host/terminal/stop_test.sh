@@ -11,7 +11,7 @@ wait_for_flags "1 0" 2 || fail "the stopped run kept the alternate screen or the
 [[ $(stty_state) == "$before" ]] || fail "terminal settings of the stopped run left behind"
 type_line "fg"
 wait_for_flags "0 1" 5 || fail "fg did not take the alternate screen again"
-wait_for '^ {30}∙ Dusk Lantern 07 ∙$' 5 || fail "the picture was not drawn again after fg"
+wait_for '^ {40}∙ Dusk Lantern 07 ∙$' 5 || fail "the picture was not drawn again after fg"
 wait_for 'Coded By NeB' 20 || fail "the run did not go on after fg"
 wait_for_flags "1 0" 20 || fail "the run did not end with the terminal restored"
 type_line 'echo status=$?'

@@ -12,8 +12,12 @@ namespace {
 using testing::ChildOnPty;
 using testing::run_on_pty;
 
-const std::string entered = "\x1b[?1049h\x1b[?25l";
-const std::string left = "\x1b[?25h\x1b[?1049l";
+// As the terminfo entry of the child's TERM, xterm-256color, spells them:
+// the alternate screen (saving the window title) and the hidden cursor,
+// the attributes reset, and back.
+const std::string entered = "\x1b[?1049h\x1b[22;0;0t\x1b[?25l";
+const std::string reset = "\x1b(B\x1b[m";
+const std::string left = "\x1b[?25h\x1b[?1049l\x1b[23;0;0t";
 
 int open_or_fail(Tty& tty) {
     std::string error;
@@ -27,7 +31,7 @@ void expect_given_back(const ChildOnPty& run) {
     ASSERT_NE(leave_at, std::string::npos) << "the alternate screen was never left";
     EXPECT_LT(enter_at, leave_at);
     EXPECT_EQ(leave_at + left.size(), run.output.size()) << "nothing may follow the way out";
-    EXPECT_NE(run.output.find("\x1b[0m", enter_at), std::string::npos) << "colours reset";
+    EXPECT_NE(run.output.find(reset, enter_at), std::string::npos) << "colours reset";
     EXPECT_EQ(run.after.c_lflag, run.found.c_lflag);
     EXPECT_EQ(run.after.c_iflag, run.found.c_iflag);
 }
