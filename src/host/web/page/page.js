@@ -465,7 +465,8 @@
   });
   const CONTROL_CHARACTERS = {Enter: 13, NumpadEnter: 13, Backspace: 8, Tab: 9, Escape: 27};
 
-  // The run never sees a key with Ctrl or Alt (those are the browser's).
+  // No key with Ctrl or Alt held reaches the run (those are the browser's),
+  // so none types a control code.
   function asciiOf(event) {
     if (CONTROL_CHARACTERS[event.code] !== undefined) return CONTROL_CHARACTERS[event.code];
     if (event.key.length !== 1) return 0;
@@ -512,7 +513,8 @@
       if (!event.repeat) toggleFullScreen();
       return;
     }
-    // A focused button takes the keys that press it, as any button does.
+    // The browser's keys are the browser's, and a focused button takes the
+    // keys that press it, as any button does.
     if (isBrowserKey(event) || pressesButton(event)) return;
     if (event.code === 'Escape' && document.fullscreenElement) {
       document.exitFullscreen().catch(() => {});
