@@ -316,6 +316,7 @@ const cases = {
         const c = document.getElementById('screen');
         return Array.from(c.getContext('2d').getImageData(0, 0, c.width, c.height).data.filter((v, i) => i % 4 === 0)).join('');
       })()`));
+      noErrorsAndNoRequests(page);
       await page.send('Page.close');
     }
     assert.notStrictEqual(stages[0], stages[1], 'the stage draws é');
