@@ -46,9 +46,10 @@ TEST(NoticeScreen, BreaksALongLineBetweenWords) {
 }
 
 TEST(NoticeScreen, CutsAWordWiderThanTheScreenAndShowsOnlyPrintableCodes) {
-    host::ScreenSnapshot s = web::notice_screen(std::string(100, 'y') + " \x01\xC3\xA9");
+    host::ScreenSnapshot s = web::notice_screen(std::string(100, 'y') + " \x01\xC3\xA9\xE6\x97\xA5");
     EXPECT_EQ(row_text(s, 12), std::string(80, 'y'));
-    EXPECT_EQ(row_text(s, 13), std::string(28, ' ') + std::string(20, 'y') + " ???" + std::string(28, ' '));
+    // A control code and a character without a glyph as '?', the e acute as its own glyph.
+    EXPECT_EQ(row_text(s, 13), std::string(28, ' ') + std::string(20, 'y') + " ?\x82?" + std::string(28, ' '));
 }
 
 }  // namespace

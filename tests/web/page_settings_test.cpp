@@ -7,6 +7,7 @@
 namespace {
 
 TEST(PageSettings, TakesWhatDl07TakesUnderTheQuerysNames) {
+    const std::string long_time(41, 'x');
     struct Case {
         const char *time, *speaker, *start;
         bool ok;
@@ -22,6 +23,12 @@ TEST(PageSettings, TakesWhatDl07TakesUnderTheQuerysNames) {
         {nullptr, nullptr, "now", false, "start=now is not one of its values; use one of: auto"},
         {nullptr, "RAW", "auto", false, "speaker=RAW is not one of its values; use one of: filtered, raw"},
         {nullptr, nullptr, "\x1b[2J", false, "start=\\x1b[2J is not one of its values; use one of: auto"},
+        // Quoted as typed, not as dl07 quotes a value for the terminal.
+        {"\xC3\xA9t\xC3\xA9", nullptr, nullptr, false, "time=\xC3\xA9t\xC3\xA9 is not a time of day; use HH:MM:SS.cc, e.g. 00:00:00.00"},
+        {nullptr, "<b>loud</b>", nullptr, false, "speaker=<b>loud</b> is not one of its values; use one of: filtered, raw"},
+        {nullptr, nullptr, "\xC3\xA9\\", false, "start=\xC3\xA9\\ is not one of its values; use one of: auto"},
+        {long_time.c_str(), nullptr, nullptr, false,
+         "time=" + std::string(40, 'x') + "\xE2\x80\xA6 is not a time of day; use HH:MM:SS.cc, e.g. 00:00:00.00"},
     };
     for (const Case& c : cases) {
         web::PageSettings settings;

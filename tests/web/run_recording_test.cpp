@@ -70,18 +70,27 @@ TEST(RunRecording, ShowsAtEveryRetraceWhatTheMonitorShowed) {
     EXPECT_EQ(recording.end_clock, plain->end);
     EXPECT_TRUE(host::same_picture(recording.screen_of(recording.scenes.size() - 1), plain->last))
         << "the last scene is the screen the program leaves for DOS";
+    // That retrace's own picture comes just before, at the same clock.
+    ASSERT_EQ(plain->retraces.clocks.back(), plain->end);
+    const size_t last_retrace = recording.scenes.size() - 2;
+    EXPECT_EQ(recording.scenes[last_retrace].clock, plain->end);
+    EXPECT_TRUE(host::same_picture(recording.screen_of(last_retrace), plain->retraces.screens.back()));
 }
 
 TEST(RunRecording, KeepsAFewScenesAndTheCreditsPixelsOnce) {
     web::RunRecording recording = web::record_run(midnight, {});
     EXPECT_EQ(recording.scenes.front().clock, 0u);
-    for (size_t i = 1; i < recording.scenes.size(); ++i)
+    const size_t count = recording.scenes.size();
+    for (size_t i = 1; i + 1 < count; ++i)
         EXPECT_LT(recording.scenes[i - 1].clock, recording.scenes[i].clock) << "scene " << i;
-    // Blank, title, black, red 1 to 63 and 62 to 2, the 80-column text
+    // Blank, title, black, red 1 to 63 and 62 to 1, the 80-column text
     // mode DOS had. 63 and 0 are each sent twice and show once; the last
     // retrace, which shows red 1, falls in the instant the program sets
-    // DOS's mode and exits, and 0 comes after it.
-    EXPECT_EQ(recording.scenes.size(), 128u);
+    // DOS's mode and exits, so the text mode shares its clock, and 0 comes
+    // after it.
+    EXPECT_EQ(count, 129u);
+    EXPECT_EQ(recording.scenes[count - 2].screen.dac[250].red, 1);
+    EXPECT_EQ(recording.scenes[count - 2].clock, recording.scenes[count - 1].clock);
     EXPECT_EQ(recording.framebuffers.size(), 1u) << "the fade changes the palette only";
     host::ScreenSnapshot last = recording.screen_of(recording.scenes.size() - 1);
     EXPECT_TRUE(last.text_mode);

@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "host/web/typed_text.h"
 #include "pc/video.h"
 
 namespace web {
@@ -41,16 +42,13 @@ host::ScreenSnapshot notice_screen(const std::string& text) {
     screen.columns = columns;
     screen.cells.fill(static_cast<uint16_t>(light_grey_on_black << 8 | ' '));
     screen.cursor_shape = pc::video::cursor_hidden;
-    std::vector<std::string> rows = break_into_rows(text);
+    std::vector<std::string> rows = break_into_rows(to_cp437(text));
     int row = middle_row;
     for (const std::string& line : rows) {
         if (row >= 25) break;
         int column = (columns - static_cast<int>(line.size())) / 2;
-        for (unsigned char c : line) {
-            uint8_t code = c < 0x20 || c > 0x7E ? '?' : c;
-            screen.cells[static_cast<size_t>(row * columns + column++)] =
-                static_cast<uint16_t>(light_grey_on_black << 8 | code);
-        }
+        for (unsigned char code : line)
+            screen.cells[static_cast<size_t>(row * columns + column++)] = static_cast<uint16_t>(light_grey_on_black << 8 | code);
         ++row;
     }
     return screen;

@@ -10,6 +10,7 @@
 #include "host/web/notice_screen.h"
 #include "host/web/page_settings.h"
 #include "host/web/run_recording.h"
+#include "host/web/screen_words.h"
 #include "host/web/stage.h"
 
 #define PAGE_EXPORT(name) extern "C" __attribute__((export_name(#name)))
@@ -17,7 +18,7 @@
 namespace {
 
 web::PageSettings settings;
-std::string message;
+std::string message;  // the module's text for the page: why something failed, or a scene's words
 std::vector<char> text_in;
 
 pc::dos::TimeOfDay run_time{};
@@ -110,6 +111,14 @@ PAGE_EXPORT(dl07_speaker_change_count) int dl07_speaker_change_count() {
 PAGE_EXPORT(dl07_picture_of_scene) void dl07_picture_of_scene(int scene) {
     if (scene < 0 || static_cast<size_t>(scene) >= recording.scenes.size()) return;
     host::render_picture(recording.screen_of(static_cast<size_t>(scene)), picture);
+}
+
+// The scene's lines of words, for the page's screen-reader announcements,
+// as the message; returns its length in bytes.
+PAGE_EXPORT(dl07_words_of_scene) int dl07_words_of_scene(int scene) {
+    if (scene < 0 || static_cast<size_t>(scene) >= recording.scenes.size()) return 0;
+    message = web::screen_words(recording.screen_of(static_cast<size_t>(scene)));
+    return static_cast<int>(message.size());
 }
 
 // The text in the buffer as the stage's one line.

@@ -1,15 +1,19 @@
 #include "host/web/page_settings.h"
 
 #include <cstring>
+#include <tuple>
 
 #include "host/settings.h"
+#include "host/web/typed_text.h"
 
 namespace web {
 
 namespace {
 
 // dl07's own settings parser, asked under the environment's names; its
-// message then names the query parameter instead.
+// message then names the query parameter instead, and quotes the value as
+// typed: dl07 escapes whatever is not ASCII for the sake of the terminal,
+// and a page has no terminal to guard.
 bool read_as_environment(const char* time, const char* speaker, PageSettings& settings, std::string& error) {
     host::Settings parsed;
     auto lookup = [&](const char* name) -> const char* {
@@ -18,8 +22,12 @@ bool read_as_environment(const char* time, const char* speaker, PageSettings& se
         return nullptr;
     };
     if (!host::read_settings(lookup, parsed, error)) {
-        for (auto [variable, parameter] : {std::pair{"DL07_TIME", "time"}, std::pair{"DL07_SPEAKER", "speaker"}})
-            if (error.rfind(variable, 0) == 0) error.replace(0, std::strlen(variable), parameter);
+        for (auto [variable, parameter, value] : {std::tuple{"DL07_TIME", "time", time},
+                                                  std::tuple{"DL07_SPEAKER", "speaker", speaker}}) {
+            if (value == nullptr) continue;
+            std::string quoted = std::string(variable) + "=" + host::printable(value);
+            if (error.rfind(quoted, 0) == 0) error.replace(0, quoted.size(), std::string(parameter) + "=" + shown_value(value));
+        }
         return false;
     }
     settings.fixed_time = parsed.fixed_time;
@@ -34,7 +42,7 @@ bool read_page_settings(const char* time, const char* speaker, const char* start
     if (!read_as_environment(time, speaker, settings, error)) return false;
     if (start != nullptr && *start != '\0') {
         if (std::strcmp(start, "auto") != 0) {
-            error = "start=" + host::printable(start) + " is not one of its values; use one of: auto";
+            error = "start=" + shown_value(start) + " is not one of its values; use one of: auto";
             return false;
         }
         settings.start_at_once = true;

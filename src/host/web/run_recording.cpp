@@ -91,12 +91,10 @@ public:
 
 private:
     // A screen the program changes in the very instant of a retrace (its
-    // last mode set, just before its exit) takes that retrace's place.
-    void add(Scene scene) {
-        auto& scenes = recording_.scenes;
-        if (!scenes.empty() && scenes.back().clock == scene.clock) scenes.back() = std::move(scene);
-        else scenes.push_back(std::move(scene));
-    }
+    // last mode set, just before its exit) follows that retrace's at the
+    // same clock: the page, which shows every scene, gives the retrace's
+    // one frame (the fade's step to red 1), then what the program left.
+    void add(Scene scene) { recording_.scenes.push_back(std::move(scene)); }
 
     RunRecording& recording_;
     host::ScreenSnapshot last_;

@@ -30,14 +30,14 @@ struct Scene {
 };
 
 struct RunRecording {
-    std::vector<Scene> scenes;  // in clock order; the first at clock 0
+    std::vector<Scene> scenes;  // in clock order (the last two may share one); the first at clock 0
     std::vector<std::vector<uint8_t>> framebuffers;  // mode 13's pixels, each distinct one once
     std::vector<vpc::SpeakerChange> speaker;
     uint64_t end_clock = 0;
     // Empty when the program ran to its exit; otherwise why it did not.
     std::string failure;
 
-    // The scene the monitor shows at `clock`.
+    // The scene the monitor shows at `clock`: of two at one clock, the later.
     size_t scene_at(uint64_t clock) const;
     // The whole display state of a scene, as take_snapshot gives it.
     host::ScreenSnapshot screen_of(size_t scene) const;

@@ -27,8 +27,13 @@
   const SOUND_LEAD_S = 0.01;
   // The synthesizer renders in blocks of this many samples.
   const RENDER_BLOCK = 4096;
-  // Closer than this to the next change, the page waits for it frame by frame.
-  const FRAME_BY_FRAME_MS = 40;
+  // Closer than this to the next change, the page waits for it frame by
+  // frame: a timer under load fires late, and one that wakes this early
+  // rarely delays the change.
+  const FRAME_BY_FRAME_MS = 250;
+  // A frame that has not come by then (a hidden tab, an iframe out of
+  // sight) is taken by a timer.
+  const FRAME_FALLBACK_MS = 250;
   // After the speaker's last change to off, the small-speaker filter rings
   // out well within this; then the sound rests until a key brings new sound.
   const RING_OUT_CLOCKS = 0.25 * CLOCK_HZ;
@@ -140,10 +145,15 @@
     status.textContent = text;
   }
 
+  // The scene, and its words for the screen reader's live region as they
+  // appear: the module reads them off the screen as the run drew it.
   function showScene(scene) {
     wasm.dl07_picture_of_scene(scene);
     shownScene = scene;
     showPicture();
+    wasm.dl07_words_of_scene(scene);
+    const words = moduleMessage();
+    if (status.textContent !== words) status.textContent = words;
   }
 
   // A setting or a run the page cannot play: one line, and nothing plays.
@@ -349,7 +359,7 @@
     keysDown.clear();
     // The clock starts once it is known whether sound comes with it.
     const timeline = speakerTimeline();
-    const thisRun = {origin: performance.now(), soundOrigin: null, lastSeconds: 0, end: wasm.dl07_end_clock(),
+    const thisRun = {origin: performance.now(), soundOrigin: null, lastSeconds: 0, end: wasm.dl07_end_clock(), shown: -1,
                      timeline, quiet: quietFrom(timeline), sound: null, source: null, resting: false, started: false,
                      handed: keptSound && !keptSound.given ? [] : null};
     run = thisRun;
@@ -384,25 +394,36 @@
 
   // Shows the scene of the moment, then sleeps until just before the next
   // change: on a timer through long still scenes, frame by frame near one.
+  // Each frame shows the scene that follows the last one shown, or the
+  // scene of the moment if that is the same or older: a late timer or a
+  // slow frame delays the scenes it slept through, one a frame until the
+  // page has caught up, and never leaves out a step of a fade or a screen.
+  // A hidden tab shows nothing, and goes straight to the moment.
   function tick() {
     clearTimeout(wake);
     cancelAnimationFrame(frame);
     if (!run) return;
     const clock = runSeconds() * CLOCK_HZ;
-    if (clock >= run.end) {
-      finishRun();
-      return;
-    }
     if (run.soundOrigin !== null && clock >= run.quiet && speakerPlays()) restSound();
-    const scene = wasm.dl07_scene_at(clock);
+    const due = wasm.dl07_scene_at(Math.min(clock, run.end));
+    const scene = document.hidden ? due : Math.min(due, run.shown + 1);
     if (scene !== shownScene) showScene(scene);
+    run.shown = scene;
     if (!run.marked) {
       run.marked = true;
       performance.mark('dl07-run-first-frame');
     }
+    if (scene < due) {
+      nextFrame();
+      return;
+    }
+    if (clock >= run.end) {
+      finishRun();
+      return;
+    }
     const next = Math.min(wasm.dl07_scene_clock(scene + 1), run.end);
     const waitMs = ((next - clock) / CLOCK_HZ) * 1000;
-    if (waitMs > FRAME_BY_FRAME_MS) wake = setTimeout(nextFrame, waitMs - FRAME_BY_FRAME_MS / 2);
+    if (waitMs > FRAME_BY_FRAME_MS) wake = setTimeout(nextFrame, waitMs - FRAME_BY_FRAME_MS);
     else nextFrame();
   }
 
@@ -410,14 +431,13 @@
   // so that the sound rests there too.
   function nextFrame() {
     frame = requestAnimationFrame(tick);
-    wake = setTimeout(tick, FRAME_BY_FRAME_MS * 2);
+    wake = setTimeout(tick, FRAME_FALLBACK_MS);
   }
 
-  // The end: the blank screen DOS leaves, then the offer to play again.
+  // The end, once its blank screen (what DOS leaves) is up: the offer to play again.
   function finishRun() {
     lastRunClocks = run.end;
     giveKeptSound(run);
-    showScene(wasm.dl07_scene_count() - 1);
     stopRun();
     setState('ended');
     if (speaker) {
@@ -445,12 +465,12 @@
   });
   const CONTROL_CHARACTERS = {Enter: 13, NumpadEnter: 13, Backspace: 8, Tab: 9, Escape: 27};
 
+  // No key with Ctrl or Alt held reaches the run (those are the browser's),
+  // so none types a control code.
   function asciiOf(event) {
-    if (event.altKey) return 0;
     if (CONTROL_CHARACTERS[event.code] !== undefined) return CONTROL_CHARACTERS[event.code];
     if (event.key.length !== 1) return 0;
     const code = event.key.charCodeAt(0);
-    if (event.ctrlKey && /[a-z]/i.test(event.key)) return (code & 0x1F);
     return code < 0x80 ? code : 0;
   }
 
@@ -472,8 +492,19 @@
   const isFullScreenKey = event =>
     event.code === 'F11' || (event.altKey && (event.code === 'Enter' || event.code === 'NumpadEnter'));
   const swallowed = new Set();
+  // Keys that only change what the others mean: alone, they start nothing,
+  // and the page keeps none of them from the browser or the system.
   const MODIFIERS = new Set(['ShiftLeft', 'ShiftRight', 'ControlLeft', 'ControlRight', 'AltLeft', 'AltRight',
-                             'MetaLeft', 'MetaRight', 'CapsLock', 'NumLock', 'ScrollLock', 'Tab']);
+                             'MetaLeft', 'MetaRight', 'CapsLock', 'NumLock', 'ScrollLock']);
+  // What the browser and the system do with keys (back, reload, the
+  // developer tools, moving the focus, switching windows) stays theirs:
+  // such a key neither starts the intro nor reaches its run. F11 and
+  // Alt+Enter are the page's own where it may go full screen.
+  const isBrowserKey = event =>
+    ((event.altKey || event.ctrlKey || event.metaKey) && !MODIFIERS.has(event.code)) ||
+    /^F\d+$/.test(event.code) || event.code === 'Tab';
+  const pressesButton = event =>
+    event.target instanceof HTMLButtonElement && ['Enter', 'NumpadEnter', 'Space'].includes(event.code);
 
   function keyDown(event) {
     if (isFullScreenKey(event) && document.fullscreenEnabled) {
@@ -482,15 +513,23 @@
       if (!event.repeat) toggleFullScreen();
       return;
     }
+    // The browser's keys are the browser's, and a focused button takes the
+    // keys that press it, as any button does.
+    if (isBrowserKey(event) || pressesButton(event)) return;
+    if (event.code === 'Escape' && document.fullscreenElement) {
+      document.exitFullscreen().catch(() => {});
+      return;
+    }
     const state = root.dataset.state;
     if (state === 'waiting' || state === 'ended') {
-      if (event.repeat || event.ctrlKey || event.metaKey || MODIFIERS.has(event.code)) return;
+      // Escape is the key to leave things, never to start one.
+      if (event.repeat || MODIFIERS.has(event.code) || event.code === 'Escape') return;
       event.preventDefault();
       startRun();
       return;
     }
     if (state !== 'playing' || !run) return;
-    if (!event.ctrlKey && !event.metaKey && !/^F\d/.test(event.code)) event.preventDefault();
+    if (!MODIFIERS.has(event.code)) event.preventDefault();
     const scancode = SCANCODES[event.code];
     if (scancode === undefined || event.repeat || keysDown.has(event.code)) return;
     keysDown.set(event.code, scancode);
@@ -511,11 +550,25 @@
     else stage.requestFullscreen({navigationUI: 'hide'}).catch(() => {});
   }
 
+  // The button's icon, label and tip tell what it will do.
+  const fullScreenIcon = fullScreenButton.querySelector('path');
+  const ENTER_FULL_SCREEN_ICON = fullScreenIcon.getAttribute('d');
+  const LEAVE_FULL_SCREEN_ICON = 'M5 1v4H1M11 1v4h4M15 11h-4v4M1 11h4v4';
+  function followFullScreen() {
+    const full = document.fullscreenElement !== null;
+    const label = full ? 'Leave full screen' : 'Full screen';
+    fullScreenButton.setAttribute('aria-label', label);
+    fullScreenButton.title = label + ' (F11)';
+    fullScreenIcon.setAttribute('d', full ? LEAVE_FULL_SCREEN_ICON : ENTER_FULL_SCREEN_ICON);
+  }
+
+  // The button shows while a pointer is about: when a mouse moves, and on a
+  // touch, which moves nothing; a finger gets longer to find it.
   let pointerQuiet = 0;
-  function pointerMoved() {
-    stage.classList.add('pointer-moved');
+  function pointerActive(event) {
+    stage.classList.add('pointer-active');
     clearTimeout(pointerQuiet);
-    pointerQuiet = setTimeout(() => stage.classList.remove('pointer-moved'), 2000);
+    pointerQuiet = setTimeout(() => stage.classList.remove('pointer-active'), event.pointerType === 'mouse' ? 2000 : 4000);
   }
 
   function pointerDown(event) {
@@ -556,10 +609,16 @@
     addEventListener('resize', () => showPicture());
     followPixelRatio();
     stage.addEventListener('pointerdown', pointerDown);
-    stage.addEventListener('pointermove', pointerMoved);
+    stage.addEventListener('pointerdown', pointerActive);
+    stage.addEventListener('pointermove', pointerActive);
     fullScreenButton.hidden = !document.fullscreenEnabled;
     fullScreenButton.addEventListener('pointerdown', event => event.stopPropagation());
-    fullScreenButton.addEventListener('click', toggleFullScreen);
+    fullScreenButton.addEventListener('click', event => {
+      toggleFullScreen();
+      // Clicked or tapped, it gives the keys back to the intro; pressed by a key, it keeps the focus.
+      if (event.detail > 0) fullScreenButton.blur();
+    });
+    document.addEventListener('fullscreenchange', followFullScreen);
     // Sound that was not allowed at the start comes with the visitor's first click or key.
     addEventListener('pointerdown', joinSoundLater, true);
     addEventListener('keydown', joinSoundLater, true);
@@ -594,9 +653,16 @@
     },
   });
 
+  // Without the module the stage cannot draw its line: the status says it on the stage instead.
   open().catch(failure => {
     setState('refused');
-    status.textContent = 'This browser cannot run the intro: ' + failure.message;
-    if (wasm) showNotice(status.textContent);
+    const reason = typeof WebAssembly === 'object' ? failure.message : 'its WebAssembly is switched off or missing';
+    status.textContent = 'This browser cannot run the intro: ' + reason;
+    if (wasm) {
+      showNotice(status.textContent);
+    } else {
+      status.classList.add('on-stage');
+      fullScreenButton.hidden = true;
+    }
   });
 })();
