@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "host/licence_text.h"
 #include "version.h"
 #include "vpc/machine.h"
 
@@ -124,7 +125,8 @@ const char* usage_text() {
            "  --encoder-timeout SECS   give up on an ffmpeg that takes in nothing and does not\n"
            "                           finish for this long, 1 to 3600 (default 30)\n"
            "  -h, --help               show this text and exit\n"
-           "      --version            show the version and exit\n"
+           "  -V, --version            show the version, the licence and the fonts' attribution,\n"
+           "                           and exit\n"
            "Put -- before an OUTDIR that starts with -. The same options always give the same files.\n"
            "\n"
            "Exit status:\n"
@@ -134,7 +136,7 @@ const char* usage_text() {
            "  128+N  stopped by signal N (129 SIGHUP, 130 SIGINT, 143 SIGTERM); OUTDIR is as it was\n";
 }
 
-std::string version_text() { return std::string("dl07-capture ") + DL07_VERSION + "\n"; }
+std::string version_text() { return std::string("dl07-capture (Dusk Lantern 07) " DL07_VERSION "\n") + host::licence_text(); }
 
 Request parse_options(const std::vector<std::string>& arguments, CaptureOptions& options, std::string& error) {
     auto bad = [&](const std::string& why) {
@@ -155,7 +157,7 @@ Request parse_options(const std::vector<std::string>& arguments, CaptureOptions&
     optind = 0;
     opterr = 0;
     for (;;) {
-        int id = getopt_long(argc, argv.data(), ":h", long_options, nullptr);
+        int id = getopt_long(argc, argv.data(), ":hV", long_options, nullptr);
         if (id == -1) break;
         std::string value = optarg != nullptr ? optarg : "";
         std::string given = optind > 0 && optind <= argc ? argv[static_cast<size_t>(optind - 1)] : "";
@@ -163,6 +165,7 @@ Request parse_options(const std::vector<std::string>& arguments, CaptureOptions&
         // As GNU programs do: the first of these ends the reading.
         case 'h':
         case help_option: return Request::help;
+        case 'V':
         case version_option: return Request::version;
         case no_video_option: options.video = false; break;
         case time_option:
