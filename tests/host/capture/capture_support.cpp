@@ -206,6 +206,15 @@ std::vector<std::string> names_in(const std::string& path) {
     return found;
 }
 
+bool holds_temporary_of(const std::string& dir, const std::string& name) {
+    const std::string start = "." + name + ".", end = ".partial";
+    for (const std::string& entry : names_in(dir))
+        if (entry.size() == start.size() + 6 + end.size() && entry.rfind(start, 0) == 0 &&
+            entry.compare(entry.size() - end.size(), end.size(), end) == 0)
+            return true;
+    return false;
+}
+
 std::vector<uint8_t> read_bytes(const std::string& path) {
     std::string s = slurp(path);
     return {s.begin(), s.end()};

@@ -70,6 +70,9 @@ private:
 
 // Names in a folder, dot files included.
 std::vector<std::string> names_in(const std::string& dir);
+// Whether the folder holds a file that the capture is writing as `name`
+// under a temporary name (".NAME.XXXXXX.partial").
+bool holds_temporary_of(const std::string& dir, const std::string& name);
 std::vector<uint8_t> read_bytes(const std::string& path);
 std::string read_text(const std::string& path);
 bool exists(const std::string& path);
