@@ -156,7 +156,7 @@ bool record_videos(const RecordedRun& run, const VideoJob& job, OutputFiles& fil
     SharedFrameMaker shared_maker;
     std::vector<TimedFrame> master_times = master_timeline(run), shared_times = shared_timeline(run);
     if (master_times.empty() || shared_times.empty()) {
-        error = "cannot make dl07.mkv: the run showed no picture";
+        error = "cannot make the videos: the run kept no picture for them";
         return false;
     }
     // Each stream's sound lasts to the end of its last frame.
@@ -174,10 +174,10 @@ bool record_videos(const RecordedRun& run, const VideoJob& job, OutputFiles& fil
                                   return shared_maker.make(picture);
                               });
     // Every file an encoder writes is made here, new, and handed to it.
-    const int mkv = files.create("dl07.mkv", error), picture_half = mkv < 0 ? -1 : files.create_scratch("dl07.mp4-picture", error);
-    const int sound_half = picture_half < 0 ? -1 : files.create_scratch("dl07.mp4-sound", error);
-    const int mp4 = sound_half < 0 ? -1 : files.create("dl07.mp4", error);
-    if (mp4 < 0) return false;
+    int mkv = -1, picture_half = -1, sound_half = -1, mp4 = -1;
+    if ((mkv = files.create("dl07.mkv", error)) < 0 || (picture_half = files.create_scratch("dl07.mp4-picture", error)) < 0 ||
+        (sound_half = files.create_scratch("dl07.mp4-sound", error)) < 0 || (mp4 = files.create("dl07.mp4", error)) < 0)
+        return false;
     const std::string wav = handed_file(job.wav_fd);
     EncoderJob master{"dl07.mkv", master_arguments(wav, handed_file(mkv), job.aspect, master_samples), {job.wav_fd, mkv},
                       &master_frames};
