@@ -268,6 +268,16 @@ bool OutputFiles::commit(std::string& error) {
     ::unlinkat(dir_fd_, journal_name, 0);
     ::fsync(dir_fd_);
     committed_ = true;
+    // A folder this capture made is a name in its parent, durable only with it.
+    if (made_dir_) {
+        size_t slash = dir_.rfind('/');
+        std::string parent = slash == std::string::npos ? "." : slash == 0 ? "/" : dir_.substr(0, slash);
+        int parent_fd = ::open(parent.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (parent_fd >= 0) {
+            ::fsync(parent_fd);
+            ::close(parent_fd);
+        }
+    }
     return true;
 }
 
