@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "host/licence_text.h"
 #include "version.h"
 #include "vpc/machine.h"
 
@@ -117,24 +118,33 @@ const char* usage_text() {
            "                           (may be given more than once)\n"
            "  --scale N                blow the PNG stills up N times, 1 to 16\n"
            "                           (default 1: 720x400 text, 320x200 graphics)\n"
-           "  --aspect 4:3|square      the shape the stills ask viewers to show them in (default 4:3)\n"
+           "  --aspect 4:3|square      the shape the stills and the master ask viewers to show them\n"
+           "                           in (default 4:3)\n"
            "  --speaker filtered|raw   the small speaker's sound, or the bare square wave\n"
            "                           (default: DL07_SPEAKER, else filtered)\n"
            "  --no-video               write only the sound and the stills\n"
            "  --encoder-timeout SECS   give up on an ffmpeg that takes in nothing and does not\n"
            "                           finish for this long, 1 to 3600 (default 30)\n"
            "  -h, --help               show this text and exit\n"
-           "      --version            show the version and exit\n"
+           "  -V, --version            show the version, the licence and the fonts' attribution,\n"
+           "                           and exit\n"
            "Put -- before an OUTDIR that starts with -. The same options always give the same files.\n"
+           "\n"
+           "One capture at a time writes into a folder. Every file is created new (never through\n"
+           "a link) and named only when all are made, in one step that a journal makes whole:\n"
+           "killed at any moment, even by SIGKILL, a capture leaves OUTDIR with one capture whole\n"
+           "once the next capture into it has started, and that one removes what it left.\n"
            "\n"
            "Exit status:\n"
            "  0      the capture is written (without videos, and said so, when ffmpeg is missing)\n"
-           "  1      the capture failed; OUTDIR is as it was\n"
+           "  1      the capture failed, with the reason in one line (out of memory, a file too\n"
+           "         large, ffmpeg's own words, ...); OUTDIR is as it was; or another\n"
+           "         dl07-capture is writing into OUTDIR, which is left untouched\n"
            "  2      bad usage, or a bad DL07_TIME or DL07_SPEAKER; nothing was written\n"
            "  128+N  stopped by signal N (129 SIGHUP, 130 SIGINT, 143 SIGTERM); OUTDIR is as it was\n";
 }
 
-std::string version_text() { return std::string("dl07-capture ") + DL07_VERSION + "\n"; }
+std::string version_text() { return std::string("dl07-capture (Dusk Lantern 07) " DL07_VERSION "\n") + host::licence_text(); }
 
 Request parse_options(const std::vector<std::string>& arguments, CaptureOptions& options, std::string& error) {
     auto bad = [&](const std::string& why) {
@@ -155,7 +165,7 @@ Request parse_options(const std::vector<std::string>& arguments, CaptureOptions&
     optind = 0;
     opterr = 0;
     for (;;) {
-        int id = getopt_long(argc, argv.data(), ":h", long_options, nullptr);
+        int id = getopt_long(argc, argv.data(), ":hV", long_options, nullptr);
         if (id == -1) break;
         std::string value = optarg != nullptr ? optarg : "";
         std::string given = optind > 0 && optind <= argc ? argv[static_cast<size_t>(optind - 1)] : "";
@@ -163,6 +173,7 @@ Request parse_options(const std::vector<std::string>& arguments, CaptureOptions&
         // As GNU programs do: the first of these ends the reading.
         case 'h':
         case help_option: return Request::help;
+        case 'V':
         case version_option: return Request::version;
         case no_video_option: options.video = false; break;
         case time_option:

@@ -13,10 +13,12 @@
 
 #include "host/capture/capture_options.h"
 #include "host/capture/exit_codes.h"
+#include "host/capture/out_of_memory.h"
 #include "host/capture/output_files.h"
 #include "host/capture/png_writer.h"
 #include "host/capture/progress_bar.h"
 #include "host/capture/recorded_run.h"
+#include "host/capture/standard_descriptors.h"
 #include "host/capture/stop_signals.h"
 #include "host/capture/video/encoder_process.h"
 #include "host/capture/video/recording.h"
@@ -32,9 +34,11 @@ int fail(const std::string& message, int code = capture::exit_failed) {
     return code;
 }
 
-// --help and --version: a failed write (a full disk, a closed pipe) is an error too.
-int print(const std::string& text) {
-    if (std::fputs(text.c_str(), stdout) < 0 || std::fflush(stdout) != 0)
+// --help and --version: a failed write (a full disk, a closed pipe, a closed
+// descriptor) is an error too.
+int print(const std::string& text, const capture::StandardDescriptors& standard) {
+    if (standard.was_closed(STDOUT_FILENO)) errno = EBADF;
+    if (standard.was_closed(STDOUT_FILENO) || std::fputs(text.c_str(), stdout) < 0 || std::fflush(stdout) != 0)
         return fail(std::string("cannot write to standard output: ") + std::strerror(errno));
     return capture::exit_done;
 }
@@ -74,7 +78,13 @@ int make_capture(const capture::CaptureOptions& options, capture::StopSignals& s
         for (const char* name : video_names) files.replaces(name);
     } else {
         capture::ProgressBar progress(isatty(STDERR_FILENO) != 0);
-        capture::VideoJob job{ffmpeg, files.partial_path("dl07.wav"), options.encoder_timeout_seconds, &stop};
+        capture::VideoJob job;
+        job.ffmpeg = ffmpeg;
+        job.wav_fd = files.descriptor("dl07.wav");
+        job.sample_rate = synth.sample_rate;
+        job.aspect = options.aspect;
+        job.timeout_seconds = options.encoder_timeout_seconds;
+        job.stop = &stop;
         if (!capture::record_videos(run, job, files, progress, error)) {
             progress.clear();
             return abandon(error);
@@ -88,17 +98,25 @@ int make_capture(const capture::CaptureOptions& options, capture::StopSignals& s
 }  // namespace
 
 int main(int argc, char** argv) {
-    // First of all, so that no stop request is lost and every child made
-    // later starts from a known mask.
+    // Before anything is opened, so that nothing opened takes the number of
+    // a standard descriptor that was closed.
+    capture::StandardDescriptors standard;
+    if (!standard.make_open()) return fail(std::string("cannot open /dev/null: ") + std::strerror(errno));
+    // So that no stop request is lost and every child made later starts from
+    // a known mask.
     capture::StopSignals stop;
     if (!stop.install()) return fail(std::string("cannot watch for stop signals: ") + std::strerror(errno));
+    // A file-size limit makes a write fail with EFBIG, told in one line,
+    // instead of ending the capture by SIGXFSZ with a file half-written.
+    signal(SIGXFSZ, SIG_IGN);
+    capture::end_capture_when_memory_runs_out();
 
     std::vector<std::string> arguments(argv + 1, argv + argc);
     capture::CaptureOptions options;
     std::string error;
     switch (capture::parse_options(arguments, options, error)) {
-    case capture::Request::help: return print(capture::usage_text());
-    case capture::Request::version: return print(capture::version_text());
+    case capture::Request::help: return print(capture::usage_text(), standard);
+    case capture::Request::version: return print(capture::version_text(), standard);
     case capture::Request::bad_usage: return fail(error, capture::exit_bad_usage);
     case capture::Request::capture: break;
     }

@@ -1,5 +1,7 @@
 #include "host/capture/png_writer.h"
 
+#include "host/capture/out_of_memory.h"
+
 #include <zlib.h>
 
 #include <numeric>
@@ -29,7 +31,9 @@ void put_chunk(std::vector<uint8_t>& out, const char type[4], const std::vector<
 std::vector<uint8_t> deflate_all(const std::vector<uint8_t>& raw) {
     uLongf size = compressBound(static_cast<uLong>(raw.size()));
     std::vector<uint8_t> packed(size);
-    compress2(packed.data(), &size, raw.data(), static_cast<uLong>(raw.size()), Z_BEST_COMPRESSION);
+    // With room for the worst case, only memory can fail it.
+    if (compress2(packed.data(), &size, raw.data(), static_cast<uLong>(raw.size()), Z_BEST_COMPRESSION) != Z_OK)
+        out_of_memory();
     packed.resize(size);
     return packed;
 }

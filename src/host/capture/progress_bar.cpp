@@ -1,5 +1,7 @@
 #include "host/capture/progress_bar.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstdio>
 
@@ -29,6 +31,11 @@ void ProgressBar::show(double done, double total, const char* what) {
                  total);
     std::fflush(stderr);
     drawn_ = true;
+}
+
+void ProgressBar::undo_now() noexcept {
+    // Straight to the descriptor: stdio may want memory for its buffer.
+    if (drawn_ && ::write(STDERR_FILENO, "\r\033[K", 4) == 4) drawn_ = false;
 }
 
 void ProgressBar::clear() {

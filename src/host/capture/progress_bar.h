@@ -4,9 +4,11 @@
 #include <chrono>
 #include <string>
 
+#include "host/capture/out_of_memory.h"
+
 namespace capture {
 
-class ProgressBar {
+class ProgressBar : private UndoOnOutOfMemory {
 public:
     explicit ProgressBar(bool shown);
     ~ProgressBar();
@@ -17,6 +19,7 @@ public:
     bool shown() const { return shown_; }
 
 private:
+    void undo_now() noexcept override;
     bool shown_;
     bool drawn_ = false;
     int last_permille_ = -1;

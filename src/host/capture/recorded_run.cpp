@@ -19,7 +19,30 @@ public:
 
     // The screen at power-on, before the first retrace.
     void begin(const vpc::Machine& machine) {
-        if (keep_screens_) keep(machine, 0);
+        if (keep_screens_) keep(host::take_snapshot(machine), 0);
+    }
+
+    // After the run: what it did after its last retrace. A palette write
+    // lands just after a retrace, before anything else the program does on
+    // that clock, so the writes on the last retrace's clock came before any
+    // mode change there.
+    void end(const vpc::Machine& machine) {
+        if (!keep_screens_) return;
+        uint64_t next = machine.retraces() + 1;
+        const uint64_t last_retrace_clock = vpc::retrace_clock(machine.retraces());
+        bool unseen_palette = false;
+        for (const vpc::DacWrite& write : machine.dac_writes()) {
+            if (machine.retraces() == 0 || write.clock < last_retrace_clock) continue;
+            last_sampled_.dac[write.index] = {write.red, write.green, write.blue};
+            unseen_palette = true;
+        }
+        if (unseen_palette && !last_sampled_.text_mode) {
+            last_sampled_.frame = next;
+            keep(last_sampled_, next++);
+        }
+        host::ScreenSnapshot left = host::take_snapshot(machine);
+        left.frame = next;
+        keep(left, next);
     }
 
     void speaker_changed(vpc::Machine&, const vpc::SpeakerChange& change) override {
@@ -27,7 +50,10 @@ public:
     }
 
     void retrace(vpc::Machine& machine) override {
-        if (keep_screens_) keep(machine, machine.retraces());
+        if (keep_screens_) {
+            last_sampled_ = host::take_snapshot(machine);
+            keep(last_sampled_, machine.retraces());
+        }
         if (tune_started_ && !have_title_ && machine.is_text_mode()) {
             host::render_picture(host::take_snapshot(machine), run_.title);
             have_title_ = true;
@@ -47,15 +73,14 @@ public:
 private:
     // Kept only when the pixels differ: a state change the monitor cannot
     // show (a cursor moved while hidden) makes no frame.
-    void keep(const vpc::Machine& machine, uint64_t retrace) {
-        host::ScreenSnapshot screen = host::take_snapshot(machine);
+    void keep(const host::ScreenSnapshot& screen, uint64_t retrace) {
         if (!run_.screens.empty() && host::same_picture(run_.screens.back().screen, screen)) return;
         host::render_picture(screen, incoming_);
         if (!run_.screens.empty() && incoming_.width == shown_.width && incoming_.height == shown_.height &&
             incoming_.pixels == shown_.pixels)
             return;
         std::swap(shown_, incoming_);
-        run_.screens.push_back({retrace, std::move(screen)});
+        run_.screens.push_back({retrace, screen});
     }
 
     // The brightest colour any pixel of the graphics screen shows now.
@@ -77,6 +102,7 @@ private:
     bool have_title_ = false;
     int credits_brightness_ = 0;
     host::RgbPicture shown_, incoming_;  // the last kept screen's pixels, and the newest
+    host::ScreenSnapshot last_sampled_;    // the display at the latest retrace
 };
 
 }  // namespace
@@ -95,6 +121,7 @@ bool record_run(const CaptureOptions& options, bool keep_screens, RecordedRun& r
     machine.set_observer(&watcher);
     vpc::RunResult result = machine.run([] { intro_main(); });
     machine.set_observer(nullptr);
+    watcher.end(machine);
     if (result.outcome != vpc::Outcome::exited) {
         error = "the run on the virtual PC stopped: " + (result.fault.empty() ? std::string("it did not exit") : result.fault);
         return false;

@@ -4,6 +4,7 @@
 #pragma once
 #include <stdint.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -31,7 +32,14 @@ struct RecordedRun {
     // frame of the hold at full red.
     host::RgbPicture credits;
     // Each shows a picture other than the one before it; empty unless asked for.
+    // What the program did on the clock of the last retrace no retrace
+    // showed: it follows as the retraces after the last, as a monitor left
+    // on would show it. The palette's last values get the frame that every
+    // value the program sets is owed, then comes the screen the run left.
     std::vector<ShownScreen> screens;
+    // The retrace of the last picture: `retraces`, or a later one when
+    // the run ended with pictures no retrace showed.
+    uint64_t last_shown_retrace() const { return screens.empty() ? retraces : std::max(retraces, screens.back().retrace); }
 };
 
 // The virtual PC a capture runs on: a user at the DOS console, with the clock

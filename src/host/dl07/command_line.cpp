@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "fonts/font_notice.h"
+#include "host/licence_text.h"
 #include "host/settings.h"
 #include "version.h"
 
@@ -115,13 +115,7 @@ std::string usage_text() {
            "  128+N   ended by signal N (130 for Ctrl-C)\n";
 }
 
-std::string version_text() {
-    return std::string("dl07 (Dusk Lantern 07) " DL07_VERSION "\n"
-                       "Copyright (c) 2026 The Dusk Lantern 07 developers. MIT licence: you may use,\n"
-                       "copy, change and share it; it comes with no warranty.\n"
-                       "\n") +
-           fonts::notice;
-}
+std::string version_text() { return std::string("dl07 (Dusk Lantern 07) " DL07_VERSION "\n") + licence_text(); }
 
 int answer_command_line(const CommandLine& command) {
     if (command.request == CommandRequest::run) return 0;

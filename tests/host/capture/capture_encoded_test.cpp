@@ -95,10 +95,11 @@ TEST_F(RealFfmpeg, MasterIsLosslessFfv1AtTheRetraceRateWithFlacSound) {
     EXPECT_EQ(sound["codec_name"], "flac");
     EXPECT_EQ(sound["sample_rate"], "48000");
     EXPECT_EQ(sound["channels"], "1");
-    // Every retrace from power-on to the end, and three seconds in the
+    // Every retrace from power-on to the end and the two after it that show
+    // what the program did on the last one's clock; three seconds in, the
     // decoded frame is the title still itself.
     std::vector<std::string> retraces = frames_at(file, retrace_rate);
-    EXPECT_NEAR(static_cast<double>(retraces.size()), std::floor(seconds * retraces_per_second) + 1, 1.0);
+    EXPECT_NEAR(static_cast<double>(retraces.size()), std::floor(seconds * retraces_per_second) + 3, 1.0);
     std::string title = tool_output(ffmpeg, {"-v", "error", "-i", *out_ / "title.png", "-pix_fmt", "rgb24", "-f", "md5", "-"});
     ASSERT_GT(retraces.size(), 210u);
     EXPECT_EQ("MD5=" + retraces[210] + "\n", title);
@@ -128,6 +129,7 @@ TEST_F(RealFfmpeg, MasterDecodesAtEveryRetraceToTheFramesItHadWhenEachRetraceWas
 TEST_F(RealFfmpeg, SharedVideoIsH264At60FpsIn4By3WithAacSound) {
     std::string file = *out_ / "dl07.mp4";
     double seconds = wav_seconds(*out_ / "dl07.wav");
+    double master_seconds = static_cast<double>(frames_at(*out_ / "dl07.mkv", retrace_rate).size()) / retraces_per_second;
     auto video = probe(file, "v:0", "codec_name,width,height,pix_fmt,r_frame_rate,display_aspect_ratio,color_space,color_range");
     EXPECT_EQ(video["codec_name"], "h264");
     EXPECT_EQ(video["width"], "1440");
@@ -137,7 +139,7 @@ TEST_F(RealFfmpeg, SharedVideoIsH264At60FpsIn4By3WithAacSound) {
     EXPECT_EQ(video["display_aspect_ratio"], "4:3");
     EXPECT_EQ(video["color_space"], "bt709");
     EXPECT_EQ(video["color_range"], "tv");
-    EXPECT_NEAR(static_cast<double>(frames_at(file, "60").size()), std::ceil(seconds * shared_fps), 1.0);
+    EXPECT_NEAR(static_cast<double>(frames_at(file, "60").size()), std::ceil(master_seconds * shared_fps), 1.0);
     auto sound = probe(file, "a:0", "codec_name,sample_rate,start_time");
     EXPECT_EQ(sound["codec_name"], "aac");
     EXPECT_EQ(sound["sample_rate"], "48000");
@@ -145,6 +147,68 @@ TEST_F(RealFfmpeg, SharedVideoIsH264At60FpsIn4By3WithAacSound) {
     auto format = probe(file, "", "duration");
     ASSERT_FALSE(format["duration"].empty());
     EXPECT_NEAR(std::stod(format["duration"]), seconds, 0.1);
+}
+
+// The sound of a video as a player plays it, in seconds.
+double sound_seconds(const std::string& file) {
+    std::string pcm = tool_output(ffmpeg, {"-v", "error", "-i", file, "-map", "0:a", "-f", "s16le", "-ac", "1", "-ar", "48000", "-"});
+    return static_cast<double>(pcm.size()) / 2 / 48000;
+}
+
+// The sound goes on to the end of the picture, the frames after the run's
+// last retrace included, and past it by no more than the codec's own frame.
+TEST_F(RealFfmpeg, EachVideosSoundLastsAsLongAsItsPicture) {
+    struct Case {
+        const char* name;
+        std::string rate;
+        double frames_per_second;
+        double longest_overhang;
+    } cases[] = {{"dl07.mkv", retrace_rate, retraces_per_second, 1.0 / 48000},
+                 {"dl07.mp4", "60", shared_fps, 1024.0 / 48000}};
+    for (const Case& c : cases) {
+        double picture = static_cast<double>(frames_at(*out_ / c.name, c.rate).size()) / c.frames_per_second;
+        double sound = sound_seconds(*out_ / c.name);
+        EXPECT_GE(sound, picture - 1.0 / 48000) << c.name << ": the sound stops before the picture";
+        EXPECT_LE(sound, picture + c.longest_overhang) << c.name;
+    }
+}
+
+// The fade's last step (red level 1) is followed by the credits at black and
+// the blank text screen the run leaves, a frame each: the video ends black.
+TEST_F(RealFfmpeg, SharedVideoEndsBlackAfterTheFadesLastStep) {
+    std::string raw = tool_output(ffmpeg, {"-v", "error", "-sseof", "-0.1", "-i", *out_ / "dl07.mp4", "-map", "0:v",
+                                           "-pix_fmt", "rgb24", "-f", "rawvideo", "-"});
+    const size_t frame_bytes = static_cast<size_t>(1440) * 1080 * 3;
+    const size_t frames = raw.size() / frame_bytes;
+    ASSERT_GE(frames, 3u);
+    auto lit_pixels = [&](size_t frame) {
+        size_t lit = 0;
+        for (size_t at = frame * frame_bytes; at < (frame + 1) * frame_bytes; at += 3)
+            if (static_cast<uint8_t>(raw[at]) > 2) ++lit;
+        return lit;
+    };
+    EXPECT_GT(lit_pixels(frames - 3), 1000u) << "the credits' letters at red level 1";
+    EXPECT_EQ(lit_pixels(frames - 2), 0u) << "the credits at black";
+    EXPECT_EQ(lit_pixels(frames - 1), 0u) << "the text screen, its cursor blinked off";
+}
+
+// The master tells a player the shape of its 720 x 400 pixels, as the
+// stills tell a viewer: at 4:3 the whole picture 4:3, square pixels for
+// --aspect square.
+TEST_F(RealFfmpeg, MasterTellsTheShapeOfItsPixelsAsTheStillsDo) {
+    TempDir square;
+    Outcome run = run_capture({"--aspect", "square", square.path()}, real_ffmpeg);
+    ASSERT_EQ(run.exit_code, 0) << run.err;
+    struct Case {
+        std::string file;
+        const char* sample_aspect;
+        const char* display_aspect;
+    } cases[] = {{*out_ / "dl07.mkv", "20:27", "4:3"}, {square / "dl07.mkv", "1:1", "9:5"}};
+    for (const Case& c : cases) {
+        auto video = probe(c.file, "v:0", "sample_aspect_ratio,display_aspect_ratio");
+        EXPECT_EQ(video["sample_aspect_ratio"], c.sample_aspect) << c.file;
+        EXPECT_EQ(video["display_aspect_ratio"], c.display_aspect) << c.file;
+    }
 }
 
 std::vector<int> cpus_allowed() {

@@ -185,7 +185,7 @@ TEST_P(CaptureStopped, EndsAtOnceStopsTheEncodersAndRemovesWhatItWasWriting) {
     RunningCapture capture({sandbox / "out"}, settings, sandbox / "stderr");
     ASSERT_TRUE(wait_until([&] { return fake_ffmpeg_pids(sandbox).size() >= 2; }, std::chrono::seconds(60)))
         << "the encoders never started";
-    EXPECT_TRUE(exists(sandbox / "out/.dl07.wav.partial"));
+    EXPECT_TRUE(holds_temporary_of(sandbox / "out", "dl07.wav"));
     ::kill(capture.pid(), c.signal);
     int exit_code = -1;
     ASSERT_TRUE(capture.wait(std::chrono::seconds(10), exit_code)) << "the capture did not stop";

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <map>
 
+#include "host/licence_text.h"
 #include "support/fake_environment.h"
 #include "version.h"
 #include "vpc/machine.h"
@@ -100,6 +101,9 @@ TEST(CommandLine, HelpAndVersionNeedNoFolderAndEndTheReading) {
     EXPECT_EQ(parse({"--version"}).request, Request::version);
     EXPECT_EQ(parse({"--version", "--help"}).request, Request::version);
     EXPECT_EQ(parse({"out", "--no-video", "--version"}).request, Request::version);
+    EXPECT_EQ(parse({"-V"}).request, Request::version);
+    EXPECT_EQ(parse({"-V", "--scale", "99"}).request, Request::version);
+    EXPECT_EQ(parse({"-hV"}).request, Request::help);
 }
 
 struct BadCase {
@@ -165,14 +169,19 @@ TEST(CommandLine, EachCallStartsAfresh) {
 TEST(CommandLine, HelpListsEveryOptionTheFilesAndTheExitCodes) {
     std::string help = capture::usage_text();
     for (const char* option : {"--time", "--key-at", "--scale", "--aspect", "--speaker", "--no-video", "--encoder-timeout",
-                               "--help", "--version", "-h,"})
+                               "--help", "--version", "-h,", "-V,"})
         EXPECT_NE(help.find(option), std::string::npos) << option;
     for (const char* file : {"dl07.wav", "title.png", "credits.png", "dl07.mkv", "dl07.mp4"})
         EXPECT_NE(help.find(file), std::string::npos) << file;
     for (const char* code : {"\n  0 ", "\n  1 ", "\n  2 ", "\n  128+N "}) EXPECT_NE(help.find(code), std::string::npos) << code;
 }
 
-TEST(CommandLine, VersionIsTheProjectsOwn) { EXPECT_EQ(capture::version_text(), std::string("dl07-capture ") + DL07_VERSION + "\n"); }
+// The version line, then the licence and the fonts' attribution that dl07
+// prints too (that the two programs print the same is tried on both).
+TEST(CommandLine, VersionIsTheProjectsOwnWithTheLicenceAndTheFontsAttribution) {
+    EXPECT_EQ(capture::version_text(), std::string("dl07-capture (Dusk Lantern 07) ") + DL07_VERSION + "\n" + host::licence_text());
+    EXPECT_NE(host::licence_text().find("CC BY-SA 4.0"), std::string::npos);
+}
 
 // --- the environment -----------------------------------------------------
 

@@ -37,12 +37,29 @@ TEST(CaptureHelp, AFailedWriteOfTheHelpIsAnError) {
     EXPECT_NE(run.err.find("No space left on device"), std::string::npos) << run.err;
 }
 
-TEST(CaptureVersion, PrintsTheNameAndVersion) {
-    Outcome run = run_capture({"--version"});
-    EXPECT_EQ(run.exit_code, 0);
-    EXPECT_EQ(run.out.rfind("dl07-capture ", 0), 0u) << run.out;
-    EXPECT_EQ(std::count(run.out.begin(), run.out.end(), '\n'), 1) << run.out;
-    EXPECT_EQ(run.err, "");
+std::string last_word_of_first_line(const std::string& text) {
+    std::string line = text.substr(0, text.find('\n'));
+    return line.substr(line.rfind(' ') + 1);
+}
+
+// The name and version in one line, then word for word what dl07 says after
+// its own: the licence and the fonts' attribution the stills carry.
+TEST(CaptureVersion, PrintsTheNameAndVersionThenTheLicenceAndAttributionAsDl07Does) {
+    RunSettings settings;
+    Outcome live = run_program(DL07_LIVE_PROGRAM, {"--version"}, settings);
+    ASSERT_EQ(live.exit_code, 0) << live.err;
+    const std::string told_after_the_name = live.out.substr(live.out.find('\n') + 1);
+    ASSERT_NE(told_after_the_name.find("CC BY-SA"), std::string::npos) << live.out;
+    for (const char* option : {"--version", "-V"}) {
+        Outcome run = run_capture({option});
+        EXPECT_EQ(run.exit_code, 0) << option;
+        EXPECT_EQ(run.err, "") << option;
+        size_t line_end = run.out.find('\n');
+        ASSERT_NE(line_end, std::string::npos) << option;
+        EXPECT_EQ(run.out.substr(0, line_end).rfind("dl07-capture (Dusk Lantern 07) ", 0), 0u) << run.out;
+        EXPECT_EQ(last_word_of_first_line(run.out), last_word_of_first_line(live.out)) << "the same version as dl07's";
+        EXPECT_EQ(run.out.substr(line_end + 1), told_after_the_name) << option;
+    }
 }
 
 // The same bad value gets the same words from both programs.

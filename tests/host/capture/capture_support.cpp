@@ -163,6 +163,14 @@ std::string tool_output(const std::string& program, const std::vector<std::strin
     return outcome.exit_code == 0 ? outcome.out : std::string();
 }
 
+bool decodes_cleanly(const std::string& video, std::string& said) {
+    RunSettings settings;
+    settings.timeout = std::chrono::seconds(120);
+    Outcome outcome = run_program("/usr/bin/ffmpeg", {"-nostdin", "-v", "error", "-i", video, "-f", "null", "-"}, settings);
+    said = outcome.timed_out ? "ffmpeg did not finish" : outcome.err;
+    return outcome.exit_code == 0 && outcome.err.empty();
+}
+
 RunningCapture::RunningCapture(const std::vector<std::string>& arguments, const RunSettings& settings,
                                const std::string& err_path) {
     pid_ = start_program(DL07_CAPTURE_PROGRAM, arguments, settings, "/dev/null", err_path);
@@ -174,6 +182,30 @@ RunningCapture::~RunningCapture() {
         ::kill(-pid_, SIGKILL);
         ::waitpid(pid_, nullptr, 0);
     }
+}
+
+RunningCapture::State RunningCapture::wait_paused_or_ended(std::chrono::milliseconds limit, int& exit_code) {
+    if (pid_ <= 0) return State::ended;
+    State state = State::running;
+    wait_until(
+        [&] {
+            int status = 0;
+            if (::waitpid(pid_, &status, WNOHANG | WUNTRACED) != pid_) return false;
+            if (WIFSTOPPED(status)) {
+                state = State::paused;
+            } else {
+                state = State::ended;
+                exit_code = exit_code_of(status);
+                pid_ = -1;
+            }
+            return true;
+        },
+        limit);
+    return state;
+}
+
+void RunningCapture::resume() {
+    if (pid_ > 0) ::kill(pid_, SIGCONT);
 }
 
 bool RunningCapture::wait(std::chrono::milliseconds limit, int& exit_code) {
@@ -194,6 +226,49 @@ TempDir::~TempDir() {
     if (!path_.empty()) remove_tree(path_);
 }
 
+namespace {
+
+FolderContents read_folder(const std::string& dir, bool with_identity) {
+    FolderContents contents;
+    for (const std::string& name : names_in(dir)) {
+        std::string path = dir + "/" + name;
+        struct stat info {};
+        if (::lstat(path.c_str(), &info) != 0) continue;
+        std::string& entry = contents[name];
+        if (S_ISLNK(info.st_mode)) {
+            char target[4096];
+            ssize_t n = ::readlink(path.c_str(), target, sizeof target);
+            entry = "link " + std::string(target, static_cast<size_t>(std::max<ssize_t>(n, 0)));
+        } else if (S_ISREG(info.st_mode)) {
+            entry = "file " + slurp(path);
+        } else {
+            entry = S_ISDIR(info.st_mode) ? "folder" : "other";
+        }
+        if (with_identity)
+            entry += " inode " + std::to_string(info.st_ino) + " changed " + std::to_string(info.st_mtim.tv_sec) + "." +
+                     std::to_string(info.st_mtim.tv_nsec) + "/" + std::to_string(info.st_ctim.tv_sec) + "." +
+                     std::to_string(info.st_ctim.tv_nsec);
+    }
+    if (with_identity) {
+        struct stat info {};
+        if (::stat(dir.c_str(), &info) == 0)
+            contents["."] = "changed " + std::to_string(info.st_mtim.tv_sec) + "." + std::to_string(info.st_mtim.tv_nsec);
+    }
+    return contents;
+}
+
+}  // namespace
+
+FolderContents contents_of(const std::string& dir) { return read_folder(dir, false); }
+
+FolderContents state_of(const std::string& dir) { return read_folder(dir, true); }
+
+void lay_out(const std::string& dir, const FolderContents& contents) {
+    ::mkdir(dir.c_str(), 0755);
+    for (const auto& [name, entry] : contents)
+        if (entry.rfind("file ", 0) == 0) write_file(dir + "/" + name, entry.substr(5));
+}
+
 std::vector<std::string> names_in(const std::string& path) {
     std::vector<std::string> found;
     if (DIR* dir = ::opendir(path.c_str())) {
@@ -204,6 +279,15 @@ std::vector<std::string> names_in(const std::string& path) {
         ::closedir(dir);
     }
     return found;
+}
+
+bool holds_temporary_of(const std::string& dir, const std::string& name) {
+    const std::string start = "." + name + ".", end = ".partial";
+    for (const std::string& entry : names_in(dir))
+        if (entry.size() == start.size() + 6 + end.size() && entry.rfind(start, 0) == 0 &&
+            entry.compare(entry.size() - end.size(), end.size(), end) == 0)
+            return true;
+    return false;
 }
 
 std::vector<uint8_t> read_bytes(const std::string& path) {

@@ -6,6 +6,7 @@
 #include <time.h>
 
 #include <chrono>
+#include <map>
 #include <string>
 #include <utility>
 #include <vector>
@@ -37,6 +38,10 @@ Outcome run_program(const std::string& program, const std::vector<std::string>& 
 // limit; empty when it fails.
 std::string tool_output(const std::string& program, const std::vector<std::string>& arguments);
 
+// Debian's ffmpeg decodes the whole of `video` without a word of complaint
+// (ffmpeg -v error -i VIDEO -f null -); `said` is what it said otherwise.
+bool decodes_cleanly(const std::string& video, std::string& said);
+
 // A program started in the background, for tests that signal it while it runs.
 class RunningCapture {
 public:
@@ -45,6 +50,12 @@ public:
     pid_t pid() const { return pid_; }
     // Waits up to `limit` for it to end; false when it did not.
     bool wait(std::chrono::milliseconds limit, int& exit_code);
+    // Waits up to `limit` for it to stop itself (SIGSTOP, as
+    // DL07_CAPTURE_PAUSE_AT_STEP makes it) or to end.
+    enum class State { paused, ended, running };
+    State wait_paused_or_ended(std::chrono::milliseconds limit, int& exit_code);
+    // Lets a paused capture go on.
+    void resume();
 
 private:
     pid_t pid_ = -1;
@@ -68,8 +79,21 @@ private:
     std::string path_;
 };
 
+// A folder entry by entry, dot files included: a file's bytes ("file "
+// first), a link's target ("link " first), or "folder".
+using FolderContents = std::map<std::string, std::string>;
+FolderContents contents_of(const std::string& dir);
+// The same, each entry with its inode and change times too: equal only if
+// nothing in the folder was written, made, renamed or removed.
+FolderContents state_of(const std::string& dir);
+// Copies of the files of `contents` into `dir`.
+void lay_out(const std::string& dir, const FolderContents& contents);
+
 // Names in a folder, dot files included.
 std::vector<std::string> names_in(const std::string& dir);
+// Whether the folder holds a file that the capture is writing as `name`
+// under a temporary name (".NAME.XXXXXX.partial").
+bool holds_temporary_of(const std::string& dir, const std::string& name);
 std::vector<uint8_t> read_bytes(const std::string& path);
 std::string read_text(const std::string& path);
 bool exists(const std::string& path);

@@ -136,10 +136,11 @@ void expect_a_frame_per_change_and_second(const StreamSummary& stream, uint64_t 
 TEST_F(VideoFeed, MasterHasAFrameForEachChangeAndSecondOnTheRetraceClockFromPowerOnToTheEnd) {
     EXPECT_EQ(master_->format, "RGBA 720x400");
     double seconds = wav_seconds(out("dl07.wav"));
-    // Time n is the nth retrace; 0 is the screen before the first.
+    // Time n is the nth retrace; 0 is the screen before the first. The two
+    // after the run's last show what the program did on its clock.
     uint64_t last_retrace = static_cast<uint64_t>(std::floor(seconds * retraces_per_second));
     ASSERT_FALSE(master_->times.empty());
-    EXPECT_NEAR(static_cast<double>(master_->times.back()), static_cast<double>(last_retrace), 1.0);
+    EXPECT_NEAR(static_cast<double>(master_->times.back()), static_cast<double>(last_retrace + 2), 1.0);
     expect_a_frame_per_change_and_second(*master_, 70);
     // At power-on the text screen is blank but for the cursor in its first cell.
     std::vector<uint8_t> first = read_bytes(kept("RGBA-0.raw"));
@@ -165,11 +166,12 @@ TEST_F(VideoFeed, MasterHoldsBothStillsPixelForPixel) {
     EXPECT_TRUE(holds(*master_, rgba_bytes(stretched)));
 }
 
-TEST_F(VideoFeed, SharedVideoHasAFrameForEachChangeAndSecondOnA60FpsGridToTheEndOfTheSound) {
+TEST_F(VideoFeed, SharedVideoHasAFrameForEachChangeAndSecondOnA60FpsGridToTheEndOfTheMaster) {
     EXPECT_EQ(shared_->format, "I420 1440x1080");
-    double seconds = wav_seconds(out("dl07.wav"));
     ASSERT_FALSE(shared_->times.empty());
-    EXPECT_NEAR(static_cast<double>(shared_->times.back() + 1), std::ceil(seconds * shared_fps), 1.0);
+    ASSERT_FALSE(master_->times.empty());
+    double master_seconds = static_cast<double>(master_->times.back() + 1) / retraces_per_second;
+    EXPECT_NEAR(static_cast<double>(shared_->times.back() + 1), std::ceil(master_seconds * shared_fps), 1.0);
     expect_a_frame_per_change_and_second(*shared_, 60);
 }
 
@@ -208,6 +210,79 @@ TEST_F(VideoFeed, SharedVideoShowsTheTitleInItsTrueColoursAt4By3) {
     }
     EXPECT_GT(checked, 1000);
 }
+
+
+// --- the end of the run ----------------------------------------------------
+
+uint32_t crc_of(const std::vector<uint8_t>& bytes) {
+    return static_cast<uint32_t>(crc32(0, bytes.data(), static_cast<uInt>(bytes.size())));
+}
+
+// A black frame as each stream carries it: RGB 0 with alpha 255, and
+// BT.709 TV-range black (Y 16, Cb and Cr 128).
+uint32_t black_master_frame() {
+    std::vector<uint8_t> rgba(master_frame_bytes, 0);
+    for (size_t i = 3; i < rgba.size(); i += 4) rgba[i] = 0xFF;
+    return crc_of(rgba);
+}
+
+uint32_t black_shared_frame() {
+    std::vector<uint8_t> yuv(shared_frame_bytes, 128);
+    std::fill(yuv.begin(), yuv.begin() + shared_width * shared_height, 16);
+    return crc_of(yuv);
+}
+
+struct EndingCase {
+    const char* name;
+    std::vector<std::string> options;
+    // Whether the cursor blinks on at the retrace that shows the text screen
+    // the run left: that screen is then the one DOS had at power-on.
+    bool cursor_on_at_the_end;
+};
+
+std::ostream& operator<<(std::ostream& out, const EndingCase& c) { return out << c.name; }
+
+class VideoEnding : public ::testing::TestWithParam<EndingCase> {};
+
+// On the clock of the run's last retrace the program sets the palette's
+// last value (black) and gives the text screen back; no retrace showed
+// either. Each video ends on both, a frame each, after the last step of
+// the fade (red level 1).
+TEST_P(VideoEnding, BothVideosEndOnTheBlackCreditsThenTheTextScreenTheRunLeft) {
+    TempDir sandbox;
+    ASSERT_EQ(::mkdir((sandbox / "bin").c_str(), 0755), 0);
+    ASSERT_EQ(::symlink(DL07_FRAME_KEEPER, (sandbox / "bin/ffmpeg").c_str()), 0);
+    std::vector<std::string> arguments = GetParam().options;
+    arguments.push_back(sandbox / "out");
+    Outcome run = run_capture(arguments, {"PATH=" + (sandbox / "bin") + ":/usr/bin:/bin"});
+    ASSERT_EQ(run.exit_code, 0) << run.err;
+    const uint64_t last_retrace =
+        static_cast<uint64_t>(std::floor(wav_seconds(sandbox / "out/dl07.wav") * retraces_per_second));
+
+    StreamSummary master = read_summary(sandbox / "out/dl07.mkv");
+    const size_t m = master.times.size();
+    ASSERT_GE(m, 3u);
+    EXPECT_NEAR(static_cast<double>(master.times[m - 3]), static_cast<double>(last_retrace), 1.0);
+    EXPECT_EQ(master.times[m - 2], master.times[m - 3] + 1);
+    EXPECT_EQ(master.times[m - 1], master.times[m - 3] + 2);
+    EXPECT_NE(master.crcs[m - 3], black_master_frame()) << "the last step of the fade is not black";
+    EXPECT_EQ(master.crcs[m - 2], black_master_frame()) << "the credits at black";
+    EXPECT_EQ(master.crcs[m - 1], GetParam().cursor_on_at_the_end ? master.crcs.front() : black_master_frame())
+        << "the text screen the run left";
+
+    StreamSummary shared = read_summary(sandbox / "out/dl07.mp4");
+    const size_t s = shared.times.size();
+    ASSERT_GE(s, 3u);
+    EXPECT_EQ(shared.times[s - 1], shared.times[s - 2] + 1) << "each of the two has a slot of its own";
+    EXPECT_NE(shared.crcs[s - 3], black_shared_frame());
+    EXPECT_EQ(shared.crcs[s - 2], black_shared_frame());
+    EXPECT_EQ(shared.crcs[s - 1], GetParam().cursor_on_at_the_end ? shared.crcs.front() : black_shared_frame());
+}
+
+INSTANTIATE_TEST_SUITE_P(Runs, VideoEnding,
+                         ::testing::Values(EndingCase{"whole_hold", {}, false},
+                                           EndingCase{"hold_cut_short_by_a_key", {"--key-at", "13.5"}, true}),
+                         [](const ::testing::TestParamInfo<EndingCase>& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace capture_test

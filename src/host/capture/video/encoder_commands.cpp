@@ -31,6 +31,11 @@ void add_frames_input(std::vector<std::string>& a) {
 // Each frame at its own time: none repeated, none dropped.
 void add_frame_times_kept(std::vector<std::string>& a) { add(a, {"-fps_mode", "passthrough"}); }
 
+void add_sound_lasting(std::vector<std::string>& a, uint64_t samples) {
+    add(a, {"-af"});
+    a.push_back("apad=whole_len=" + std::to_string(samples));
+}
+
 }  // namespace
 
 const FrameStream& master_stream() {
@@ -48,7 +53,8 @@ const FrameStream& shared_stream() {
 
 std::string ffmpeg_file(const std::string& path) { return "file:" + path; }
 
-std::vector<std::string> master_arguments(const std::string& wav, const std::string& out) {
+std::vector<std::string> master_arguments(const std::string& wav, const std::string& out, host::AspectChoice aspect,
+                                          uint64_t sound_samples) {
     std::vector<std::string> a = start();
     add_frames_input(a);
     add(a, {"-f", "wav", "-i"});
@@ -56,6 +62,13 @@ std::vector<std::string> master_arguments(const std::string& wav, const std::str
     add(a, {"-map", "0:v", "-map", "1:a"});
     add_bitexact_output(a);
     add_frame_times_kept(a);
+    add_sound_lasting(a, sound_samples);
+    // Matroska's display size and FFV1's own sample aspect both carry it:
+    // 720 x 400 shown at 4:3, or as square pixels.
+    add(a, {"-aspect"});
+    a.push_back(aspect == host::AspectChoice::four_by_three
+                    ? std::string("4:3")
+                    : std::to_string(master_width) + ":" + std::to_string(master_height));
     add(a, {"-c:v", "ffv1", "-level", "3", "-g", "1", "-slices", "16", "-slicecrc", "1", "-pix_fmt", "bgr0",
             "-c:a", "flac", "-f", "matroska"});
     a.push_back(ffmpeg_file(out));
@@ -85,12 +98,13 @@ std::vector<std::string> shared_picture_arguments(const std::string& out) {
     return a;
 }
 
-std::vector<std::string> shared_sound_arguments(const std::string& wav, const std::string& out) {
+std::vector<std::string> shared_sound_arguments(const std::string& wav, const std::string& out, uint64_t sound_samples) {
     std::vector<std::string> a = start();
     add(a, {"-f", "wav", "-i"});
     a.push_back(ffmpeg_file(wav));
     add(a, {"-map", "0:a"});
     add_bitexact_output(a);
+    add_sound_lasting(a, sound_samples);
     add(a, {"-c:a", "aac", "-b:a", "192k", "-f", "mp4"});
     a.push_back(ffmpeg_file(out));
     return a;

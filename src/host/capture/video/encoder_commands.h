@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "host/settings.h"
+
 namespace capture {
 
 struct FrameStream {
@@ -28,10 +30,14 @@ const FrameStream& shared_stream();
 // option however it starts, not a protocol however it is spelled.
 std::string ffmpeg_file(const std::string& path);
 
-// Each excludes the program name; the names are paths.
-std::vector<std::string> master_arguments(const std::string& wav, const std::string& out);
+// Each excludes the program name; the names are paths. The sound is made
+// `sound_samples` long, with silence after the WAV's end, so that it lasts
+// as long as the picture. The master's pixels have the shape `aspect` asks
+// for, as the stills do; the shared copy is drawn at 4:3 in square pixels.
+std::vector<std::string> master_arguments(const std::string& wav, const std::string& out, host::AspectChoice aspect,
+                                          uint64_t sound_samples);
 std::vector<std::string> shared_picture_arguments(const std::string& out);
-std::vector<std::string> shared_sound_arguments(const std::string& wav, const std::string& out);
+std::vector<std::string> shared_sound_arguments(const std::string& wav, const std::string& out, uint64_t sound_samples);
 std::vector<std::string> shared_joining_arguments(const std::string& picture, const std::string& sound,
                                                   const std::string& out);
 

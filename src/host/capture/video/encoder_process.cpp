@@ -51,6 +51,8 @@ std::string find_ffmpeg() {
     return {};
 }
 
+std::string handed_file(int fd) { return "/proc/self/fd/" + std::to_string(fd); }
+
 EncoderProcess::~EncoderProcess() {
     kill_now();
     close_fd(input_);
@@ -59,7 +61,8 @@ EncoderProcess::~EncoderProcess() {
     close_fd(process_);
 }
 
-bool EncoderProcess::start(const std::string& program, const std::vector<std::string>& arguments, std::string& error) {
+bool EncoderProcess::start(const std::string& program, const std::vector<std::string>& arguments,
+                           const std::vector<int>& handed, std::string& error) {
     auto fail = [&](const std::string& why) {
         error = "cannot start " + shown_text(program) + ": " + why;
         return false;
@@ -92,6 +95,7 @@ bool EncoderProcess::start(const std::string& program, const std::vector<std::st
         ::dup2(input[0], STDIN_FILENO);
         ::dup2(nothing >= 0 ? nothing : messages[1], STDOUT_FILENO);
         ::dup2(messages[1], STDERR_FILENO);
+        for (int fd : handed) ::fcntl(fd, F_SETFD, 0);
         ::execve(program.c_str(), argv.data(), environ);
         int why = errno;
         ssize_t ignored = ::write(exec_report[1], &why, sizeof why);
@@ -197,6 +201,11 @@ std::string EncoderProcess::last_message() const {
         start = i + 1;
     }
     return last;
+}
+
+void EncoderProcess::undo_now() noexcept {
+    // Its whole group, as kill_now does; no wait, since the capture exits next.
+    if (pid_ > 0) ::kill(-pid_, SIGKILL);
 }
 
 void EncoderProcess::kill_now() {

@@ -4,7 +4,9 @@
 // killed outright takes it along), and killed and reaped by the destructor
 // on every other way out. It reads frames from a pipe the capture writes
 // without blocking; its messages are kept in memory, not in a file, so its
-// own reason survives even a full disk.
+// own reason survives even a full disk. It reads and writes no file by its
+// name: the capture creates each one and hands it over as a descriptor,
+// which ffmpeg opens again as /proc/self/fd/N (seekable, as its muxers need).
 #pragma once
 #include <stddef.h>
 #include <stdint.h>
@@ -13,20 +15,28 @@
 #include <string>
 #include <vector>
 
+#include "host/capture/out_of_memory.h"
+
 namespace capture {
 
 // The ffmpeg that PATH names, or empty when there is none.
 std::string find_ffmpeg();
 
-class EncoderProcess {
+// The name under which a program started by EncoderProcess::start finds a
+// descriptor it was handed.
+std::string handed_file(int fd);
+
+class EncoderProcess : private UndoOnOutOfMemory {
 public:
     EncoderProcess() = default;
     EncoderProcess(const EncoderProcess&) = delete;
     EncoderProcess& operator=(const EncoderProcess&) = delete;
     ~EncoderProcess();
 
-    // `arguments` excludes the program name.
-    bool start(const std::string& program, const std::vector<std::string>& arguments, std::string& error);
+    // `arguments` excludes the program name; `handed` are the descriptors
+    // (3 and up) it inherits, named in the arguments by handed_file().
+    bool start(const std::string& program, const std::vector<std::string>& arguments, const std::vector<int>& handed,
+               std::string& error);
 
     // Descriptors to poll: the input pipe (for writing), the messages (for
     // reading), and the process itself (readable once it has ended).
@@ -56,6 +66,8 @@ public:
     void kill_now();
 
 private:
+    void undo_now() noexcept override;
+
     pid_t pid_ = -1;
     int input_ = -1;
     // The pipe's read end stays open here too: a write never fails for a

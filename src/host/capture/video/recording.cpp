@@ -1,6 +1,7 @@
 #include "host/capture/video/recording.h"
 
 #include <poll.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -8,6 +9,7 @@
 #include <functional>
 
 #include "host/capture/shown_text.h"
+#include "host/capture/step_pause.h"
 #include "host/capture/video/encoder_commands.h"
 #include "host/capture/video/encoder_process.h"
 #include "host/capture/video/frames.h"
@@ -110,11 +112,12 @@ private:
 // One ffmpeg of the capture: what it makes, what it is fed, and what must
 // have succeeded before it can start.
 struct EncoderJob {
-    EncoderJob(const char* makes_, std::vector<std::string> arguments_, VideoStream* feed_,
+    EncoderJob(const char* makes_, std::vector<std::string> arguments_, std::vector<int> handed_, VideoStream* feed_,
                std::vector<const EncoderJob*> after_ = {})
-        : makes(makes_), arguments(std::move(arguments_)), feed(feed_), after(std::move(after_)) {}
+        : makes(makes_), arguments(std::move(arguments_)), handed(std::move(handed_)), feed(feed_), after(std::move(after_)) {}
     const char* makes;  // the file of the capture it serves, for messages
     std::vector<std::string> arguments;
+    std::vector<int> handed;  // the files it reads and writes
     VideoStream* feed = nullptr;
     std::vector<const EncoderJob*> after;
     EncoderProcess encoder;
@@ -139,27 +142,51 @@ bool judge_ending(EncoderJob& job, std::string& error) {
     return false;
 }
 
+// Samples of `rate` a second that last as long as `units` of `scale` / `frame_rate` seconds.
+uint64_t samples_lasting(uint64_t units, uint64_t scale, uint64_t frame_rate, int rate) {
+    const uint64_t per = scale * static_cast<uint64_t>(rate);
+    return (units * per + frame_rate - 1) / frame_rate;
+}
+
 }  // namespace
 
 bool record_videos(const RecordedRun& run, const VideoJob& job, OutputFiles& files, ProgressBar& progress,
                    std::string& error) {
     std::vector<uint8_t> master_bytes;
     SharedFrameMaker shared_maker;
-    VideoStream master_frames(master_stream(), master_timeline(run), run,
+    std::vector<TimedFrame> master_times = master_timeline(run), shared_times = shared_timeline(run);
+    if (master_times.empty() || shared_times.empty()) {
+        error = "cannot make the videos: the run kept no picture for them";
+        return false;
+    }
+    // Each stream's sound lasts to the end of its last frame.
+    const uint64_t master_samples = samples_lasting(master_times.back().time + 1, master_stream().scale,
+                                                    master_stream().rate, job.sample_rate);
+    const uint64_t shared_samples = samples_lasting(shared_times.back().time + 1, shared_stream().scale,
+                                                    shared_stream().rate, job.sample_rate);
+    VideoStream master_frames(master_stream(), std::move(master_times), run,
                               [&](const host::RgbPicture& picture) -> const std::vector<uint8_t>& {
                                   master_frame(picture, master_bytes);
                                   return master_bytes;
                               });
-    VideoStream shared_frames(shared_stream(), shared_timeline(run), run,
+    VideoStream shared_frames(shared_stream(), std::move(shared_times), run,
                               [&](const host::RgbPicture& picture) -> const std::vector<uint8_t>& {
                                   return shared_maker.make(picture);
                               });
-    const std::string picture_file = files.scratch_path("dl07.mp4-picture"), sound_file = files.scratch_path("dl07.mp4-sound");
-    EncoderJob master{"dl07.mkv", master_arguments(job.wav_path, files.partial_path("dl07.mkv")), &master_frames};
-    EncoderJob picture{"dl07.mp4", shared_picture_arguments(picture_file), &shared_frames};
-    EncoderJob sound{"dl07.mp4", shared_sound_arguments(job.wav_path, sound_file), nullptr};
-    EncoderJob joining{"dl07.mp4", shared_joining_arguments(picture_file, sound_file, files.partial_path("dl07.mp4")),
-                       nullptr, {&picture, &sound}};
+    // Every file an encoder writes is made here, new, and handed to it.
+    int mkv = -1, picture_half = -1, sound_half = -1, mp4 = -1;
+    if ((mkv = files.create("dl07.mkv", error)) < 0 || (picture_half = files.create_scratch("dl07.mp4-picture", error)) < 0 ||
+        (sound_half = files.create_scratch("dl07.mp4-sound", error)) < 0 || (mp4 = files.create("dl07.mp4", error)) < 0)
+        return false;
+    const std::string wav = handed_file(job.wav_fd);
+    EncoderJob master{"dl07.mkv", master_arguments(wav, handed_file(mkv), job.aspect, master_samples), {job.wav_fd, mkv},
+                      &master_frames};
+    EncoderJob picture{"dl07.mp4", shared_picture_arguments(handed_file(picture_half)), {picture_half}, &shared_frames};
+    EncoderJob sound{"dl07.mp4", shared_sound_arguments(wav, handed_file(sound_half), shared_samples),
+                     {job.wav_fd, sound_half}, nullptr};
+    EncoderJob joining{"dl07.mp4",
+                       shared_joining_arguments(handed_file(picture_half), handed_file(sound_half), handed_file(mp4)),
+                       {picture_half, sound_half, mp4}, nullptr, {&picture, &sound}};
     EncoderJob* jobs[] = {&master, &picture, &sound, &joining};
     auto fail = [&](const EncoderJob& j, const std::string& why) {
         error = std::string("cannot make ") + j.makes + ": " + why;
@@ -178,7 +205,8 @@ bool record_videos(const RecordedRun& run, const VideoJob& job, OutputFiles& fil
             for (const EncoderJob* before : j->after) ready = ready && before->done;
             if (!ready) continue;
             std::string why;
-            if (!j->encoder.start(job.ffmpeg, j->arguments, why)) return fail(*j, why);
+            step();
+            if (!j->encoder.start(job.ffmpeg, j->arguments, j->handed, why)) return fail(*j, why);
             if (j->feed == nullptr) j->encoder.close_input();
             j->started = true;
             j->last_progress = Clock::now();
@@ -209,6 +237,7 @@ bool record_videos(const RecordedRun& run, const VideoJob& job, OutputFiles& fil
             EncoderProcess& e = j->encoder;
             e.read_messages();
             if (e.reap()) {
+                step();
                 j->done = true;
                 std::string why;
                 if (!judge_ending(*j, why)) return fail(*j, why);
@@ -230,8 +259,9 @@ bool record_videos(const RecordedRun& run, const VideoJob& job, OutputFiles& fil
         progress.show(written / total_bytes * run_seconds, run_seconds, "video");
     }
     progress.clear();
-    for (const char* name : {"dl07.mkv", "dl07.mp4"}) {
-        if (::access(files.partial_path(name).c_str(), F_OK) != 0) {
+    for (const auto& [name, fd] : {std::pair<const char*, int>{"dl07.mkv", mkv}, {"dl07.mp4", mp4}}) {
+        struct stat made {};
+        if (::fstat(fd, &made) != 0 || made.st_size == 0) {
             error = std::string("cannot make ") + name + ": ffmpeg ended without writing it";
             return false;
         }

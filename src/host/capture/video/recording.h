@@ -10,12 +10,15 @@
 #include "host/capture/progress_bar.h"
 #include "host/capture/recorded_run.h"
 #include "host/capture/stop_signals.h"
+#include "host/settings.h"
 
 namespace capture {
 
 struct VideoJob {
-    std::string ffmpeg;    // the program to run
-    std::string wav_path;  // the sound, already written
+    std::string ffmpeg;  // the program to run
+    int wav_fd = -1;     // the sound, already written
+    int sample_rate = 48000;
+    host::AspectChoice aspect = host::AspectChoice::four_by_three;
     int timeout_seconds = 30;
     StopSignals* stop = nullptr;
 };

@@ -28,8 +28,8 @@ struct TimedFrame {
 };
 
 // Master: one frame per change, in retraces, and one a second while nothing
-// changes; the last repeats the final picture at the run's last retrace, so
-// the stream lasts as long as the run.
+// changes; the last picture, the screen the run left, stands for a retrace,
+// after a frame of the palette's last values when no retrace showed them.
 std::vector<TimedFrame> master_timeline(const RecordedRun& run);
 
 // The latest retrace at or before 60 fps slot `slot`; 0 is the screen at
@@ -37,8 +37,9 @@ std::vector<TimedFrame> master_timeline(const RecordedRun& run);
 uint64_t retrace_shown_at(uint64_t slot);
 
 // Shared copy: slot n shows the latest picture at or before it; a frame for
-// each change and one a second while nothing changes; the slots run on to the
-// end of the sound, the last one always a frame of its own.
+// each change and one a second while nothing changes; the pictures after the
+// last retrace get a slot each however short they are; the slots run on to
+// the end of the master's picture, the last one always a frame of its own.
 std::vector<TimedFrame> shared_timeline(const RecordedRun& run);
 
 }  // namespace capture
