@@ -156,7 +156,9 @@
   // --- the sound --------------------------------------------------------
   function speakerTimeline() {
     const count = wasm.dl07_speaker_change_count();
-    return new Float64Array(wasm.memory.buffer, wasm.dl07_speaker_timeline(), count * 3).slice();
+    // The call first: it may grow the memory, which leaves a view taken before it empty.
+    const at = wasm.dl07_speaker_timeline();
+    return new Float64Array(wasm.memory.buffer, at, count * 3).slice();
   }
 
   function sameTimeline(a, b) {
@@ -189,7 +191,8 @@
         lastClock = Math.max(timeline[next * 3], lastClock);
         wasm.speaker_add(lastClock, timeline[next * 3 + 1], timeline[next * 3 + 2]);
       }
-      samples.set(new Float32Array(wasm.memory.buffer, wasm.speaker_render(count), count), done);
+      const at = wasm.speaker_render(count);
+      samples.set(new Float32Array(wasm.memory.buffer, at, count), done);
     }
     return samples;
   }
