@@ -71,11 +71,14 @@
     }};
   }
 
+  // The module is in the page deflated, as base64; the browser's own
+  // inflater gives it back.
   function moduleBytes() {
+    if (typeof DecompressionStream !== 'function') throw new Error('it has no DecompressionStream');
     const text = atob(document.getElementById('module').textContent.trim());
-    const bytes = new Uint8Array(text.length);
-    for (let i = 0; i < text.length; ++i) bytes[i] = text.charCodeAt(i);
-    return bytes;
+    const deflated = new Uint8Array(text.length);
+    for (let i = 0; i < text.length; ++i) deflated[i] = text.charCodeAt(i);
+    return new Response(new Blob([deflated]).stream().pipeThrough(new DecompressionStream('deflate-raw'))).arrayBuffer();
   }
 
   function putText(text) {
@@ -548,7 +551,7 @@
   }
 
   async function open() {
-    wasm = (await WebAssembly.instantiate(moduleBytes(), moduleImports())).instance.exports;
+    wasm = (await WebAssembly.instantiate(await moduleBytes(), moduleImports())).instance.exports;
     wasm._initialize();
     if (!readQuery()) {
       refuse(moduleMessage());
