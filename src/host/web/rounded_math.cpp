@@ -56,6 +56,14 @@ Wide divide(Wide a, Wide b) {
     return add(quick_sum(q1, q2), {rest.hi / b.hi, 0});
 }
 
+// By a double: what is left after the first quotient's exact product is
+// a few bits, divided again.
+Wide divide(Wide a, double b) {
+    double q = a.hi / b;
+    Wide p = exact_product(q, b);
+    return quick_sum(q, ((a.hi - p.hi) - p.lo + a.lo) / b);
+}
+
 // pi/2 in four parts: the first two short enough that n times them is
 // exact, the whole good to 170 bits.
 constexpr double half_pi_1 = 0x1.921fb544p+0;
@@ -65,7 +73,7 @@ constexpr double half_pi_4 = 0x1.129024e088a68p-123;
 constexpr double two_over_pi = 0x1.45f306dc9c883p-1;
 constexpr Wide half_pi = {0x1.921fb54442d18p+0, 0x1.1a62633145c07p-54};
 
-// A term below this share of the sum can no longer move its last bit.
+// A term below this share of a sum can no longer move its last bit.
 constexpr double negligible = 0x1p-110;
 
 // x (not negative) less the nearest multiple n of pi/2; the quadrant is n mod 4.
@@ -80,55 +88,58 @@ Wide reduce(Wide x, int& quadrant) {
     return add(r, {x.lo, 0});
 }
 
-// sin r and cos r for |r| up to about pi/4, by their series.
-void sin_cos_reduced(Wide r, Wide& sine, Wide& cosine) {
-    Wide z = negated(multiply(r, r));
-    Wide s_term = r, c_term = {1, 0};
-    sine = s_term;
-    cosine = c_term;
-    for (int n = 2;; n += 2) {
-        s_term = divide(multiply(s_term, z), {static_cast<double>(n * (n + 1)), 0});
-        c_term = divide(multiply(c_term, z), {static_cast<double>(n * (n - 1)), 0});
-        sine = add(sine, s_term);
-        cosine = add(cosine, c_term);
-        if (std::fabs(s_term.hi) <= negligible * std::fabs(sine.hi) && std::fabs(c_term.hi) <= negligible) return;
+// 1/n!, worked out once.
+const Wide* inverse_factorials() {
+    static Wide inverse[30];
+    if (inverse[0].hi == 0) {
+        inverse[0] = {1, 0};
+        for (int n = 1; n < 30; ++n) inverse[n] = divide(inverse[n - 1], static_cast<double>(n));
     }
+    return inverse;
 }
 
-// sin and cos of x >= 0 (a double-double), quarter turns taken out.
-void sin_cos(Wide x, Wide& sine, Wide& cosine) {
+// sin r or cos r for |r| up to about pi/4: r^f (1/f! - r^2/(f+2)! + ...),
+// f = 1 or 0, in Horner's form over 15 terms (the last at most 2^-108 of
+// the sum); the last six, each below 2^-58 of it, in plain doubles, whose
+// rounding errors stay below 2^-110 of it.
+Wide series(Wide r, bool cosine) {
+    constexpr int terms = 15, plain_terms = 6;
+    const Wide* inverse = inverse_factorials();
+    int first = cosine ? 0 : 1;
+    Wide minus_square = negated(multiply(r, r));
+    double tail = 0;
+    for (int k = terms - 1; k >= terms - plain_terms; --k) tail = tail * minus_square.hi + inverse[2 * k + first].hi;
+    Wide sum = {tail, 0};
+    for (int k = terms - plain_terms - 1; k >= 0; --k) sum = add(multiply(sum, minus_square), inverse[2 * k + first]);
+    return cosine ? sum : multiply(sum, r);
+}
+
+// sin x or cos x for x >= 0 (a double-double), quarter turns taken out.
+Wide sin_or_cos(Wide x, bool cosine) {
     int quadrant;
-    Wide s, c;
-    sin_cos_reduced(reduce(x, quadrant), s, c);
-    switch (quadrant) {
-    case 0: sine = s, cosine = c; break;
-    case 1: sine = c, cosine = negated(s); break;
-    case 2: sine = negated(s), cosine = negated(c); break;
-    default: sine = negated(c), cosine = s; break;
-    }
+    Wide r = reduce(x, quadrant);
+    if (cosine) ++quadrant;
+    Wide value = series(r, (quadrant & 1) != 0);
+    return (quadrant & 2) != 0 ? negated(value) : value;
 }
 
 }  // namespace
 
 double sin(double x) {
     if (x == 0 || !std::isfinite(x)) return x == 0 ? x : x - x;
-    Wide s, c;
-    sin_cos({std::fabs(x), 0}, s, c);
-    return x < 0 ? -s.hi : s.hi;
+    double s = sin_or_cos({std::fabs(x), 0}, false).hi;
+    return x < 0 ? -s : s;
 }
 
 double cos(double x) {
     if (!std::isfinite(x)) return x - x;
-    Wide s, c;
-    sin_cos({std::fabs(x), 0}, s, c);
-    return c.hi;
+    return sin_or_cos({std::fabs(x), 0}, true).hi;
 }
 
 double tan(double x) {
     if (x == 0 || !std::isfinite(x)) return x == 0 ? x : x - x;
-    Wide s, c;
-    sin_cos({std::fabs(x), 0}, s, c);
-    double t = divide(s, c).hi;
+    Wide a = {std::fabs(x), 0};
+    double t = divide(sin_or_cos(a, false), sin_or_cos(a, true)).hi;
     return x < 0 ? -t : t;
 }
 
@@ -141,8 +152,7 @@ double atan(double x) {
     Wide v = beyond_one ? divide({1, 0}, {a, 0}) : Wide{a, 0};
     Wide y = {v.hi / (1 + 0.28125 * v.hi * v.hi), 0};
     for (int step = 0; step < 5; ++step) {
-        Wide s, c;
-        sin_cos(y, s, c);
+        Wide s = sin_or_cos(y, false), c = sin_or_cos(y, true);
         y = add(y, negated(multiply(add(s, negated(multiply(v, c))), c)));
     }
     if (beyond_one) y = add(half_pi, negated(y));
@@ -159,7 +169,7 @@ double exp(double x) {
     for (; std::fabs(a) > 0x1p-8; ++halvings) a *= 0.5;
     Wide sum = {1, 0}, term = {1, 0};
     for (int k = 1; std::fabs(term.hi) > negligible; ++k) {
-        term = divide(multiply(term, {a, 0}), {static_cast<double>(k), 0});
+        term = divide(multiply(term, {a, 0}), static_cast<double>(k));
         sum = add(sum, term);
     }
     for (int i = 0; i < halvings; ++i) sum = multiply(sum, sum);
