@@ -147,9 +147,10 @@ double tan(double x) {
 // of 1/v), from a first guess good to 7 bits: each step doubles them.
 double atan(double x) {
     if (x == 0 || std::isnan(x)) return x;
+    if (std::isinf(x)) return x < 0 ? -half_pi.hi : half_pi.hi;
     double a = std::fabs(x);
     bool beyond_one = a > 1;
-    Wide v = beyond_one ? divide({1, 0}, {a, 0}) : Wide{a, 0};
+    Wide v = beyond_one ? divide({1, 0}, a) : Wide{a, 0};
     Wide y = {v.hi / (1 + 0.28125 * v.hi * v.hi), 0};
     for (int step = 0; step < 5; ++step) {
         Wide s = sin_or_cos(y, false), c = sin_or_cos(y, true);

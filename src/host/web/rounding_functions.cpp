@@ -1,9 +1,7 @@
-// The C library's rounding to the nearest whole number, halves away from
-// zero, for the page, which carries no C library mathematics: as exact as
-// the library's. x less its whole part is exact for every double.
-extern "C" double round(double x) {
-    double whole = __builtin_trunc(x);
-    return __builtin_fabs(x - whole) >= 0.5 ? whole + __builtin_copysign(1.0, x) : whole;
-}
+// The C library's round and lround for the page, which carries no C library
+// mathematics, in a few instructions.
+#include "host/web/rounding.h"
 
-extern "C" long lround(double x) { return static_cast<long>(round(x)); }
+extern "C" double round(double x) { return web::round_half_away(x); }
+
+extern "C" long lround(double x) { return static_cast<long>(web::round_half_away(x)); }
