@@ -1,11 +1,10 @@
 'use strict';
-// Figures of dl07.html for scripts/bench: its size, the time from opening it
-// to its first frame, and the CPU share of headless Chromium while a run
-// plays and once it is over, min and median of several runs. Not a test: it
-// prints one line a figure.
+// Figures of dl07.html for scripts/bench (its size and parts come from
+// page_size.js): the time from opening it to its first frame, and the CPU
+// share of headless Chromium while a run plays and once it is over, min and
+// median of several runs. Not a test: it prints one line a figure.
 //   node page_bench.js PAGE
 const fs = require('fs');
-const zlib = require('zlib');
 const {Browser, evaluate, waitFor} = require('./chromium.js');
 
 const pagePath = require('path').resolve(process.argv[2]);
@@ -105,9 +104,6 @@ function minAndMedian(values, digits) {
 }
 
 (async () => {
-  const bytes = fs.readFileSync(pagePath);
-  row('web page, dl07.html', `${bytes.length} bytes, ${zlib.gzipSync(bytes, {level: 9}).length} gzipped`);
-
   // Sound may start without a click here, so that start=auto plays as a run
   // with sound would; the runs' clicks find the browser's audio service up.
   const browser = await Browser.launch({extraArgs: ['--autoplay-policy=no-user-gesture-required']});

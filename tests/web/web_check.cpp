@@ -8,9 +8,14 @@
 //     equal the WAV's within its 16-bit rounding; with `notes`, a recording
 //     of the bare square wave, they hold the theme twice, note by note on
 //     its tick
+//   dl07_web_check synth TIMELINE.f64 END_CLOCK RATE filtered|raw PAGE.f32
+//     the samples the page's synthesizer rendered from a speaker timeline
+//     (clock, divisor, gate, three doubles a change) up to END_CLOCK are
+//     dl07's and dl07-capture's, bit for bit
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -18,6 +23,7 @@
 
 #include "capture_support.h"
 #include "heard_notes.h"
+#include "host/sound/speaker_synth.h"
 #include "theme_notes.h"
 
 namespace {
@@ -129,13 +135,53 @@ int check_sound(const std::string& page_path, const std::string& wav_path, bool 
     return notes ? check_notes(page) : 0;
 }
 
+std::vector<double> read_doubles(const std::string& path) {
+    std::vector<uint8_t> bytes = read_bytes(path);
+    std::vector<double> values(bytes.size() / sizeof(double));
+    std::copy_n(bytes.data(), values.size() * sizeof(double), reinterpret_cast<uint8_t*>(values.data()));
+    return values;
+}
+
+int check_synth(const std::string& timeline_path, uint64_t end_clock, int rate, bool filtered,
+                const std::string& page_path) {
+    std::vector<double> numbers = read_doubles(timeline_path);
+    std::vector<vpc::SpeakerChange> timeline;
+    for (size_t i = 0; i + 2 < numbers.size(); i += 3)
+        timeline.push_back({static_cast<uint64_t>(numbers[i]), static_cast<uint16_t>(numbers[i + 1]), numbers[i + 2] != 0});
+    host::SynthOptions options;
+    options.sample_rate = rate;
+    options.speaker_filter = filtered;
+    std::vector<float> hosted = host::render_speaker_timeline(timeline, end_clock, options);
+    std::vector<uint8_t> page = read_bytes(page_path);
+    if (page.size() != hosted.size() * sizeof(float))
+        return fail(std::to_string(page.size() / sizeof(float)) + " samples from the page, " +
+                    std::to_string(hosted.size()) + " from the hosted synthesizer");
+    size_t differing = 0, first = 0;
+    for (size_t i = 0; i < hosted.size(); ++i)
+        if (std::memcmp(&page[i * sizeof(float)], &hosted[i], sizeof(float)) != 0 && differing++ == 0) first = i;
+    if (differing != 0) {
+        float shown;
+        std::memcpy(&shown, &page[first * sizeof(float)], sizeof shown);
+        char message[200];
+        std::snprintf(message, sizeof message, "%zu of %zu samples differ, the first %zu: %a on the page, %a hosted",
+                      differing, hosted.size(), first, static_cast<double>(shown), static_cast<double>(hosted[first]));
+        return fail(message);
+    }
+    std::printf("%zu samples at %d Hz, %s, %zu speaker changes: the hosted synthesizer's, bit for bit\n", hosted.size(),
+                rate, filtered ? "filtered" : "raw", timeline.size());
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     std::vector<std::string> a(argv + 1, argv + argc);
     if (a.size() == 5 && a[0] == "picture") return check_picture(a[1], std::stoi(a[2]), std::stoi(a[3]), a[4]);
     if ((a.size() == 3 || (a.size() == 4 && a[3] == "notes")) && a[0] == "sound") return check_sound(a[1], a[2], a.size() == 4);
+    if (a.size() == 6 && a[0] == "synth" && (a[4] == "filtered" || a[4] == "raw"))
+        return check_synth(a[1], std::stoull(a[2]), std::stoi(a[3]), a[4] == "filtered", a[5]);
     std::fprintf(stderr, "usage: dl07_web_check picture CANVAS.rgba WIDTH HEIGHT EXPECTED.png\n"
-                         "       dl07_web_check sound PAGE.f32 CAPTURE.wav [notes]\n");
+                         "       dl07_web_check sound PAGE.f32 CAPTURE.wav [notes]\n"
+                         "       dl07_web_check synth TIMELINE.f64 END_CLOCK RATE filtered|raw PAGE.f32\n");
     return 2;
 }

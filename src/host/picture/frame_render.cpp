@@ -61,7 +61,7 @@ void render_mode13(const ScreenSnapshot& s, RgbPicture& p) {
 }  // namespace
 
 uint16_t text_glyph_row(uint8_t code, int row) {
-    uint16_t left_eight = fonts::font9x16[code][row] & 0x1FE;
+    uint16_t left_eight = static_cast<uint16_t>(fonts::font9x16[code][row] << 1);
     bool line_graphics = code >= 0xC0 && code <= 0xDF;
     return static_cast<uint16_t>(left_eight | (line_graphics ? (left_eight >> 1) & 1 : 0));
 }

@@ -68,7 +68,12 @@ PictureLayout layout_picture(int picture_width, int picture_height, int output_w
         // An output smaller than the picture: fit it, still without blending.
         return fit(wanted, output_width, output_height);
     }
-    PictureLayout l = fit(wanted, output_width, output_height);
+    return sharp_layout(picture_width, picture_height, output_width, output_height, aspect);
+}
+
+PictureLayout sharp_layout(int picture_width, int picture_height, int output_width, int output_height,
+                           AspectChoice aspect) {
+    PictureLayout l = fit(shown_aspect(picture_width, picture_height, aspect), output_width, output_height);
     l.prescale_x = std::max(1, l.width / picture_width);
     l.prescale_y = std::max(1, l.height / picture_height);
     l.bilinear = true;

@@ -18,5 +18,9 @@ double shown_aspect(int picture_width, int picture_height, AspectChoice aspect);
 
 PictureLayout layout_picture(int picture_width, int picture_height, int output_width, int output_height,
                              AspectChoice aspect, ScalingChoice scaling);
+// The sharp scaling alone, for a front end that offers no other (and so
+// need not carry the search for whole factors).
+PictureLayout sharp_layout(int picture_width, int picture_height, int output_width, int output_height,
+                           AspectChoice aspect);
 
 }  // namespace host

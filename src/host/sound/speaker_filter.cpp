@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "host/sound/synth_math.h"
+
 namespace host {
 
 namespace {
@@ -26,12 +28,12 @@ double centre_for_corner(double rate, double corner_hz, double q, bool high) {
     double k = 2 - 1 / (q * q);
     double prototype_corner = std::sqrt((k + std::sqrt(k * k + 4)) / 2);
     if (high) prototype_corner = 1 / prototype_corner;
-    return rate / M_PI * std::atan(std::tan(M_PI * corner_hz / rate) / prototype_corner);
+    return rate / M_PI * synth_math::atan(synth_math::tan(M_PI * corner_hz / rate) / prototype_corner);
 }
 
 // Second-order sections after the audio cookbook's bilinear designs.
 void design(double* b, double* a, double rate, double hz, double q, bool high) {
-    double w0 = 2 * M_PI * hz / rate, c = std::cos(w0), alpha = std::sin(w0) / (2 * q);
+    double w0 = 2 * M_PI * hz / rate, c = synth_math::cos(w0), alpha = synth_math::sin(w0) / (2 * q);
     double a0 = 1 + alpha;
     if (high) {
         b[0] = (1 + c) / 2 / a0;
@@ -54,7 +56,7 @@ SpeakerFilter::SpeakerFilter(int sample_rate) {
     state_.high_pass = {b[0], b[1], b[2], a[0], a[1]};
     design(b, a, rate, centre_for_corner(rate, high_corner_hz, speaker_low_pass_q, false), speaker_low_pass_q, false);
     state_.low_pass = {b[0], b[1], b[2], a[0], a[1]};
-    dc_pole_ = std::exp(-2 * M_PI * dc_blocker_hz / rate);
+    dc_pole_ = synth_math::exp(-2 * M_PI * dc_blocker_hz / rate);
 }
 
 void SpeakerFilter::run(double* samples, size_t count, double gain, uint64_t first) {

@@ -4,6 +4,8 @@
 #include <array>
 #include <cmath>
 
+#include "host/sound/synth_math.h"
+
 namespace host {
 
 namespace {
@@ -26,8 +28,9 @@ StepTable make_step_table() {
     std::vector<double> step(static_cast<size_t>(points));
     auto impulse = [](double u) {
         double x = 2 * cutoff * u;
-        double sinc = x == 0 ? 1.0 : std::sin(M_PI * x) / (M_PI * x);
-        double window = 0.42 + 0.5 * std::cos(M_PI * u / half_width) + 0.08 * std::cos(2 * M_PI * u / half_width);
+        double sinc = x == 0 ? 1.0 : synth_math::sin(M_PI * x) / (M_PI * x);
+        double window = 0.42 + 0.5 * synth_math::cos(M_PI * u / half_width) +
+                        0.08 * synth_math::cos(2 * M_PI * u / half_width);
         return 2 * cutoff * sinc * window;
     };
     double du = 1.0 / phases, sum = 0, previous = impulse(-half_width);

@@ -25,8 +25,8 @@ void Stage::resize(int width, int height) {
 }
 
 host::PixelRect Stage::show(const host::RgbPicture& picture) {
-    host::PictureLayout fit = host::layout_picture(picture.width, picture.height, stage_width_, stage_height_,
-                                                   host::AspectChoice::four_by_three, host::ScalingChoice::sharp);
+    host::PictureLayout fit =
+        host::sharp_layout(picture.width, picture.height, stage_width_, stage_height_, host::AspectChoice::four_by_three);
     shown_ = {fit.x, fit.y, fit.width, fit.height};
     // The whole-number step only; the browser's smoothing does the rest.
     int width = picture.width * fit.prescale_x, height = picture.height * fit.prescale_y;

@@ -52,7 +52,7 @@ TEST(FrameRender, TextCellIsTheGlyphInItsColours) {
     int lit = 0;
     for (int line = 0; line < 16; ++line) {
         for (int x = 0; x < 9; ++x) {
-            bool on = x < 8 && ((fonts::font9x16['A'][line] >> (8 - x)) & 1);
+            bool on = x < 8 && ((fonts::font9x16['A'][line] >> (7 - x)) & 1);
             lit += on;
             EXPECT_EQ(p.at(3 * 9 + x, 2 * 16 + line), on ? 0xFFFF55u : 0x0000AAu) << "x " << x << " line " << line;
         }

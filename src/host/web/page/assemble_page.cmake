@@ -1,6 +1,9 @@
 # Puts dl07.html together: the template with the style, the script and the
-# module (base64) inside, so that the page needs nothing else.
-#   cmake -DMODULE=<dl07.wasm> -DPAGE_DIR=<this folder> -DOUT=<dl07.html> -P assemble_page.cmake
+# module inside, so that the page needs nothing else. The module goes in
+# deflated (the page inflates it with the browser's DecompressionStream),
+# as base64. A page past its budget of bytes is not written: the build fails.
+#   cmake -DMODULE=<dl07.wasm> -DZOPFLI=<zopfli> -DPAGE_DIR=<this folder> -DOUT=<dl07.html>
+#         -DBUDGET=<bytes> -P assemble_page.cmake
 cmake_minimum_required(VERSION 3.25)
 
 # Comment lines and indentation out: the page is shipped, not read.
@@ -12,9 +15,17 @@ function(read_compact path out)
   set(${out} "${text}" PARENT_SCOPE)
 endfunction()
 
-execute_process(COMMAND base64 -w 0 ${MODULE} OUTPUT_VARIABLE PAGE_MODULE RESULT_VARIABLE encoded)
+# Zopfli's deflate: some 7 % smaller than zlib's best, for a second of
+# the build, and any inflater reads it.
+set(deflated ${OUT}.module.deflate)
+execute_process(COMMAND ${ZOPFLI} --deflate -c ${MODULE} OUTPUT_FILE ${deflated} RESULT_VARIABLE packed)
+if(NOT packed EQUAL 0)
+  message(FATAL_ERROR "zopfli could not deflate ${MODULE}")
+endif()
+execute_process(COMMAND base64 -w 0 ${deflated} OUTPUT_VARIABLE PAGE_MODULE RESULT_VARIABLE encoded)
+file(REMOVE ${deflated})
 if(NOT encoded EQUAL 0)
-  message(FATAL_ERROR "base64 could not read ${MODULE}")
+  message(FATAL_ERROR "base64 could not read the deflated ${MODULE}")
 endif()
 read_compact(${PAGE_DIR}/page.css PAGE_STYLE)
 read_compact(${PAGE_DIR}/page.js PAGE_SCRIPT)
@@ -23,4 +34,15 @@ foreach(part PAGE_STYLE PAGE_SCRIPT)
     message(FATAL_ERROR "${part} holds text that would break the page")
   endif()
 endforeach()
-configure_file(${PAGE_DIR}/dl07.html.in ${OUT} @ONLY)
+configure_file(${PAGE_DIR}/dl07.html.in ${OUT}.new @ONLY)
+file(SIZE ${OUT}.new size)
+file(SIZE ${MODULE} module_size)
+get_filename_component(name ${OUT} NAME)
+if(size GREATER BUDGET)
+  math(EXPR over "${size} - ${BUDGET}")
+  file(REMOVE ${OUT}.new ${OUT})
+  message(FATAL_ERROR "${name}: ${size} bytes, ${over} over its budget of ${BUDGET}")
+endif()
+file(RENAME ${OUT}.new ${OUT})
+math(EXPR room "${BUDGET} - ${size}")
+message(STATUS "${name}: ${size} bytes (${room} of its ${BUDGET} to spare), the module ${module_size} bytes")

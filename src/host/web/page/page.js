@@ -76,11 +76,14 @@
     }};
   }
 
+  // The module is in the page deflated, as base64; the browser's own
+  // inflater gives it back.
   function moduleBytes() {
+    if (typeof DecompressionStream !== 'function') throw new Error('it has no DecompressionStream');
     const text = atob(document.getElementById('module').textContent.trim());
-    const bytes = new Uint8Array(text.length);
-    for (let i = 0; i < text.length; ++i) bytes[i] = text.charCodeAt(i);
-    return bytes;
+    const deflated = new Uint8Array(text.length);
+    for (let i = 0; i < text.length; ++i) deflated[i] = text.charCodeAt(i);
+    return new Response(new Blob([deflated]).stream().pipeThrough(new DecompressionStream('deflate-raw'))).arrayBuffer();
   }
 
   function putText(text) {
@@ -166,7 +169,9 @@
   // --- the sound --------------------------------------------------------
   function speakerTimeline() {
     const count = wasm.dl07_speaker_change_count();
-    return new Float64Array(wasm.memory.buffer, wasm.dl07_speaker_timeline(), count * 3).slice();
+    // The call first: it may grow the memory, which leaves a view taken before it empty.
+    const at = wasm.dl07_speaker_timeline();
+    return new Float64Array(wasm.memory.buffer, at, count * 3).slice();
   }
 
   function sameTimeline(a, b) {
@@ -199,7 +204,8 @@
         lastClock = Math.max(timeline[next * 3], lastClock);
         wasm.speaker_add(lastClock, timeline[next * 3 + 1], timeline[next * 3 + 2]);
       }
-      samples.set(new Float32Array(wasm.memory.buffer, wasm.speaker_render(count), count), done);
+      const at = wasm.speaker_render(count);
+      samples.set(new Float32Array(wasm.memory.buffer, at, count), done);
     }
     return samples;
   }
@@ -598,7 +604,7 @@
   }
 
   async function open() {
-    wasm = (await WebAssembly.instantiate(moduleBytes(), moduleImports())).instance.exports;
+    wasm = (await WebAssembly.instantiate(await moduleBytes(), moduleImports())).instance.exports;
     wasm._initialize();
     if (!readQuery()) {
       refuse(moduleMessage());
