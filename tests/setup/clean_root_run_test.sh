@@ -1,0 +1,59 @@
+#!/bin/bash
+# A newcomer's first run on a clean Debian machine: the tree copied in as
+# git has it, then `scripts/run > out.txt` with no display and no sound. It
+# must install what building and running dl07 needs and nothing that only
+# the tests, the web page or the package need, build dl07 with that alone
+# and leave the intro's texts, and only them, in out.txt.
+#
+#   clean_root_run_test.sh SOURCE_DIR INTRO_TEXTS WORK
+# INTRO_TEXTS prints what a whole run writes to a file. WORK keeps the
+# outputs, scripts/run's messages and what it installed. 77: no clean root.
+set -uo pipefail
+here=$(cd "$(dirname "$0")" && pwd)
+source_dir=$(realpath "$1") intro_texts=$2 work=$(realpath -m "$3")
+. "$here/../support/clean_root.sh"
+. "$here/../support/source_tree.sh"
+
+clean_work "$work"
+source_tree_tar "$source_dir" > "$work/tree.tar" || { echo "FAIL: could not copy the tree"; exit 1; }
+"$intro_texts" > "$work/expected.txt" || { echo "FAIL: $intro_texts"; exit 1; }
+
+start=$(date +%s)
+clean_root_step "$work" "$work/mmdebstrap.log" "$here/clean_root_run_inside.sh" "$work"
+status=$?
+[ $status -eq 77 ] && exit 77
+if [ $status -ne 0 ] || [ ! -f "$work/status" ]; then
+    tail -n 30 "$work/mmdebstrap.log"
+    echo "FAIL: the clean root could not be made or used (status $status; the log: $work/mmdebstrap.log)"
+    exit 1
+fi
+echo "the clean-root run took $(($(date +%s) - start)) s, making the root included"
+
+failed=0
+run_status=$(cat "$work/status")
+if [ "$run_status" -ne 0 ]; then
+    tail -n 40 "$work/err.txt"
+    echo "FAIL: scripts/run ended with status $run_status"
+    failed=1
+fi
+if ! cmp -s "$work/expected.txt" "$work/out.txt"; then
+    echo "FAIL: scripts/run > out.txt wrote $(stat -c %s "$work/out.txt") bytes, not the intro's $(stat -c %s "$work/expected.txt"):"
+    diff <(od -c "$work/expected.txt") <(od -c "$work/out.txt") | head -n 20
+    failed=1
+fi
+
+# What scripts/run asked apt for by name must be its own list, no more and
+# no less; the rest it installed is what that depends on.
+comm -13 "$work/before.txt" "$work/after.txt" > "$work/installed.txt"
+comm -13 "$work/manual_before.txt" "$work/manual_after.txt" > "$work/asked.txt"
+sed 's/#.*//' "$source_dir/scripts/packages-run.txt" | awk 'NF { print $1 }' | sort -u |
+    comm -23 - "$work/before.txt" > "$work/run_part.txt"
+if ! cmp -s "$work/run_part.txt" "$work/asked.txt"; then
+    echo "FAIL: scripts/run asked apt for what packages-run.txt does not list (>), or not for all it lists (<):"
+    diff "$work/run_part.txt" "$work/asked.txt" | grep '^[<>]'
+    failed=1
+fi
+echo "scripts/run installed $(wc -l < "$work/installed.txt") packages; apt said: $(grep -E 'newly installed|^Need to get' "$work/err.txt" | tr '\n' ' ')"
+echo "its build and run: $(cat "$work/seconds") s"
+[ $failed -eq 0 ] && echo "scripts/run on a clean root: $(stat -c %s "$work/out.txt") bytes of the intro's texts, nothing else"
+exit $failed
