@@ -17,7 +17,7 @@ build() {
     in_tree "apt-get update -q"
     in_tree "apt-get install -y -q --no-install-recommends build-essential"
     in_tree "dpkg-checkbuilddeps" > "$work/unmet.txt" 2>&1 || true
-    in_tree "apt-get build-dep -y -q --no-install-recommends ."
+    in_tree "apt-get build-dep -y -q --no-install-recommends ./"
     in_tree "dpkg-checkbuilddeps"
     local start status=0
     start=$(date +%s)

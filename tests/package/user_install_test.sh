@@ -6,7 +6,7 @@
 # from its desktop entry through gio, found under XDG_DATA_HOME, before and
 # after PATH has the folder. The home's path has a space in it, as a
 # user's may. Each start, with no display and no sound, must write the
-# intro's texts to its redirected standard output.
+# intro's texts to its redirected standard output. man finds dl07(6).
 #
 #   user_install_test.sh BUILD_DIR APP_ID INTRO_TEXTS WORK
 # 77: gio is not installed.
@@ -66,4 +66,14 @@ by_name|$with_path|name
 entry_with_path|$with_path|entry
 entry_before_next_login|$without_path|entry
 CASES
+# man finds the pages beside the programs' folder on PATH.
+if command -v man >/dev/null; then
+    page=$(as_user "$with_path" timeout 30 man -w 6 dl07 2>&1)
+    if [ "$page" = "$home/.local/share/man/man6/dl07.6" ]; then
+        echo "man dl07: the page installed beside ~/.local/bin"
+    else
+        echo "FAIL: man -w 6 dl07 says '$page', not the page installed in ~/.local/share/man"
+        failed=1
+    fi
+fi
 exit $failed

@@ -3,11 +3,13 @@
 # git has it, then `scripts/run > out.txt` with no display and no sound. It
 # must install what building and running dl07 needs and nothing that only
 # the tests, the web page or the package need, build dl07 with that alone
-# and leave the intro's texts, and only them, in out.txt.
+# and leave the intro's texts, and only them, in out.txt. Then scripts/test
+# on the same tree must install the rest and build everything (of its
+# tests, only a few unit tests run there: the whole suite runs here).
 #
 #   clean_root_run_test.sh SOURCE_DIR INTRO_TEXTS WORK
 # INTRO_TEXTS prints what a whole run writes to a file. WORK keeps the
-# outputs, scripts/run's messages and what it installed. 77: no clean root.
+# outputs, the scripts' messages and what they installed. 77: no clean root.
 set -uo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 source_dir=$(realpath "$1") intro_texts=$2 work=$(realpath -m "$3")
@@ -19,18 +21,19 @@ source_tree_tar "$source_dir" > "$work/tree.tar" || { echo "FAIL: could not copy
 "$intro_texts" > "$work/expected.txt" || { echo "FAIL: $intro_texts"; exit 1; }
 
 start=$(date +%s)
-clean_root_step "$work" "$work/mmdebstrap.log" "$here/clean_root_run_inside.sh" "$work"
+clean_root_step "$work" "$work/mmdebstrap.log" "$here/clean_root_run_inside.sh" "$work" '^ProgramRun\.'
+
 status=$?
 [ $status -eq 77 ] && exit 77
-if [ $status -ne 0 ] || [ ! -f "$work/status" ]; then
+if [ $status -ne 0 ] || [ ! -f "$work/test.status" ]; then
     tail -n 30 "$work/mmdebstrap.log"
     echo "FAIL: the clean root could not be made or used (status $status; the log: $work/mmdebstrap.log)"
     exit 1
 fi
-echo "the clean-root run took $(($(date +%s) - start)) s, making the root included"
+echo "the clean root took $(($(date +%s) - start)) s, making it included"
 
 failed=0
-run_status=$(cat "$work/status")
+run_status=$(cat "$work/run.status")
 if [ "$run_status" -ne 0 ]; then
     tail -n 40 "$work/err.txt"
     echo "FAIL: scripts/run ended with status $run_status"
@@ -53,7 +56,18 @@ if ! cmp -s "$work/run_part.txt" "$work/asked.txt"; then
     diff "$work/run_part.txt" "$work/asked.txt" | grep '^[<>]'
     failed=1
 fi
-echo "scripts/run installed $(wc -l < "$work/installed.txt") packages; apt said: $(grep -E 'newly installed|^Need to get' "$work/err.txt" | tr '\n' ' ')"
-echo "its build and run: $(cat "$work/seconds") s"
+echo "scripts/run: $(cat "$work/run.seconds") s; it installed $(wc -l < "$work/installed.txt") packages; apt said: $(grep -E 'newly installed|^Need to get' "$work/err.txt" | tr '\n' ' ')"
 [ $failed -eq 0 ] && echo "scripts/run on a clean root: $(stat -c %s "$work/out.txt") bytes of the intro's texts, nothing else"
+
+# scripts/test after it: everything built, the tests it was given passed.
+test_status=$(cat "$work/test.status")
+if [ "$test_status" -ne 0 ]; then
+    tail -n 40 "$work/test.log"
+    echo "FAIL: scripts/test after scripts/run ended with status $test_status (the log: $work/test.log)"
+    failed=1
+elif ! grep -q '^100% tests passed, 0 tests failed out of [1-9]' "$work/test.log"; then
+    echo "FAIL: scripts/test after scripts/run ran no test: $(tail -n 5 "$work/test.log")"
+    failed=1
+fi
+echo "scripts/test after it: $(cat "$work/test.seconds") s; it installed $(comm -13 "$work/after.txt" "$work/after_test.txt" | wc -l) packages more; apt said: $(grep -E 'newly installed|^Need to get' "$work/test.log" | tr '\n' ' ')"
 exit $failed
