@@ -22,12 +22,12 @@ build() {
     local start status=0
     start=$(date +%s)
     in_tree "DEB_BUILD_OPTIONS='nocheck parallel=4' timeout 1800 dpkg-buildpackage -b -uc -us" || status=$?
-    echo $(($(date +%s) - start)) > "$work/seconds"
+    echo $(($(date +%s) - start)) > "$work/build.seconds"
     return $status
 }
 set +e
 (set -e; build) > "$work/build.log" 2>&1 < /dev/null
-echo $? > "$work/status"
+echo $? > "$work/build.status"
 set -e
 mkdir -p "$work/deb"
 find "$root/build" -maxdepth 1 \( -name '*.deb' -o -name '*.changes' -o -name '*.buildinfo' \) -exec cp {} "$work/deb/" \;

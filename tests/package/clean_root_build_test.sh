@@ -15,22 +15,9 @@ source_dir=$(realpath "$1") version=$2 work=$(realpath -m "$3")
 
 clean_work "$work"
 source_tree_tar "$source_dir" > "$work/tree.tar" || { echo "FAIL: could not copy the tree"; exit 1; }
-start=$(date +%s)
-clean_root_step "$work" "$work/mmdebstrap.log" "$here/clean_root_build_inside.sh" "$work" "$version"
-status=$?
-[ $status -eq 77 ] && exit 77
-if [ $status -ne 0 ] || [ ! -f "$work/status" ]; then
-    tail -n 30 "$work/mmdebstrap.log"
-    echo "FAIL: the clean root could not be made or used (status $status; the log: $work/mmdebstrap.log)"
-    exit 1
-fi
-echo "the clean-root package build took $(($(date +%s) - start)) s, making the root included"
+clean_root_step "$work" "$here/clean_root_build_inside.sh" "$work" "$version"
 echo "dpkg-checkbuilddeps found unmet: $(sed -n 's/.*Unmet build dependencies: //p' "$work/unmet.txt")"
 echo "installed for the build: $(grep -E 'newly installed|^Need to get' "$work/build.log" | head -n 4 | tr '\n' ' ')"
-if [ "$(cat "$work/status")" -ne 0 ]; then
-    tail -n 60 "$work/build.log"
-    echo "FAIL: the package did not build on a clean root (the whole log: $work/build.log)"
-    exit 1
-fi
-echo "dpkg-buildpackage: $(cat "$work/seconds") s"
+step_passed "$work" build "$work/build.log" "the package did not build on a clean root" || exit 1
+echo "dpkg-buildpackage: $(cat "$work/build.seconds") s"
 ls "$work"/deb/*.deb

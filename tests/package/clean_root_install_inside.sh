@@ -19,4 +19,4 @@ install_and_run() {
 }
 set +e
 (set -e; install_and_run) > "$work/log.txt" 2>&1 < /dev/null
-echo $? > "$work/status"
+echo $? > "$work/install.status"

@@ -17,19 +17,8 @@ deb=$(find "$deb_dir" -maxdepth 1 -name 'dl07_*.deb' | head -n 1)
 cp "$deb" "$work/"
 "$intro_texts" > "$work/expected.txt" || { echo "FAIL: $intro_texts"; exit 1; }
 
-clean_root_step "$work" "$work/mmdebstrap.log" "$here/clean_root_install_inside.sh" "$work" "$(basename "$deb")"
-status=$?
-[ $status -eq 77 ] && exit 77
-if [ $status -ne 0 ] || [ ! -f "$work/status" ]; then
-    tail -n 30 "$work/mmdebstrap.log"
-    echo "FAIL: the clean root could not be made or used (status $status; the log: $work/mmdebstrap.log)"
-    exit 1
-fi
-if [ "$(cat "$work/status")" -ne 0 ]; then
-    tail -n 40 "$work/log.txt"
-    echo "FAIL: installing or running the package failed (the log: $work/log.txt)"
-    exit 1
-fi
+clean_root_step "$work" "$here/clean_root_install_inside.sh" "$work" "$(basename "$deb")"
+step_passed "$work" install "$work/log.txt" "installing or running the package failed" || exit 1
 echo "installing the package: $(grep -E 'newly installed|^Need to get' "$work/log.txt" | head -n 2 | tr '\n' ' ')"
 if ! cmp -s "$work/expected.txt" "$work/out.txt"; then
     echo "FAIL: dl07 > out.txt wrote $(stat -c %s "$work/out.txt") bytes, not the intro's $(stat -c %s "$work/expected.txt")"

@@ -14,7 +14,7 @@ as_newcomer() {
         CMAKE_BUILD_PARALLEL_LEVEL=4 DL07_VIDEO=none DL07_AUDIO=off "$@"
 }
 installed() { chroot "$root" dpkg-query -W -f '${db:Status-Abbrev} ${Package}\n' | awk '$1 == "ii" { print $2 }' | sort; }
-# Runs a step with a time limit; its status and seconds into WORK/NAME.*.
+# Runs a step, its status and its seconds into WORK/NAME.status and .seconds.
 step() {
     local name=$1 start status=0
     shift

@@ -20,25 +20,10 @@ clean_work "$work"
 source_tree_tar "$source_dir" > "$work/tree.tar" || { echo "FAIL: could not copy the tree"; exit 1; }
 "$intro_texts" > "$work/expected.txt" || { echo "FAIL: $intro_texts"; exit 1; }
 
-start=$(date +%s)
-clean_root_step "$work" "$work/mmdebstrap.log" "$here/clean_root_run_inside.sh" "$work" '^ProgramRun\.'
-
-status=$?
-[ $status -eq 77 ] && exit 77
-if [ $status -ne 0 ] || [ ! -f "$work/test.status" ]; then
-    tail -n 30 "$work/mmdebstrap.log"
-    echo "FAIL: the clean root could not be made or used (status $status; the log: $work/mmdebstrap.log)"
-    exit 1
-fi
-echo "the clean root took $(($(date +%s) - start)) s, making it included"
+clean_root_step "$work" "$here/clean_root_run_inside.sh" "$work" '^ProgramRun\.'
 
 failed=0
-run_status=$(cat "$work/run.status")
-if [ "$run_status" -ne 0 ]; then
-    tail -n 40 "$work/err.txt"
-    echo "FAIL: scripts/run ended with status $run_status"
-    failed=1
-fi
+step_passed "$work" run "$work/err.txt" "scripts/run failed" || failed=1
 if ! cmp -s "$work/expected.txt" "$work/out.txt"; then
     echo "FAIL: scripts/run > out.txt wrote $(stat -c %s "$work/out.txt") bytes, not the intro's $(stat -c %s "$work/expected.txt"):"
     diff <(od -c "$work/expected.txt") <(od -c "$work/out.txt") | head -n 20
@@ -60,10 +45,7 @@ echo "scripts/run: $(cat "$work/run.seconds") s; it installed $(wc -l < "$work/i
 [ $failed -eq 0 ] && echo "scripts/run on a clean root: $(stat -c %s "$work/out.txt") bytes of the intro's texts, nothing else"
 
 # scripts/test after it: everything built, the tests it was given passed.
-test_status=$(cat "$work/test.status")
-if [ "$test_status" -ne 0 ]; then
-    tail -n 40 "$work/test.log"
-    echo "FAIL: scripts/test after scripts/run ended with status $test_status (the log: $work/test.log)"
+if ! step_passed "$work" test "$work/test.log" "scripts/test after scripts/run failed"; then
     failed=1
 elif ! grep -q '^100% tests passed, 0 tests failed out of [1-9]' "$work/test.log"; then
     echo "FAIL: scripts/test after scripts/run ran no test: $(tail -n 5 "$work/test.log")"
