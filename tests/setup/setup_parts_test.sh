@@ -7,7 +7,8 @@
 #   setup_parts_test.sh SOURCE_DIR WORK
 # The stand-ins log their arguments: apt-get and npm (which also print to
 # standard output, as the real ones do), dpkg-query (which knows the
-# packages a case calls installed), id and sudo.
+# packages a case calls installed), id and sudo (which, as the real one,
+# resets the environment).
 set -uo pipefail
 source_dir=$(realpath "$1") work=$(realpath -m "$2")
 rm -rf "$work"
@@ -44,7 +45,13 @@ TOOL
     printf '#!/bin/bash\necho v20\n' > "$bin/node"
     printf '#!/bin/bash\n[ "$1" = -u ] && echo "$FAKE_UID"\n' > "$bin/id"
     if [ "$with_sudo" = yes ]; then
-        printf '#!/bin/bash\necho "sudo $1" >> "$FAKE_LOG"\nexec "$@"\n' > "$bin/sudo"
+        # As sudo does, with the environment reset but for what the
+        # stand-ins need.
+        cat > "$bin/sudo" <<'TOOL'
+#!/bin/bash
+echo "sudo $1" >> "$FAKE_LOG"
+exec env -i PATH="$PATH" FAKE_LOG="$FAKE_LOG" FAKE_INSTALLED="$FAKE_INSTALLED" FAKE_UID=0 "$@"
+TOOL
     fi
     chmod +x "$bin"/*
 }
