@@ -2,8 +2,8 @@
 // Debian package: the programs run from there, the man pages, the desktop
 // entry, its icons, the metainfo and the licences where they belong.
 //
-//   dl07_installed_files_tests --root=DIR --capture-dir=usr/bin   (a tree made by cmake --install)
-//   dl07_installed_files_tests --deb-dir=DIR --capture-dir=usr/games  (unpacks the package built there)
+//   dl07_installed_files_tests --root=DIR --bin-dir=usr/bin   (a tree made by cmake --install)
+//   dl07_installed_files_tests --deb-dir=DIR --bin-dir=usr/games  (unpacks the package built there)
 #include <dirent.h>
 #include <gtest/gtest.h>
 #include <png.h>
@@ -32,21 +32,26 @@ bool packaged() { return tree().origin == Origin::package; }
 // Debian compresses man pages; cmake --install leaves them as they are.
 std::string man_page(const std::string& path) { return at(path) + (packaged() ? ".gz" : ""); }
 
-const std::string games = "usr/games";
+// Where the programs are, under root.
+std::string bin(const std::string& program) { return at(tree().bin_dir + "/" + program); }
+// A path as the system the files are installed on names it: the package's
+// are unpacked under a root of their own, a cmake --install tree lies
+// where it was installed.
+std::string on_system(const std::string& path) { return packaged() ? "/" + path : at(path); }
 const std::string app_id = DL07_APP_ID;
 const std::string version = DL07_EXPECTED_VERSION;
 
 TEST(Installed, ProgramsAnswerHelpAndVersion) {
-    installed::Ran help = run(shell_word(at(games + "/dl07")) + " --help", 20);
+    installed::Ran help = run(shell_word(bin("dl07")) + " --help", 20);
     EXPECT_EQ(help.status, 0) << help.err;
     EXPECT_EQ(help.out.rfind("Usage: dl07 ", 0), 0u) << help.out;
     EXPECT_EQ(help.err, "");
 
-    installed::Ran shown = run(shell_word(at(games + "/dl07")) + " --version", 20);
+    installed::Ran shown = run(shell_word(bin("dl07")) + " --version", 20);
     EXPECT_EQ(shown.status, 0) << shown.err;
     EXPECT_EQ(shown.out.substr(0, shown.out.find('\n')), "dl07 (Dusk Lantern 07) " + version);
 
-    installed::Ran capture = run(shell_word(at(tree().capture_dir + "/dl07-capture")) + " --help", 20);
+    installed::Ran capture = run(shell_word(bin("dl07-capture")) + " --help", 20);
     EXPECT_EQ(capture.status, 0) << capture.err;
     EXPECT_NE(capture.out.find("dl07-capture"), std::string::npos) << capture.out;
 }
@@ -54,7 +59,7 @@ TEST(Installed, ProgramsAnswerHelpAndVersion) {
 TEST(Installed, ProgramsCarryTheFontsAttribution) {
     std::string notice = installed::font_notice();
     ASSERT_NE(notice.find("VileR"), std::string::npos) << notice;
-    for (const std::string& program : {at(games + "/dl07"), at(tree().capture_dir + "/dl07-capture")}) {
+    for (const std::string& program : {bin("dl07"), bin("dl07-capture")}) {
         std::string bytes = read_file(program);
         ASSERT_FALSE(bytes.empty()) << program;
         EXPECT_NE(bytes.find(notice), std::string::npos) << program << " draws with the glyphs but lacks their notice";
@@ -132,9 +137,8 @@ TEST(Installed, DesktopEntryValidatesAndStartsTheInstalledProgram) {
     std::string entry = read_file(path);
     EXPECT_EQ(desktop_value(entry, "Type"), "Application");
     std::string exec = desktop_value(entry, "Exec");
-    std::string command = exec.substr(0, exec.find(' '));
-    // Found through PATH, which holds /usr/games (and /usr/local/games).
-    EXPECT_EQ(::access(at(games + "/" + command).c_str(), X_OK), 0) << "Exec=" << exec;
+    // The installed program by its path, which PATH may not hold yet.
+    EXPECT_EQ(exec, on_system(tree().bin_dir + "/dl07"));
     EXPECT_EQ(desktop_value(entry, "Icon"), "dl07");
 }
 
@@ -202,7 +206,7 @@ TEST(Package, RedirectedRunWritesTheIntroTexts) {
     if (!packaged()) GTEST_SKIP() << "the build's own dl07 is run by the redirect test";
     std::string out = at("dl07_out.txt");
     installed::Ran ran = run("env -u DISPLAY -u WAYLAND_DISPLAY DL07_VIDEO=none DL07_AUDIO=off " +
-                                 shell_word(at(games + "/dl07")) + " > " + shell_word(out) + " < /dev/null",
+                                 shell_word(bin("dl07")) + " > " + shell_word(out) + " < /dev/null",
                              120);
     EXPECT_EQ(ran.status, 0) << ran.err;
     std::string bytes = read_file(out);
@@ -217,7 +221,7 @@ TEST(Package, DependsNameThePackageOfEveryLinkedLibrary) {
     installed::Ran control = run("dpkg-deb -f " + shell_word(tree().deb) + " Depends");
     ASSERT_EQ(control.status, 0) << control.err;
     std::string depends = ", " + control.out.substr(0, control.out.find('\n')) + ",";
-    for (const std::string& program : {at(games + "/dl07"), at(games + "/dl07-capture")}) {
+    for (const std::string& program : {bin("dl07"), bin("dl07-capture")}) {
         installed::Ran needed = run("objdump -p " + shell_word(program) + " | awk '$1 == \"NEEDED\" { print $2 }'");
         ASSERT_EQ(needed.status, 0) << needed.err;
         ASSERT_FALSE(needed.out.empty()) << program;
@@ -254,7 +258,7 @@ int main(int argc, char** argv) {
         std::string argument = argv[i];
         if (starts_with(argument, "--root=")) tree.root = argument.substr(7);
         if (starts_with(argument, "--deb-dir=")) deb_dir = argument.substr(10);
-        if (starts_with(argument, "--capture-dir=")) tree.capture_dir = argument.substr(14);
+        if (starts_with(argument, "--bin-dir=")) tree.bin_dir = argument.substr(10);
     }
     std::string unpacked;
     if (!deb_dir.empty()) {

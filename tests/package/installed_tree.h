@@ -12,7 +12,7 @@ enum class Origin { install, package };
 struct Tree {
     Origin origin = Origin::install;
     std::string root;         // holds usr/
-    std::string capture_dir;  // where dl07-capture is, under root
+    std::string bin_dir;      // where the programs are, under root
     std::string deb;          // the package file, for Origin::package
 };
 
