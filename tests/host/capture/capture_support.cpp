@@ -171,6 +171,29 @@ bool decodes_cleanly(const std::string& video, std::string& said) {
     return outcome.exit_code == 0 && outcome.err.empty();
 }
 
+namespace {
+
+// The processes whose parent is `parent`, from /proc.
+std::vector<pid_t> children_of(pid_t parent) {
+    std::vector<pid_t> children;
+    for (const std::string& entry : names_in("/proc")) {
+        if (entry.find_first_not_of("0123456789") != std::string::npos) continue;
+        std::ifstream stat("/proc/" + entry + "/stat");
+        std::string line;
+        if (!std::getline(stat, line)) continue;
+        // pid (command) state ppid ...: the command may hold blanks and parentheses.
+        size_t close = line.rfind(')');
+        if (close == std::string::npos) continue;
+        std::istringstream rest(line.substr(close + 1));
+        std::string state;
+        long ppid = 0;
+        if (rest >> state >> ppid && ppid == parent) children.push_back(static_cast<pid_t>(std::stol(entry)));
+    }
+    return children;
+}
+
+}  // namespace
+
 RunningCapture::RunningCapture(const std::vector<std::string>& arguments, const RunSettings& settings,
                                const std::string& err_path) {
     pid_ = start_program(DL07_CAPTURE_PROGRAM, arguments, settings, "/dev/null", err_path);
@@ -193,6 +216,8 @@ RunningCapture::State RunningCapture::wait_paused_or_ended(std::chrono::millisec
             if (::waitpid(pid_, &status, WNOHANG | WUNTRACED) != pid_) return false;
             if (WIFSTOPPED(status)) {
                 state = State::paused;
+                for (pid_t child : children_of(pid_))
+                    if (::kill(child, SIGSTOP) == 0) stopped_children_.push_back(child);
             } else {
                 state = State::ended;
                 exit_code = exit_code_of(status);
@@ -205,6 +230,8 @@ RunningCapture::State RunningCapture::wait_paused_or_ended(std::chrono::millisec
 }
 
 void RunningCapture::resume() {
+    for (pid_t child : stopped_children_) ::kill(child, SIGCONT);
+    stopped_children_.clear();
     if (pid_ > 0) ::kill(pid_, SIGCONT);
 }
 

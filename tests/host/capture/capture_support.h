@@ -51,14 +51,17 @@ public:
     // Waits up to `limit` for it to end; false when it did not.
     bool wait(std::chrono::milliseconds limit, int& exit_code);
     // Waits up to `limit` for it to stop itself (SIGSTOP, as
-    // DL07_CAPTURE_PAUSE_AT_STEP makes it) or to end.
+    // DL07_CAPTURE_PAUSE_AT_STEP makes it) or to end. Its encoders are
+    // stopped with it, so that nothing in its folder moves while it is
+    // paused: they would otherwise go on writing what it already gave them.
     enum class State { paused, ended, running };
     State wait_paused_or_ended(std::chrono::milliseconds limit, int& exit_code);
-    // Lets a paused capture go on.
+    // Lets a paused capture and its encoders go on.
     void resume();
 
 private:
     pid_t pid_ = -1;
+    std::vector<pid_t> stopped_children_;
 };
 
 // Waits up to `limit` for `condition`, checking it often; its last value.
