@@ -4,6 +4,8 @@
 #include <initializer_list>
 #include <utility>
 
+#include "host/quoting.h"
+
 namespace host {
 
 namespace {
@@ -22,7 +24,7 @@ bool choose(const Lookup& lookup, const char* name, std::initializer_list<std::p
         list += list.empty() ? "" : ", ";
         list += word;
     }
-    error = std::string(name) + "=" + printable(value) + " is not one of its values; use one of: " + list;
+    error = std::string(name) + "=" + quoted(value) + " is not one of its values; use one of: " + list;
     return false;
 }
 
@@ -43,28 +45,6 @@ bool parse_time(const char* text, pc::dos::TimeOfDay& time) {
 
 }  // namespace
 
-std::string printable(std::string_view value) {
-    // Long enough for any mistyped value, short enough for one line.
-    constexpr size_t longest_shown = 40;
-    static const char hex[] = "0123456789abcdef";
-    std::string shown;
-    size_t used = 0;
-    for (; used < value.size() && used < longest_shown; ++used) {
-        auto c = static_cast<unsigned char>(value[used]);
-        if (c == '\\') {
-            shown += "\\\\";
-        } else if (c >= 0x20 && c < 0x7F) {
-            shown += static_cast<char>(c);
-        } else {
-            shown += "\\x";
-            shown += hex[c >> 4];
-            shown += hex[c & 15];
-        }
-    }
-    if (used < value.size()) shown += "... (" + std::to_string(value.size()) + " bytes)";
-    return shown;
-}
-
 bool read_settings(const Lookup& lookup, Settings& s, std::string& error) {
     if (!choose<VideoChoice>(lookup, "DL07_VIDEO",
                              {{"window", VideoChoice::window}, {"terminal", VideoChoice::terminal}, {"none", VideoChoice::none}},
@@ -82,7 +62,7 @@ bool read_settings(const Lookup& lookup, Settings& s, std::string& error) {
     if (time != nullptr && *time != '\0') {
         pc::dos::TimeOfDay t{};
         if (!parse_time(time, t)) {
-            error = "DL07_TIME=" + printable(time) + " is not a time of day; use HH:MM:SS.cc, e.g. 00:00:00.00";
+            error = "DL07_TIME=" + quoted(time) + " is not a time of day; use HH:MM:SS.cc, e.g. 00:00:00.00";
             return false;
         }
         s.fixed_time = t;

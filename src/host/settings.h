@@ -4,7 +4,6 @@
 #include <functional>
 #include <optional>
 #include <string>
-#include <string_view>
 
 #include "pc/dos.h"
 
@@ -31,12 +30,5 @@ using Lookup = std::function<const char*(const char* name)>;
 // An empty value counts as not set. False, with a one-line message naming
 // the variable and the values it takes, for anything else not in the list.
 bool read_settings(const Lookup& lookup, Settings& settings, std::string& error);
-
-// A value from outside as a message may show it: whatever is not printable
-// ASCII (an escape sequence, a line end, a byte of another character set)
-// as a \xNN escape, a backslash as \\, and a long value cut short with
-// the number of bytes it had, so that no value can take over the terminal
-// or flood it.
-std::string printable(std::string_view value);
 
 }  // namespace host

@@ -5,9 +5,10 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <string_view>
 
 #include "fonts/font_notice.h"
-#include "host/settings.h"
+#include "host/quoting.h"
 #include "version.h"
 
 namespace host {
@@ -24,16 +25,23 @@ const option long_options[] = {
 
 bool is_long_option(const char* argument) { return std::strncmp(argument, "--", 2) == 0; }
 
-// A setting typed where an argument goes, as in `dl07 DL07_VIDEO=none`.
+// A setting typed where an argument goes, as in `dl07 DL07_VIDEO=none`: a
+// name as the shell takes one before a command, then '='.
 bool looks_like_setting(const char* argument) {
-    return std::strncmp(argument, "DL07_", 5) == 0 && std::strchr(argument, '=') != nullptr;
+    if (std::strncmp(argument, "DL07_", 5) != 0) return false;
+    size_t name = std::strspn(argument, "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789_");
+    return argument[name] == '=';
 }
 
 std::string refusal_of_operand(const char* argument) {
-    std::string shown = printable(argument);
-    if (looks_like_setting(argument))
+    if (looks_like_setting(argument)) {
+        // Shown as the shell takes a setting: the name bare, the value quoted where it must be.
+        std::string_view text(argument);
+        size_t equals = text.find('=');
+        std::string shown = quoted(text.substr(0, equals)) + "=" + quoted(text.substr(equals + 1));
         return shown + " is a setting, not an argument: put it before the command, as in " + shown + " dl07";
-    return "unexpected argument " + shown + see_help;
+    }
+    return "unexpected argument " + quoted(argument) + see_help;
 }
 
 }  // namespace
@@ -55,11 +63,11 @@ CommandLine read_command_line(int argc, char* const argv[]) {
             // glibc steps past a long option it refuses; a short one is told by optopt.
             const char* argument = optind > 0 && optind <= argc ? argv[optind - 1] : "";
             if (optopt == 'h' || optopt == 'V')
-                result.error = printable(argument) + ": --help and --version take no value" + see_help;
+                result.error = quoted(argument) + ": --help and --version take no value" + see_help;
             else if (optopt != 0 && !is_long_option(argument))
-                result.error = "unknown option -" + printable(std::string(1, static_cast<char>(optopt))) + see_help;
+                result.error = "unknown option -" + quoted(std::string(1, static_cast<char>(optopt))) + see_help;
             else
-                result.error = "unknown option " + printable(argument) + see_help;
+                result.error = "unknown option " + quoted(argument) + see_help;
         }
     }
     if (result.error.empty() && optind < argc) result.error = refusal_of_operand(argv[optind]);
