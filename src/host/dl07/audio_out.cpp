@@ -8,6 +8,9 @@
 #include <chrono>
 #include <cstring>
 #include <limits>
+#include <new>
+
+#include "host/dl07/out_of_memory.h"
 
 namespace host {
 
@@ -138,7 +141,15 @@ uint64_t AudioOut::known_before_locked() const {
 }
 
 void AudioOut::fill(void* self, Uint8* stream, int bytes) {
-    static_cast<AudioOut*>(self)->fill(reinterpret_cast<float*>(stream), static_cast<size_t>(bytes) / sizeof(float));
+    auto* out = reinterpret_cast<float*>(stream);
+    size_t count = static_cast<size_t>(bytes) / sizeof(float);
+    try {
+        static_cast<AudioOut*>(self)->fill(out, count);
+    } catch (const std::bad_alloc&) {
+        // SDL's thread has nowhere to take it: the run hears of it instead.
+        std::fill(out, out + count, 0.0f);
+        note_out_of_memory();
+    }
 }
 
 void AudioOut::fill(float* out, size_t count) {

@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "fonts/font_notice.h"
+#include "host/dl07/exit_codes.h"
 #include "host/quoting.h"
 #include "version.h"
 
@@ -135,13 +136,13 @@ int answer_command_line(const CommandLine& command) {
     if (command.request == CommandRequest::run) return 0;
     if (command.request == CommandRequest::refuse) {
         std::fprintf(stderr, "dl07: %s\n", command.error.c_str());
-        return exit_bad_argument;
+        return exit_bad_usage;
     }
     std::string text = command.request == CommandRequest::help ? usage_text() : version_text();
     // A full disk or a closed pipe is told, not mistaken for a shown help.
     if (std::fputs(text.c_str(), stdout) < 0 || std::fflush(stdout) != 0) {
-        std::fprintf(stderr, "dl07: cannot write to standard output: %s\n", std::strerror(errno));
-        return exit_write_failed;
+        std::fprintf(stderr, "dl07: standard output: %s\n", std::strerror(errno));
+        return exit_failure;
     }
     return 0;
 }
