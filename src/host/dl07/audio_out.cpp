@@ -1,6 +1,7 @@
 #include "host/dl07/audio_out.h"
 
 #include <SDL.h>
+#include <errno.h>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -11,6 +12,7 @@
 #include <new>
 
 #include "host/dl07/out_of_memory.h"
+#include "host/sdl_error.h"
 
 namespace host {
 
@@ -61,7 +63,7 @@ AudioOut::~AudioOut() { close(); }
 bool AudioOut::open(const SynthOptions& options, std::string& error) {
     QuietStandardError quiet;
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
-        error = SDL_GetError();
+        error = sdl_error();
         return false;
     }
     SDL_AudioSpec want{}, have{};
@@ -71,10 +73,15 @@ bool AudioOut::open(const SynthOptions& options, std::string& error) {
     want.samples = wanted_buffer_samples;
     want.callback = &AudioOut::fill;
     want.userdata = this;
+    errno = 0;
     device_ = SDL_OpenAudioDevice(nullptr, 0, &want, &have, SDL_AUDIO_ALLOW_SAMPLES_CHANGE);
     if (device_ == 0) {
-        error = SDL_GetError();
+        // SDL tells of a sound thread it could not start only as a failure;
+        // when errno says so, the memory for its stack was what was missing.
+        bool out_of_memory = errno == ENOMEM;
+        error = sdl_error();
         SDL_QuitSubSystem(SDL_INIT_AUDIO);
+        if (out_of_memory) throw std::bad_alloc();
         return false;
     }
     SynthOptions synth_options = options;

@@ -40,6 +40,8 @@ pc::dos::TimeOfDay local_time_of_day() {
             static_cast<uint8_t>(local.tm_sec > 59 ? 59 : local.tm_sec), static_cast<uint8_t>(tv.tv_usec / 10000)};
 }
 
+constexpr size_t window_setup_memory = 4 << 20;
+
 // The picture the settings ask for; without a choice, a window where a display
 // is, else the terminal where there is one, else nothing, with the reasons
 // for nothing in `unseen`.
@@ -48,6 +50,10 @@ std::unique_ptr<host::Frontend> open_video(const host::Settings& settings, std::
     bool automatic = settings.video == VideoChoice::automatic;
     std::string window_reason = "no display: neither DISPLAY nor WAYLAND_DISPLAY is set";
     if (settings.video == VideoChoice::window || (automatic && host::display_announced())) {
+        // Xlib does not survive every allocation that fails while SDL opens
+        // the display (its locale setup reads a name it could not allocate);
+        // a window takes far more than this once it is open.
+        host::require_memory_to_spare(window_setup_memory);
         auto window = std::make_unique<host::WindowFrontend>(settings.aspect, settings.scaling);
         if (window->open(error)) return window;
         host::throw_if_out_of_memory();

@@ -1,6 +1,7 @@
 #include "host/dl07/out_of_memory.h"
 
 #include <SDL.h>
+#include <sys/mman.h>
 
 #include <atomic>
 #include <cstdlib>
@@ -45,6 +46,13 @@ void note_out_of_memory() {
 
 void throw_if_out_of_memory() {
     if (ran_out) throw std::bad_alloc();
+}
+
+void require_memory_to_spare(size_t bytes) {
+    // Address space is what a limit on memory counts, and what a mapping takes.
+    void* spare = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+    if (spare == MAP_FAILED) throw std::bad_alloc();
+    munmap(spare, bytes);
 }
 
 }  // namespace host

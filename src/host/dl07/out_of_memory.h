@@ -4,6 +4,7 @@
 // reaches main, which has given back the terminal and the sound device by
 // the time it says so in one line.
 #pragma once
+#include <stddef.h>
 
 namespace host {
 
@@ -14,5 +15,8 @@ void watch_sdl_allocations();
 void note_out_of_memory();
 // Throws std::bad_alloc if memory ran out anywhere so far.
 void throw_if_out_of_memory();
+// Throws std::bad_alloc unless this much more memory could be had: for code
+// that does not survive an allocation that fails.
+void require_memory_to_spare(size_t bytes);
 
 }  // namespace host

@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "host/picture/layout.h"
+#include "host/sdl_error.h"
 #include "host/window/changed_bands.h"
 #include "host/window/keys.h"
 #include "host/window/x_connection.h"
@@ -73,7 +74,7 @@ bool WindowFrontend::open(std::string& error) {
     window_ = SDL_CreateWindow(window_title, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height,
                                SDL_WINDOW_RESIZABLE);
     if (window_ == nullptr || SDL_GetWindowSurface(window_) == nullptr) {
-        error = std::string("no window can be opened: ") + SDL_GetError();
+        error = "no window can be opened: " + sdl_error();
         close();
         return false;
     }
@@ -111,7 +112,7 @@ bool WindowFrontend::start_video(std::string& error) {
     if (wayland != nullptr) where += (where.empty() ? "WAYLAND_DISPLAY=" : ", WAYLAND_DISPLAY=") + std::string(wayland);
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
         error = "the display cannot be opened (" +
-                (forced != nullptr ? std::string("SDL_VIDEODRIVER=") + forced + ": " + SDL_GetError() : where) + ")";
+                (forced != nullptr ? std::string("SDL_VIDEODRIVER=") + forced + ": " + sdl_error() : where) + ")";
         return false;
     }
     video_started_ = true;
