@@ -49,9 +49,10 @@ void check_shown(const std::string& value) {
     std::string shown = host::quoted(value);
     if (!harness::shows_as_text(shown)) fail("a shown value holds a control character or invalid UTF-8", value);
     if (shown.size() > 40 * 4 + 26) fail("a shown value is too long", value);
+    // A blank, a quote or a character beyond ASCII shown as it is: the value's ends must show.
     bool bounded = shown.size() >= 2 && shown.front() == '\'' && shown.back() == '\'';
-    for (char c : value)
-        if ((c == ' ' || c == '\'' || c == '"' || (c & 0x80) != 0) && value.size() <= 40 && !bounded)
+    for (char c : value.size() <= 40 && !bounded ? shown : std::string())
+        if (c == ' ' || c == '\'' || c == '"' || (c & 0x80) != 0)
             fail("a value with a blank, a quote or a character beyond ASCII is shown without quotes", value);
     if (value.empty() && shown != "''") fail("an empty value is not shown as ''", value);
     if (value.size() <= 40 && unescaped(shown) != value) fail("a shown value does not read back", value);

@@ -113,15 +113,17 @@ std::string usage_text() {
            "                  (00:00:00.00 gives light cyan); not set: the local time\n"
            "\n"
            "Keys: F11 or Alt+Enter toggles full screen; any key during the red credits\n"
-           "ends the hold, as on DOS; closing the window lets the intro finish quietly.\n"
+           "ends the hold, as on DOS; closing the window, or losing the display, lets\n"
+           "the intro finish quietly.\n"
            "\n"
            "Exit status:\n"
            "  0       the intro ran to its end, or reported a failure of its own, as on DOS\n"
            "  1       DL07_VIDEO asks for a window or a terminal that cannot be opened;\n"
-           "          or this help or the version could not be written\n"
+           "          out of memory; a write to standard output failed (told at the end\n"
+           "          of the run); or this help or the version could not be written\n"
            "  2       a setting or an argument dl07 does not know\n"
            "  70      the run on the virtual PC stopped\n"
-           "  128+N   ended by signal N (130 for Ctrl-C)\n";
+           "  128+N   ended by signal N (130 for Ctrl-C, 141 for a closed pipe)\n";
 }
 
 std::string version_text() {

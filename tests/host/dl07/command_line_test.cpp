@@ -122,7 +122,7 @@ TEST(CommandLine, HelpListsTheOptionsAndExitCodesWithinEightyColumns) {
     std::string help = host::usage_text();
     EXPECT_EQ(help.rfind("Usage: dl07 ", 0), 0u);
     for (const char* part : {"-h, --help", "-V, --version", "Exit status:", "\n  0 ", "\n  1 ", "\n  2 ", "\n  70 ",
-                             "\n  128+N "})
+                             "\n  128+N ", "out of memory", "a write to standard output failed", "141 for a closed pipe"})
         EXPECT_NE(help.find(part), std::string::npos) << part;
     size_t start = 0;
     for (size_t end; (end = help.find('\n', start)) != std::string::npos; start = end + 1)
