@@ -12,7 +12,6 @@
 #include <vector>
 
 #include "host/capture/capture_options.h"
-#include "host/quoting.h"
 #include "support/shown_text.h"
 #include "vpc/machine.h"
 
@@ -24,7 +23,7 @@ constexpr size_t most_arguments = 12;
 constexpr size_t longest_message = 2 * (40 * 4 + 26) + 160;
 
 [[noreturn]] void fail(const char* what, const std::string& detail) {
-    std::fprintf(stderr, "capture_options_fuzz: %s: %s\n", what, host::quoted(detail).c_str());
+    std::fprintf(stderr, "capture_options_fuzz: %s: %s\n", what, host::printable(detail).c_str());
     std::abort();
 }
 

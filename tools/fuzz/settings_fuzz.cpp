@@ -10,7 +10,6 @@
 #include <string>
 #include <vector>
 
-#include "host/quoting.h"
 #include "host/settings.h"
 #include "support/shown_text.h"
 
@@ -23,11 +22,11 @@ constexpr size_t name_count = sizeof names / sizeof names[0];
 constexpr size_t longest_message = 260;
 
 [[noreturn]] void fail(const char* what, const std::string& detail) {
-    std::fprintf(stderr, "settings_fuzz: %s: %s\n", what, host::quoted(detail).c_str());
+    std::fprintf(stderr, "settings_fuzz: %s: %s\n", what, host::printable(detail).c_str());
     std::abort();
 }
 
-// Undoes quoted() for a value short enough to be shown whole.
+// Undoes printable() for a value short enough to be shown whole.
 std::string unescaped(std::string shown) {
     if (shown.size() >= 2 && shown.front() == '\'' && shown.back() == '\'') shown = shown.substr(1, shown.size() - 2);
     std::string bytes;
@@ -46,7 +45,7 @@ std::string unescaped(std::string shown) {
 }
 
 void check_shown(const std::string& value) {
-    std::string shown = host::quoted(value);
+    std::string shown = host::printable(value);
     if (!harness::shows_as_text(shown)) fail("a shown value holds a control character or invalid UTF-8", value);
     if (shown.size() > 40 * 4 + 26) fail("a shown value is too long", value);
     // A blank, a quote or a character beyond ASCII shown as it is: the value's ends must show.

@@ -5,7 +5,6 @@
 #include <cmath>
 #include <cstring>
 
-#include "host/quoting.h"
 #include "version.h"
 #include "vpc/machine.h"
 
@@ -15,7 +14,7 @@ namespace {
 
 // A value as an error line shows it: dl07's own escaping, so that a stray
 // escape sequence never reaches the terminal.
-std::string shown(const std::string& value) { return host::quoted(value); }
+std::string shown(const std::string& value) { return host::printable(value); }
 
 // The live front end's DL07_TIME setting reads the same notation; going
 // through it keeps one definition of what a clock reading looks like.

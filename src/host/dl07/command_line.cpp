@@ -8,8 +8,7 @@
 #include <string_view>
 
 #include "fonts/font_notice.h"
-#include "host/dl07/exit_codes.h"
-#include "host/quoting.h"
+#include "host/settings.h"
 #include "version.h"
 
 namespace host {
@@ -39,10 +38,10 @@ std::string refusal_of_operand(const char* argument) {
         // Shown as the shell takes a setting: the name bare, the value quoted where it must be.
         std::string_view text(argument);
         size_t equals = text.find('=');
-        std::string shown = quoted(text.substr(0, equals)) + "=" + quoted(text.substr(equals + 1));
+        std::string shown = printable(text.substr(0, equals)) + "=" + printable(text.substr(equals + 1));
         return shown + " is a setting, not an argument: put it before the command, as in " + shown + " dl07";
     }
-    return "unexpected argument " + quoted(argument) + see_help;
+    return "unexpected argument " + printable(argument) + see_help;
 }
 
 }  // namespace
@@ -64,11 +63,11 @@ CommandLine read_command_line(int argc, char* const argv[]) {
             // glibc steps past a long option it refuses; a short one is told by optopt.
             const char* argument = optind > 0 && optind <= argc ? argv[optind - 1] : "";
             if (optopt == 'h' || optopt == 'V')
-                result.error = quoted(argument) + ": --help and --version take no value" + see_help;
+                result.error = printable(argument) + ": --help and --version take no value" + see_help;
             else if (optopt != 0 && !is_long_option(argument))
-                result.error = "unknown option -" + quoted(std::string(1, static_cast<char>(optopt))) + see_help;
+                result.error = "unknown option -" + printable(std::string(1, static_cast<char>(optopt))) + see_help;
             else
-                result.error = "unknown option " + quoted(argument) + see_help;
+                result.error = "unknown option " + printable(argument) + see_help;
         }
     }
     if (result.error.empty() && optind < argc) result.error = refusal_of_operand(argv[optind]);

@@ -3,6 +3,8 @@
 #pragma once
 #include <string>
 
+#include "host/dl07/exit_codes.h"
+
 namespace host {
 
 enum class CommandRequest { run, help, version, refuse };

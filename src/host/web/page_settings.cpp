@@ -2,7 +2,6 @@
 
 #include <cstring>
 
-#include "host/quoting.h"
 #include "host/settings.h"
 
 namespace web {
@@ -35,7 +34,7 @@ bool read_page_settings(const char* time, const char* speaker, const char* start
     if (!read_as_environment(time, speaker, settings, error)) return false;
     if (start != nullptr && *start != '\0') {
         if (std::strcmp(start, "auto") != 0) {
-            error = "start=" + host::quoted(start) + " is not one of its values; use one of: auto";
+            error = "start=" + host::printable(start) + " is not one of its values; use one of: auto";
             return false;
         }
         settings.start_at_once = true;

@@ -1,4 +1,4 @@
-#include "host/quoting.h"
+#include "host/settings.h"
 
 #include <gtest/gtest.h>
 
@@ -10,7 +10,7 @@ namespace {
 
 // A value's ends show in a sentence, what it holds shows as it is where a
 // terminal draws it harmlessly, and anything else is spelt out.
-TEST(Quoting, EachValueIsShownAsTheUserTypedIt) {
+TEST(Printable, EachValueIsShownAsTheUserTypedIt) {
     struct Case {
         std::string value;
         std::string shown;
@@ -44,7 +44,7 @@ TEST(Quoting, EachValueIsShownAsTheUserTypedIt) {
         {std::string(50, ' '), "'" + std::string(40, ' ') + "'... (50 bytes)"},
     };
     for (const Case& c : cases) {
-        std::string shown = host::quoted(c.value);
+        std::string shown = host::printable(c.value);
         EXPECT_EQ(shown, c.shown) << "value of " << c.value.size() << " bytes";
         EXPECT_TRUE(harness::shows_as_text(shown)) << shown;
     }
