@@ -6,33 +6,17 @@
 #
 #   blocking_sound_test.sh DL07 window|none OUTDIR
 # Exit 77: a tool this needs is not installed.
-set -u
+# shellcheck source-path=SCRIPTDIR source=run_support.sh
+. "$(dirname "$0")/run_support.sh"
 # Job control: without it the shell starts background commands with SIGINT
 # ignored, and a program rightly leaves an ignored signal ignored.
 set -m
 dl07=$1 mode=$2 out=$3
 mkdir -p "$out"
-xvfb_pid="" run_pid=""
-cleanup() {
-    [ -n "$run_pid" ] && kill -KILL "$run_pid" 2>/dev/null
-    [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
-    wait 2>/dev/null
-    rm -f "$out/fifo"
-}
-trap cleanup EXIT
-fail() { echo "FAIL: $*"; exit 1; }
-tool() { timeout 20 "$@"; }
 
 if [ "$mode" = window ]; then
-    for needed in Xvfb xdotool; do
-        command -v "$needed" >/dev/null || { echo "skipped: $needed is not installed"; exit 77; }
-    done
-    # shellcheck source-path=SCRIPTDIR source=../../support/own_display.sh
-    . "$(dirname "$0")/../../support/own_display.sh"
-    started=0
-    start_own_display 1024x768 "$out" "$out/xvfb.log" || started=$?
-    xvfb_pid=$own_display_pid
-    [ "$started" -eq 0 ] || fail "Xvfb did not start: $(cat "$out/xvfb.log")"
+    needs Xvfb xdotool
+    own_display
 fi
 
 # blocked PID: a thread of the process waits in the open of a FIFO for a
@@ -42,10 +26,9 @@ blocked() {
     [ "$mode" != window ] || [ -n "$(tool xdotool search --name '^Dusk Lantern 07$' 2>/dev/null)" ]
 }
 
-rm -f "$out/fifo"
-mkfifo "$out/fifo" || fail "mkfifo failed"
+mkfifo "$scratch/fifo" || fail "mkfifo failed"
 for signal in INT TERM HUP; do
-    DL07_VIDEO=$mode DL07_TIME=00:00:00.00 SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE="$out/fifo" \
+    DL07_VIDEO=$mode DL07_TIME=00:00:00.00 SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE="$scratch/fifo" \
         "$dl07" >"$out/stdout" 2>"$out/stderr" &
     run_pid=$!
     for _ in $(seq 300); do

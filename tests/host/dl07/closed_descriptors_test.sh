@@ -5,18 +5,9 @@
 # write to it fails as it would have and the message names that cause.
 #
 #   closed_descriptors_test.sh DL07
-set -u
+# shellcheck source-path=SCRIPTDIR source=run_support.sh
+. "$(dirname "$0")/run_support.sh"
 dl07=$1
-failed=0
-fail() { echo "FAIL: $*"; failed=1; }
-scratch=$(mktemp -d)
-run_pid=""
-cleanup() {
-    [ -n "$run_pid" ] && kill -KILL "$run_pid" 2>/dev/null
-    wait 2>/dev/null
-    rm -rf "$scratch"
-}
-trap cleanup EXIT
 
 # --help with its output closed: one line naming the cause, exit code 1.
 for closing in ">&-" ">&- <&-" ">&- <&- 3>&-"; do
@@ -26,7 +17,7 @@ for closing in ">&-" ">&- <&-" ">&- <&- 3>&-"; do
     if [ "$status" -eq 1 ] && [ "$err" = "dl07: standard output: Bad file descriptor" ]; then
         echo "ok: dl07 --help $closing -> 1: $err"
     else
-        fail "dl07 --help $closing gave exit code $status and: $err"
+        mark_failed "dl07 --help $closing gave exit code $status and: $err"
     fi
 done
 
@@ -43,13 +34,13 @@ for _ in $(seq 100); do
     sleep 0.1
 done
 if ! pipe_held; then
-    fail "the run did not open its wake-up pipe within 10 s"
+    mark_failed "the run did not open its wake-up pipe within 10 s"
 else
     held=$(for fd in /proc/"$run_pid"/fd/*; do printf ' %s->%s' "${fd##*/}" "$(readlink "$fd")"; done)
     right=1
     for fd in 0 1 2; do
         target=$(readlink /proc/"$run_pid"/fd/$fd)
-        [ "$target" = /dev/null ] || { fail "descriptor $fd of a run started with it closed is $target:$held"; right=""; }
+        [ "$target" = /dev/null ] || { mark_failed "descriptor $fd of a run started with it closed is $target:$held"; right=""; }
     done
     [ -n "$right" ] && echo "ok: a run started with 0, 1 and 2 closed has them on /dev/null:$held"
 fi
@@ -57,5 +48,5 @@ kill -TERM "$run_pid"
 wait "$run_pid"
 status=$?
 run_pid=""
-[ "$status" -eq 143 ] || fail "SIGTERM ended the run with status $status, not 143"
+[ "$status" -eq 143 ] || mark_failed "SIGTERM ended the run with status $status, not 143"
 exit $failed

@@ -7,35 +7,18 @@
 #
 #   lost_display_test.sh DL07 OUTDIR
 # Exit 77: a tool this needs is not installed.
-set -u
+# shellcheck source-path=SCRIPTDIR source=run_support.sh
+. "$(dirname "$0")/run_support.sh"
 dl07=$1 out=$2
-for needed in Xvfb xdotool; do
-    command -v "$needed" >/dev/null || { echo "skipped: $needed is not installed"; exit 77; }
-done
+needs Xvfb xdotool
 mkdir -p "$out"
-xvfb_pid="" run_pid=""
-cleanup() {
-    [ -n "$run_pid" ] && kill -KILL "$run_pid" 2>/dev/null
-    [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
-    wait 2>/dev/null
-}
-trap cleanup EXIT
-fail() { echo "FAIL: $*"; exit 1; }
-tool() { timeout 20 "$@"; }
-now() { date +%s.%N; }
-since() { awk -v a="$1" -v b="$(now)" 'BEGIN { printf "%.2f", b - a }'; }
-# shellcheck source-path=SCRIPTDIR source=../../support/own_display.sh
-. "$(dirname "$0")/../../support/own_display.sh"
 
 # The texts of a whole run, as DOS writes them to a file.
 expected_bytes=984
 
 for way in server windowkill windowclose; do
     rm -f "$out"/stdout "$out"/stderr "$out"/sound.raw
-    started=0
-    start_own_display 1024x768 "$out" "$out/xvfb.log" || started=$?
-    xvfb_pid=$own_display_pid
-    [ "$started" -eq 0 ] || fail "Xvfb did not start: $(cat "$out/xvfb.log")"
+    own_display
     # The sound on, through SDL's disk driver: a lost display must take it
     # along, as closing the window does.
     DL07_VIDEO=window DL07_TIME=00:00:00.00 SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE="$out/sound.raw" \

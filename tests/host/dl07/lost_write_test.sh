@@ -6,18 +6,9 @@
 # filter, unless SIGPIPE is ignored, which makes it a lost write like another.
 #
 #   lost_write_test.sh DL07
-set -u
+# shellcheck source-path=SCRIPTDIR source=run_support.sh
+. "$(dirname "$0")/run_support.sh"
 dl07=$1
-failed=0
-fail() { echo "FAIL: $*"; failed=1; }
-scratch=$(mktemp -d)
-runs=()
-cleanup() {
-    for pid in "${runs[@]}"; do kill -KILL "$pid" 2>/dev/null; done
-    wait 2>/dev/null
-    rm -rf "$scratch"
-}
-trap cleanup EXIT
 run() {  # run NAME SHELL-COMMAND: dl07 as "$dl07" in the command, its status in NAME.status
     (
         env -u DISPLAY -u WAYLAND_DISPLAY DL07_VIDEO=none DL07_AUDIO=off dl07="$dl07" \
@@ -34,7 +25,7 @@ expect() {
     if [ "$status" = "$2" ] && [ "$err" = "$3" ]; then
         echo "ok: $1 -> $status${err:+: $err}"
     else
-        fail "$1 gave exit code $status, not $2, and: ${err:0:400}"
+        mark_failed "$1 gave exit code $status, not $2, and: ${err:0:400}"
     fi
 }
 
@@ -54,7 +45,7 @@ runs=()
 expect full 1 "dl07: standard output: No space left on device"
 expect file_too_large 1 "dl07: standard output: File too large"
 size=$(wc -c <"$scratch/short.txt")
-[ "$size" -eq 1024 ] || fail "the file of 1 KiB at most holds $size bytes, not 1024"
+[ "$size" -eq 1024 ] || mark_failed "the file of 1 KiB at most holds $size bytes, not 1024"
 expect closed_pipe_ignored 1 "dl07: standard output: Broken pipe"
 expect closed_pipe 141 ""
 exit $failed

@@ -7,21 +7,10 @@
 #
 #   messages_test.sh DL07
 # Exit 77: setsid or script is not installed.
-set -u
+# shellcheck source-path=SCRIPTDIR source=run_support.sh
+. "$(dirname "$0")/run_support.sh"
 dl07=$1
-for needed in setsid script; do
-    command -v "$needed" >/dev/null || { echo "skipped: $needed is not installed"; exit 77; }
-done
-failed=0
-fail() { echo "FAIL: $*"; failed=1; }
-scratch=$(mktemp -d)
-run_pid=""
-cleanup() {
-    [ -n "$run_pid" ] && kill -KILL "$run_pid" 2>/dev/null
-    wait 2>/dev/null
-    rm -rf "$scratch"
-}
-trap cleanup EXIT
+needs setsid script
 # A sound device that cannot be opened, so that a word about sound would be said.
 failing_sound=(SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE="$scratch/no/such/folder/sound.raw")
 
@@ -34,7 +23,7 @@ expect_alone() {
     if [ "$got" -eq "$status" ] && [ "$(wc -l <"$scratch/err")" -eq 1 ] && grep -Eq -- "$3" "$scratch/err"; then
         echo "ok: $1 -> $got: $err"
     else
-        fail "$1 gave exit code $got (wanted $status) and: ${err:0:400}"
+        mark_failed "$1 gave exit code $got (wanted $status) and: ${err:0:400}"
     fi
 }
 
@@ -64,7 +53,7 @@ unseen() {
     wait "$run_pid"
     run_pid=""
     # A run that said nothing would still run; SIGTERM ended it, and it said its one line.
-    [ -s "$scratch/err" ] || { fail "$what said nothing of why the run is unseen"; return; }
+    [ -s "$scratch/err" ] || { mark_failed "$what said nothing of why the run is unseen"; return; }
     echo 143 >"$scratch/status"
 }
 unseen "left to choose, with neither a display nor a terminal" \

@@ -7,34 +7,15 @@
 #
 #   out_of_memory_test.sh DL07 window|none OUTDIR
 # Exit 77: a tool this needs is not installed.
-set -u
+# shellcheck source-path=SCRIPTDIR source=run_support.sh
+. "$(dirname "$0")/run_support.sh"
 dl07=$1 mode=$2 out=$3
 mkdir -p "$out"
 rm -f "$out"/run.*
-xvfb_pid=""
-# kill_tree PID: the process and all it started, by their ids.
-kill_tree() {
-    local child
-    for child in $(pgrep -P "$1"); do kill_tree "$child"; done
-    kill -KILL "$1" 2>/dev/null
-}
-runs=()
-cleanup() {
-    for pid in "${runs[@]}"; do kill_tree "$pid"; done
-    [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
-    wait 2>/dev/null
-}
-trap cleanup EXIT
-fail() { echo "FAIL: $*"; exit 1; }
 
 if [ "$mode" = window ]; then
-    command -v Xvfb >/dev/null || { echo "skipped: Xvfb is not installed"; exit 77; }
-    # shellcheck source-path=SCRIPTDIR source=../../support/own_display.sh
-    . "$(dirname "$0")/../../support/own_display.sh"
-    started=0
-    start_own_display 1024x768 "$out" "$out/xvfb.log" || started=$?
-    xvfb_pid=$own_display_pid
-    [ "$started" -eq 0 ] || fail "Xvfb did not start: $(cat "$out/xvfb.log")"
+    needs Xvfb
+    own_display
 fi
 
 # The least limit (KiB) under which the program loads at all.
@@ -63,6 +44,7 @@ while [ "$through" -eq 0 ]; do
     runs=()
     for l in $limits; do run "$l"; done
     wait "${runs[@]}"
+    runs=()
     for l in $limits; do
         status=$(cat "$out/run.$l.status")
         case $status in

@@ -6,34 +6,17 @@
 #
 #   stop_signals_test.sh DL07 window|none OUTDIR
 # Exit 77: a tool this needs is not installed.
-set -u
+# shellcheck source-path=SCRIPTDIR source=run_support.sh
+. "$(dirname "$0")/run_support.sh"
 # Job control: without it the shell starts background commands with SIGINT
 # ignored, and a program rightly leaves an ignored signal ignored.
 set -m
 dl07=$1 mode=$2 out=$3
 mkdir -p "$out"
-xvfb_pid="" run_pid=""
-cleanup() {
-    [ -n "$run_pid" ] && kill -KILL "$run_pid" 2>/dev/null
-    [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
-    wait 2>/dev/null
-}
-trap cleanup EXIT
-fail() { echo "FAIL: $*"; exit 1; }
-tool() { timeout 20 "$@"; }
-now() { date +%s.%N; }
-since() { awk -v a="$1" -v b="$(now)" 'BEGIN { printf "%.2f", b - a }'; }
 
 if [ "$mode" = window ]; then
-    for needed in Xvfb xdotool; do
-        command -v "$needed" >/dev/null || { echo "skipped: $needed is not installed"; exit 77; }
-    done
-    # shellcheck source-path=SCRIPTDIR source=../../support/own_display.sh
-    . "$(dirname "$0")/../../support/own_display.sh"
-    started=0
-    start_own_display 1280x1024 "$out" "$out/xvfb.log" || started=$?
-    xvfb_pid=$own_display_pid
-    [ "$started" -eq 0 ] || fail "Xvfb did not start: $(cat "$out/xvfb.log")"
+    needs Xvfb xdotool
+    own_display 1280x1024
 fi
 
 # The run is under way once its window is up, or, with no picture, once its
