@@ -1,8 +1,9 @@
 #!/bin/bash
 # SIGINT, SIGTERM and SIGHUP end a live run at once, in a window or with no
-# picture, with the sound on (SDL's disk driver) or off: the run ends within
-# moments of the signal, by that signal (the shell's status 128 + its
-# number), and says nothing.
+# picture, with the sound on (SDL's disk driver) or off, and while the sound
+# device's open blocks (the disk driver writing into a FIFO that no one
+# reads): the run ends within moments of the signal, by that signal (the
+# shell's status 128 + its number), and says nothing.
 #
 #   stop_signals_test.sh DL07 window|none OUTDIR
 # Exit 77: a tool this needs is not installed.
@@ -19,21 +20,30 @@ if [ "$mode" = window ]; then
     own_display 1280x1024
 fi
 
+mkfifo "$scratch/fifo" || fail "mkfifo failed"
+
 # The run is under way once its window is up, or, with no picture, once its
-# texts reach standard output (a file, so they go there).
+# texts reach standard output (a file, so they go there). The sound device
+# blocks once a thread waits in the FIFO's open for a reader, and in a
+# window the window is up.
 under_way() {
-    if [ "$mode" = window ]; then
+    if [ "$sound" = blocking ]; then
+        grep -qx wait_for_partner /proc/"$run_pid"/task/*/wchan 2>/dev/null || return 1
+        [ "$mode" != window ] || [ -n "$(tool xdotool search --name '^Dusk Lantern 07$' 2>/dev/null)" ]
+    elif [ "$mode" = window ]; then
         [ -n "$(tool xdotool search --name '^Dusk Lantern 07$' 2>/dev/null)" ]
     else
         grep -aq "Dusk Lantern 07" "$out/stdout"
     fi
 }
 
-for sound in off on; do
+for sound in off on blocking; do
+    device=$out/sound.raw
+    [ "$sound" = blocking ] && device=$scratch/fifo
     for signal in INT TERM HUP; do
         rm -f "$out/stdout" "$out/stderr" "$out/sound.raw"
-        DL07_VIDEO=$mode DL07_AUDIO=$sound DL07_TIME=00:00:00.00 SDL_AUDIODRIVER=disk \
-            SDL_DISKAUDIOFILE="$out/sound.raw" "$dl07" >"$out/stdout" 2>"$out/stderr" &
+        DL07_VIDEO=$mode DL07_AUDIO=$([ "$sound" = off ] && echo off || echo on) DL07_TIME=00:00:00.00 \
+            SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE="$device" "$dl07" >"$out/stdout" 2>"$out/stderr" &
         run_pid=$!
         for _ in $(seq 300); do
             under_way && break
