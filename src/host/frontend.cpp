@@ -1,6 +1,7 @@
 #include "host/frontend.h"
 
 #include <errno.h>
+#include <poll.h>
 #include <unistd.h>
 
 namespace host {
@@ -77,10 +78,21 @@ void Frontend::stdout_written(vpc::Machine& machine, const uint8_t* bytes, size_
         do paced = wait_for(machine, machine.now(), machine.now());
         while (paced == Paced::key);
     }
-    while (length > 0) {
+    // After a lost write nothing more goes out: a file with a gap in it
+    // would pass for whole.
+    while (length > 0 && output_error_ == 0) {
         ssize_t n = ::write(STDOUT_FILENO, bytes, length);
         if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return;
+        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+            // Standard output was left non-blocking by whoever gave it: wait for room.
+            pollfd room{STDOUT_FILENO, POLLOUT, 0};
+            if (::poll(&room, 1, -1) < 0 && errno != EINTR) output_error_ = errno;
+            continue;
+        }
+        if (n <= 0) {
+            output_error_ = n < 0 ? errno : EIO;
+            return;
+        }
         bytes += n;
         length -= static_cast<size_t>(n);
     }

@@ -67,6 +67,10 @@ public:
     // texts to the file or pipe, when the program writes them on the wall
     // clock.
     void stdout_written(vpc::Machine& machine, const uint8_t* bytes, size_t length) override;
+    // The errno of the write to standard output that failed, 0 while none
+    // has: from then on the texts are dropped, and the run goes on as it
+    // would on DOS.
+    int output_error() const { return output_error_; }
 
 protected:
     // When the retrace that comes next must be met.
@@ -98,6 +102,7 @@ private:
 
     LiveClock clock_;
     bool pacing_started_ = false;
+    int output_error_ = 0;
     PaceListener* listener_ = nullptr;
 };
 

@@ -5,6 +5,8 @@
 #include <poll.h>
 #include <unistd.h>
 
+#include <atomic>
+
 #include "vpc/machine.h"
 
 namespace host {
@@ -20,14 +22,21 @@ Nanoseconds to_wall(uint64_t clocks) {
 // A signal may land on any thread (the sound device has its own), and one
 // that lands between the run's last look at its flags and its sleep would
 // otherwise wait out the whole sleep: the handler writes a byte here, and
-// every wait watches the other end.
+// every wait watches the other end. It is opened with the first clock, not
+// as the program is loaded, so that it never takes the number of a
+// standard descriptor the program was started without.
 struct WakePipe {
-    int read_end = -1, write_end = -1;
-    WakePipe() {
-        int ends[2];
-        if (pipe2(ends, O_NONBLOCK | O_CLOEXEC) != 0) return;
-        read_end = ends[0];
-        write_end = ends[1];
+    int read_end = -1;
+    std::atomic<int> write_end{-1};  // read by signal handlers on any thread
+    void open() {
+        static const bool opened = [this] {
+            int ends[2];
+            if (pipe2(ends, O_NONBLOCK | O_CLOEXEC) != 0) return false;
+            read_end = ends[0];
+            write_end = ends[1];
+            return true;
+        }();
+        (void)opened;
     }
     void drain() const {
         char bytes[64];
@@ -35,20 +44,21 @@ struct WakePipe {
         }
     }
 };
-const WakePipe wake_pipe;
+WakePipe wake_pipe;
 
 }  // namespace
 
 void wake_live_clock() {
-    if (wake_pipe.write_end < 0) return;
+    int write_end = wake_pipe.write_end;
+    if (write_end < 0) return;
     int saved = errno;
     char byte = 0;
     // A full pipe already holds a wake-up.
-    [[maybe_unused]] ssize_t written = ::write(wake_pipe.write_end, &byte, 1);
+    [[maybe_unused]] ssize_t written = ::write(write_end, &byte, 1);
     errno = saved;
 }
 
-LiveClock::LiveClock() : start_(std::chrono::steady_clock::now()) {}
+LiveClock::LiveClock() : start_(std::chrono::steady_clock::now()) { wake_pipe.open(); }
 
 void LiveClock::resync(uint64_t clock) {
     start_ = std::chrono::steady_clock::now();

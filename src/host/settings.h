@@ -32,11 +32,17 @@ using Lookup = std::function<const char*(const char* name)>;
 // the variable and the values it takes, for anything else not in the list.
 bool read_settings(const Lookup& lookup, Settings& settings, std::string& error);
 
-// A value from outside as a message may show it: whatever is not printable
-// ASCII (an escape sequence, a line end, a byte of another character set)
-// as a \xNN escape, a backslash as \\, and a long value cut short with
-// the number of bytes it had, so that no value can take over the terminal
-// or flood it.
+// A value from outside (a setting, an argument, an option's value) as a
+// one-line message shows it, so that the user sees exactly what was given
+// and nothing in it can act on the terminal:
+// - printable ASCII and valid UTF-8 as they are; a backslash as \\;
+// - a control byte (C0, DEL, or a C1 control in UTF-8) and every byte of an
+//   invalid sequence as \xNN;
+// - between single quotes when its ends would not show in a sentence: when
+//   it is empty (''), or holds a blank, a quote (shown \' within) or any
+//   character beyond ASCII, whose look may hide a blank;
+// - cut after 40 bytes, at a character's start, with the number of bytes it
+//   had: 'xxx'... (100000 bytes).
 std::string printable(std::string_view value);
 
 }  // namespace host

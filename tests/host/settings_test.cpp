@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "support/fake_environment.h"
+#include "support/shown_text.h"
 
 namespace {
 
@@ -89,9 +90,9 @@ TEST(Settings, UnknownValueIsRefusedWithTheChoices) {
     }
 }
 
-// A value from the environment reaches the terminal only as plain text of a
-// line's length: an escape sequence, a line end or a flood would otherwise
-// act on the user's terminal.
+// A value from the environment reaches the terminal only as text of a
+// line's length, its ends shown: an escape sequence, a line end or a flood
+// would otherwise act on the user's terminal.
 TEST(Settings, RefusedValueIsShownEscapedAndCutShort) {
     struct Case {
         const char* name;
@@ -101,7 +102,9 @@ TEST(Settings, RefusedValueIsShownEscapedAndCutShort) {
         {"DL07_VIDEO", "\x1b[31mred", "\\x1b[31mred"},
         {"DL07_AUDIO", "on\noff", "on\\x0aoff"},
         {"DL07_ASPECT", "4\\3", "4\\\\3"},
-        {"DL07_SCALE", "sh\xc3\xa4rp", "sh\\xc3\\xa4rp"},
+        {"DL07_SCALE", "sh\xc3\xa4rp", "'sh\xc3\xa4rp'"},
+        {"DL07_VIDEO", "window ", "'window '"},
+        {"DL07_SCALE", "sh\xe4rp", "sh\\xe4rp"},
         {"DL07_TIME", "12:00\r\x07", "12:00\\x0d\\x07"},
         {"DL07_SPEAKER", std::string(100000, 'x'), std::string(40, 'x') + "... (100000 bytes)"},
     };
@@ -113,7 +116,7 @@ TEST(Settings, RefusedValueIsShownEscapedAndCutShort) {
         ASSERT_FALSE(host::read_settings(env.lookup(), s, error)) << c.name;
         EXPECT_NE(error.find(std::string(c.name) + "=" + c.shown + " "), std::string::npos) << error;
         EXPECT_LT(error.size(), 200u) << c.name;
-        for (char ch : error) EXPECT_TRUE(ch >= 0x20 && ch < 0x7F) << c.name << ": " << error;
+        EXPECT_TRUE(harness::shows_as_text(error)) << c.name << ": " << error;
     }
 }
 

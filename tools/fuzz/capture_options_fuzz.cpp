@@ -1,7 +1,7 @@
 // libFuzzer target for dl07-capture's command line and the two DL07_*
 // settings it reads: whatever is typed, a capture is asked for only with
-// every value in range, and a refusal is one line of printable text of
-// bounded length. Called again and again in one process, as getopt_long's
+// every value in range, and a refusal is one line of text that shows as it
+// is, of bounded length. Called again and again in one process, as getopt_long's
 // state must allow.
 #include <stddef.h>
 #include <stdint.h>
@@ -12,14 +12,15 @@
 #include <vector>
 
 #include "host/capture/capture_options.h"
+#include "support/shown_text.h"
 #include "vpc/machine.h"
 
 namespace {
 
 constexpr size_t most_arguments = 12;
 // The longest refusal names two values (two OUTDIRs), each cut to 40 bytes
-// that may each be shown as \xNN, beside the message's own words.
-constexpr size_t longest_message = 2 * (40 * 4 + 24) + 160;
+// that may each be shown as \xNN, between quotes, beside the message's own words.
+constexpr size_t longest_message = 2 * (40 * 4 + 26) + 160;
 
 [[noreturn]] void fail(const char* what, const std::string& detail) {
     std::fprintf(stderr, "capture_options_fuzz: %s: %s\n", what, host::printable(detail).c_str());
@@ -28,8 +29,7 @@ constexpr size_t longest_message = 2 * (40 * 4 + 24) + 160;
 
 void check_refusal(const std::string& error) {
     if (error.empty() || error.size() > longest_message) fail("a refusal of the wrong length", error);
-    for (char c : error)
-        if (c < 0x20 || c > 0x7E) fail("a refusal holds a control character", error);
+    if (!harness::shows_as_text(error)) fail("a refusal holds a control character or invalid UTF-8", error);
 }
 
 void check_in_range(const capture::CaptureOptions& o) {

@@ -1,6 +1,6 @@
 // libFuzzer target for dl07's command line, whatever arguments it is given:
 // it runs the intro only when given none, and any refusal is one line of
-// printable text of bounded length. Called again and again in one process,
+// text that shows as it is, of bounded length. Called again and again in one process,
 // as getopt_long's state must allow.
 #include <stddef.h>
 #include <stdint.h>
@@ -12,13 +12,14 @@
 #include <vector>
 
 #include "host/dl07/command_line.h"
+#include "support/shown_text.h"
 
 namespace {
 
 constexpr size_t most_arguments = 8;
-// The longest refusal: an argument of 40 bytes, each shown as \xNN, and the
-// hint after it.
-constexpr size_t longest_message = 400;
+// The longest refusal: a misplaced setting shown twice, its name and its
+// value each cut to 40 bytes that may each be shown as \xNN, and the hint.
+constexpr size_t longest_message = 2 * (2 * (40 * 4 + 26) + 1) + 100;
 
 [[noreturn]] void fail(const char* what, const std::string& detail) {
     std::fprintf(stderr, "command_line_fuzz: %s: %s\n", what, detail.c_str());
@@ -54,8 +55,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         break;
     case host::CommandRequest::refuse:
         if (command.error.empty() || command.error.size() > longest_message) fail("a refusal of the wrong length", command.error);
-        for (char c : command.error)
-            if (c < 0x20 || c > 0x7E) fail("a refusal holds a control character", command.error);
+        if (!harness::shows_as_text(command.error)) fail("a refusal holds a control character or invalid UTF-8", command.error);
         break;
     }
     // The arguments are read, never changed, whatever getopt_long may do to their order.

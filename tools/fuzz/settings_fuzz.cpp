@@ -1,7 +1,7 @@
 // libFuzzer target for the DL07_* settings, whatever the environment holds:
 // a value is taken or refused, never half taken; a refusal is one line of
-// printable text of bounded length that names the variable; and a shown
-// value reads back as the bytes it stands for.
+// text that shows as it is, of bounded length, that names the variable;
+// and a shown value reads back as the bytes it stands for.
 #include <stddef.h>
 #include <stdint.h>
 
@@ -11,13 +11,14 @@
 #include <vector>
 
 #include "host/settings.h"
+#include "support/shown_text.h"
 
 namespace {
 
 constexpr const char* names[] = {"DL07_VIDEO", "DL07_AUDIO", "DL07_ASPECT", "DL07_SCALE", "DL07_SPEAKER", "DL07_TIME"};
 constexpr size_t name_count = sizeof names / sizeof names[0];
-// The longest refusal: the name, 40 bytes shown as \xNN each, the byte count
-// and the list of values.
+// The longest refusal: the name, 40 bytes shown as \xNN each between
+// quotes, the byte count and the list of values.
 constexpr size_t longest_message = 260;
 
 [[noreturn]] void fail(const char* what, const std::string& detail) {
@@ -26,13 +27,14 @@ constexpr size_t longest_message = 260;
 }
 
 // Undoes printable() for a value short enough to be shown whole.
-std::string unescaped(const std::string& shown) {
+std::string unescaped(std::string shown) {
+    if (shown.size() >= 2 && shown.front() == '\'' && shown.back() == '\'') shown = shown.substr(1, shown.size() - 2);
     std::string bytes;
     for (size_t i = 0; i < shown.size(); ++i) {
         if (shown[i] != '\\') {
             bytes += shown[i];
-        } else if (shown[i + 1] == '\\') {
-            bytes += '\\';
+        } else if (shown[i + 1] == '\\' || shown[i + 1] == '\'') {
+            bytes += shown[i + 1];
             ++i;
         } else {
             bytes += static_cast<char>(std::stoi(shown.substr(i + 2, 2), nullptr, 16));
@@ -42,11 +44,16 @@ std::string unescaped(const std::string& shown) {
     return bytes;
 }
 
-void check_printable(const std::string& value) {
+void check_shown(const std::string& value) {
     std::string shown = host::printable(value);
-    for (char c : shown)
-        if (c < 0x20 || c > 0x7E) fail("a shown value holds a control character", value);
-    if (shown.size() > 40 * 4 + 24) fail("a shown value is too long", value);
+    if (!harness::shows_as_text(shown)) fail("a shown value holds a control character or invalid UTF-8", value);
+    if (shown.size() > 40 * 4 + 26) fail("a shown value is too long", value);
+    // A blank, a quote or a character beyond ASCII shown as it is: the value's ends must show.
+    bool bounded = shown.size() >= 2 && shown.front() == '\'' && shown.back() == '\'';
+    for (char c : value.size() <= 40 && !bounded ? shown : std::string())
+        if (c == ' ' || c == '\'' || c == '"' || (c & 0x80) != 0)
+            fail("a value with a blank, a quote or a character beyond ASCII is shown without quotes", value);
+    if (value.empty() && shown != "''") fail("an empty value is not shown as ''", value);
     if (value.size() <= 40 && unescaped(shown) != value) fail("a shown value does not read back", value);
 }
 
@@ -61,7 +68,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         else
             values.back() += static_cast<char>(data[i]);
     }
-    for (const std::string& v : values) check_printable(v);
+    for (const std::string& v : values) check_shown(v);
 
     auto lookup = [&](const char* name) -> const char* {
         for (size_t i = 0; i < values.size(); ++i)
@@ -80,8 +87,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         return 0;
     }
     if (error.empty() || error.size() > longest_message) fail("a refusal of the wrong length", error);
-    for (char c : error)
-        if (c < 0x20 || c > 0x7E) fail("a refusal holds a control character", error);
+    if (!harness::shows_as_text(error)) fail("a refusal holds a control character or invalid UTF-8", error);
     bool named = false;
     for (const char* name : names) named = named || error.rfind(std::string(name) + "=", 0) == 0;
     if (!named) fail("a refusal that does not begin with the setting", error);

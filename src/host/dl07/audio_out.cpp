@@ -1,6 +1,7 @@
 #include "host/dl07/audio_out.h"
 
 #include <SDL.h>
+#include <errno.h>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -8,6 +9,10 @@
 #include <chrono>
 #include <cstring>
 #include <limits>
+#include <new>
+
+#include "host/dl07/out_of_memory.h"
+#include "host/sdl_error.h"
 
 namespace host {
 
@@ -58,7 +63,7 @@ AudioOut::~AudioOut() { close(); }
 bool AudioOut::open(const SynthOptions& options, std::string& error) {
     QuietStandardError quiet;
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
-        error = SDL_GetError();
+        error = sdl_error();
         return false;
     }
     SDL_AudioSpec want{}, have{};
@@ -68,10 +73,15 @@ bool AudioOut::open(const SynthOptions& options, std::string& error) {
     want.samples = wanted_buffer_samples;
     want.callback = &AudioOut::fill;
     want.userdata = this;
+    errno = 0;
     device_ = SDL_OpenAudioDevice(nullptr, 0, &want, &have, SDL_AUDIO_ALLOW_SAMPLES_CHANGE);
     if (device_ == 0) {
-        error = SDL_GetError();
+        // SDL tells of a sound thread it could not start only as a failure;
+        // when errno says so, the memory for its stack was what was missing.
+        bool out_of_memory = errno == ENOMEM;
+        error = sdl_error();
         SDL_QuitSubSystem(SDL_INIT_AUDIO);
+        if (out_of_memory) throw std::bad_alloc();
         return false;
     }
     SynthOptions synth_options = options;
@@ -138,7 +148,15 @@ uint64_t AudioOut::known_before_locked() const {
 }
 
 void AudioOut::fill(void* self, Uint8* stream, int bytes) {
-    static_cast<AudioOut*>(self)->fill(reinterpret_cast<float*>(stream), static_cast<size_t>(bytes) / sizeof(float));
+    auto* out = reinterpret_cast<float*>(stream);
+    size_t count = static_cast<size_t>(bytes) / sizeof(float);
+    try {
+        static_cast<AudioOut*>(self)->fill(out, count);
+    } catch (const std::bad_alloc&) {
+        // SDL's thread has nowhere to take it: the run hears of it instead.
+        std::fill(out, out + count, 0.0f);
+        note_out_of_memory();
+    }
 }
 
 void AudioOut::fill(float* out, size_t count) {

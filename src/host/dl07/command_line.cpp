@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <string_view>
 
 #include "host/licence_text.h"
 #include "host/settings.h"
@@ -24,16 +25,23 @@ const option long_options[] = {
 
 bool is_long_option(const char* argument) { return std::strncmp(argument, "--", 2) == 0; }
 
-// A setting typed where an argument goes, as in `dl07 DL07_VIDEO=none`.
+// A setting typed where an argument goes, as in `dl07 DL07_VIDEO=none`: a
+// name as the shell takes one before a command, then '='.
 bool looks_like_setting(const char* argument) {
-    return std::strncmp(argument, "DL07_", 5) == 0 && std::strchr(argument, '=') != nullptr;
+    if (std::strncmp(argument, "DL07_", 5) != 0) return false;
+    size_t name = std::strspn(argument, "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789_");
+    return argument[name] == '=';
 }
 
 std::string refusal_of_operand(const char* argument) {
-    std::string shown = printable(argument);
-    if (looks_like_setting(argument))
+    if (looks_like_setting(argument)) {
+        // Shown as the shell takes a setting: the name bare, the value quoted where it must be.
+        std::string_view text(argument);
+        size_t equals = text.find('=');
+        std::string shown = printable(text.substr(0, equals)) + "=" + printable(text.substr(equals + 1));
         return shown + " is a setting, not an argument: put it before the command, as in " + shown + " dl07";
-    return "unexpected argument " + shown + see_help;
+    }
+    return "unexpected argument " + printable(argument) + see_help;
 }
 
 }  // namespace
@@ -104,15 +112,17 @@ std::string usage_text() {
            "                  (00:00:00.00 gives light cyan); not set: the local time\n"
            "\n"
            "Keys: F11 or Alt+Enter toggles full screen; any key during the red credits\n"
-           "ends the hold, as on DOS; closing the window lets the intro finish quietly.\n"
+           "ends the hold, as on DOS; closing the window, or losing the display, lets\n"
+           "the intro finish quietly.\n"
            "\n"
            "Exit status:\n"
            "  0       the intro ran to its end, or reported a failure of its own, as on DOS\n"
            "  1       DL07_VIDEO asks for a window or a terminal that cannot be opened;\n"
-           "          or this help or the version could not be written\n"
+           "          out of memory; a write to standard output failed (told at the end\n"
+           "          of the run); or this help or the version could not be written\n"
            "  2       a setting or an argument dl07 does not know\n"
            "  70      the run on the virtual PC stopped\n"
-           "  128+N   ended by signal N (130 for Ctrl-C)\n";
+           "  128+N   ended by signal N (130 for Ctrl-C, 141 for a closed pipe)\n";
 }
 
 std::string version_text() { return std::string("dl07 (Dusk Lantern 07) " DL07_VERSION "\n") + licence_text(); }
@@ -121,13 +131,13 @@ int answer_command_line(const CommandLine& command) {
     if (command.request == CommandRequest::run) return 0;
     if (command.request == CommandRequest::refuse) {
         std::fprintf(stderr, "dl07: %s\n", command.error.c_str());
-        return exit_bad_argument;
+        return exit_bad_usage;
     }
     std::string text = command.request == CommandRequest::help ? usage_text() : version_text();
     // A full disk or a closed pipe is told, not mistaken for a shown help.
     if (std::fputs(text.c_str(), stdout) < 0 || std::fflush(stdout) != 0) {
-        std::fprintf(stderr, "dl07: cannot write to standard output: %s\n", std::strerror(errno));
-        return exit_write_failed;
+        std::fprintf(stderr, "dl07: standard output: %s\n", std::strerror(errno));
+        return exit_failure;
     }
     return 0;
 }

@@ -3,6 +3,8 @@
 #pragma once
 #include <string>
 
+#include "host/dl07/exit_codes.h"
+
 namespace host {
 
 enum class CommandRequest { run, help, version, refuse };
@@ -22,12 +24,9 @@ CommandLine read_command_line(int argc, char* const argv[]);
 std::string usage_text();
 std::string version_text();
 
-// Exit codes of a request that does not run the intro.
-constexpr int exit_bad_argument = 2;
-constexpr int exit_write_failed = 1;
-
 // Prints the help, the version or the refusal (to standard error, after
-// "dl07: ") and returns the exit code; for a request other than run.
+// "dl07: ") and returns the exit code (exit_codes.h); for a request other
+// than run.
 int answer_command_line(const CommandLine& command);
 
 }  // namespace host

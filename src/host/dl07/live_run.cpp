@@ -1,5 +1,8 @@
 #include "host/dl07/live_run.h"
 
+#include <errno.h>
+
+#include "host/dl07/out_of_memory.h"
 #include "host/dl07/stop_signals.h"
 
 namespace host {
@@ -17,6 +20,7 @@ bool LiveRun::stopping(vpc::Machine& machine) {
 }
 
 void LiveRun::pace(vpc::Machine& machine, uint64_t clock) {
+    throw_if_out_of_memory();
     for (;;) {
         if (stopping(machine)) return;
         Frontend::Paced paced = video_.pace_to(machine, clock);
@@ -31,6 +35,7 @@ void LiveRun::pace(vpc::Machine& machine, uint64_t clock) {
 }
 
 void LiveRun::retrace(vpc::Machine& machine) {
+    throw_if_out_of_memory();
     if (!stopped_) video_.retrace(machine);
 }
 
@@ -39,7 +44,9 @@ void LiveRun::speaker_changed(vpc::Machine&, const vpc::SpeakerChange& change) {
 }
 
 void LiveRun::stdout_written(vpc::Machine& machine, const uint8_t* bytes, size_t length) {
-    if (!stopping(machine)) video_.stdout_written(machine, bytes, length);
+    if (stopping(machine)) return;
+    video_.stdout_written(machine, bytes, length);
+    if (video_.output_error() == EPIPE) standard_output_pipe_closed();
 }
 
 void LiveRun::finish(vpc::Machine& machine) {

@@ -5,12 +5,15 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
 #include "host/picture/layout.h"
+#include "host/sdl_error.h"
 #include "host/window/changed_bands.h"
 #include "host/window/keys.h"
+#include "host/window/x_connection.h"
 #include "pc/video.h"
 
 namespace host {
@@ -71,7 +74,7 @@ bool WindowFrontend::open(std::string& error) {
     window_ = SDL_CreateWindow(window_title, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height,
                                SDL_WINDOW_RESIZABLE);
     if (window_ == nullptr || SDL_GetWindowSurface(window_) == nullptr) {
-        error = std::string("no window can be opened: ") + SDL_GetError();
+        error = "no window can be opened: " + sdl_error();
         close();
         return false;
     }
@@ -79,8 +82,13 @@ bool WindowFrontend::open(std::string& error) {
     SDL_SysWMinfo system{};
     SDL_VERSION(&system.version);
     display_fd_ = -1;
-    if (SDL_GetWindowWMInfo(window_, &system) == SDL_TRUE && system.subsystem == SDL_SYSWM_X11)
+    if (SDL_GetWindowWMInfo(window_, &system) == SDL_TRUE && system.subsystem == SDL_SYSWM_X11) {
         display_fd_ = ConnectionNumber(system.info.x11.display);
+        watch_x_connection(system.info.x11.display, system.info.x11.window);
+        // SDL passes a DestroyNotify on only this way: a window destroyed from
+        // outside is seen at once, not at the next picture drawn into it.
+        SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
+    }
     redraw_ = true;
     return true;
 }
@@ -104,7 +112,7 @@ bool WindowFrontend::start_video(std::string& error) {
     if (wayland != nullptr) where += (where.empty() ? "WAYLAND_DISPLAY=" : ", WAYLAND_DISPLAY=") + std::string(wayland);
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
         error = "the display cannot be opened (" +
-                (forced != nullptr ? std::string("SDL_VIDEODRIVER=") + forced + ": " + SDL_GetError() : where) + ")";
+                (forced != nullptr ? std::string("SDL_VIDEODRIVER=") + forced + ": " + sdl_error() : where) + ")";
         return false;
     }
     video_started_ = true;
@@ -118,14 +126,34 @@ bool WindowFrontend::start_video(std::string& error) {
 }
 
 void WindowFrontend::close() {
+    if (x_connection_loss() != XLoss::none) {
+        // A display that went away is let go of without a word to it.
+        window_ = nullptr;
+        video_started_ = false;
+    }
     if (window_ != nullptr) SDL_DestroyWindow(window_);
     window_ = nullptr;
     display_fd_ = -1;
     events_owed_ = false;
     output_.clear();
     output_width_ = output_height_ = 0;
-    if (video_started_) SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    if (video_started_) {
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        forget_x_connection();
+    }
     video_started_ = false;
+}
+
+bool WindowFrontend::let_go_if_display_lost() {
+    XLoss loss = x_connection_loss();
+    if (loss == XLoss::none || window_ == nullptr) return loss != XLoss::none;
+    if (loss == XLoss::connection)
+        std::fprintf(stderr, "dl07: the display %s went away; the run finishes unseen and unheard\n", x_display_name());
+    else
+        std::fprintf(stderr, "dl07: the window was destroyed from outside; the run finishes unseen and unheard\n");
+    close();
+    closed_by_user_ = true;
+    return true;
 }
 
 Frontend::Meet WindowFrontend::meet_retrace(const vpc::Machine& machine) const {
@@ -150,15 +178,20 @@ Served WindowFrontend::serve(vpc::Machine& machine, uint64_t wall, bool input_re
         closed_by_user_ = true;
         return served;
     }
+    if (let_go_if_display_lost()) return served;
     served.key = key_fed_;
     return served;
 }
 
 bool WindowFrontend::handle_events(vpc::Machine& machine) {
     SDL_Event event;
-    while (SDL_PollEvent(&event) != 0) {
+    while (x_connection_loss() == XLoss::none && SDL_PollEvent(&event) != 0) {
         switch (event.type) {
         case SDL_QUIT: return false;
+        case SDL_SYSWMEVENT:
+            if (event.syswm.msg->subsystem == SDL_SYSWM_X11 && event.syswm.msg->msg.x11.event.type == DestroyNotify)
+                x_window_destroyed(event.syswm.msg->msg.x11.event.xdestroywindow.window);
+            break;
         case SDL_WINDOWEVENT:
             switch (event.window.event) {
             case SDL_WINDOWEVENT_CLOSE: return false;
@@ -240,6 +273,7 @@ void WindowFrontend::retrace(vpc::Machine& machine) {
                                       [](uint16_t cell) { return (cell & 0x8000) != 0; });
     }
     present(changed, redraw_);
+    if (let_go_if_display_lost()) return;
     redraw_ = exposed_ = false;
     // Showing the pixels waits for the X server, and what it sent meanwhile
     // is read then: it is served before the run sleeps again.

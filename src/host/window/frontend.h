@@ -45,6 +45,9 @@ private:
     bool picture_changes(const vpc::Machine& machine, uint64_t frame) const;
     // False once the user has closed the window.
     bool handle_events(vpc::Machine& machine);
+    // After SDL has talked to the X server: true, the window let go of as a
+    // closed one and the user told why, once its display was found lost.
+    bool let_go_if_display_lost();
     void key_event(vpc::Machine& machine, bool down, int sdl_scancode, unsigned modifiers, bool repeat);
     void toggle_full_screen();
     // Brings the window up to date with `shown_`: the `changed` parts of it,

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "support/settings_catalogue.h"
+#include "support/shown_text.h"
 
 namespace {
 
@@ -57,6 +58,15 @@ TEST(CommandLine, EachArgumentListGivesItsRequest) {
         {{"intro", "--help"}, CommandRequest::refuse, "unexpected argument intro"},
         {{"--", "--help"}, CommandRequest::refuse, "unexpected argument --help"},
         {{"DL07_VIDEO=none"}, CommandRequest::refuse, "DL07_VIDEO=none is a setting, not an argument"},
+        // The ends of what was typed show: nothing at all, or a blank.
+        {{""}, CommandRequest::refuse, "unexpected argument ''; "},
+        {{"intro "}, CommandRequest::refuse, "unexpected argument 'intro '; "},
+        {{"--bogus "}, CommandRequest::refuse, "unknown option '--bogus '; "},
+        {{"--h\xc3\xa9lp"}, CommandRequest::refuse, "unknown option '--h\xc3\xa9lp'; "},
+        {{"DL07_VIDEO=a b"}, CommandRequest::refuse, "DL07_VIDEO='a b' is a setting, not an argument: "
+                                                     "put it before the command, as in DL07_VIDEO='a b' dl07"},
+        {{"DL07_VIDEO="}, CommandRequest::refuse, "DL07_VIDEO='' is a setting, not an argument: "
+                                                  "put it before the command, as in DL07_VIDEO='' dl07"},
     };
     for (const Case& c : cases) {
         std::string shown;
@@ -86,14 +96,14 @@ TEST(CommandLine, EachCallStartsAfresh) {
     EXPECT_EQ(read({"-h"}).request, CommandRequest::help);
 }
 
-// An argument reaches the terminal as plain text of a line's length.
+// An argument reaches the terminal as text of a line's length, acting on nothing.
 TEST(CommandLine, RefusedArgumentIsShownEscapedAndCutShort) {
     for (const std::string& argument : {std::string("--\x1b[2J"), std::string("\x1b]0;title\x07"),
                                         std::string("a\nb"), std::string(100000, 'y'), std::string("-\x80")}) {
         host::CommandLine got = read({argument});
         ASSERT_EQ(got.request, CommandRequest::refuse);
         EXPECT_LT(got.error.size(), 200u);
-        for (char ch : got.error) EXPECT_TRUE(ch >= 0x20 && ch < 0x7F) << got.error;
+        EXPECT_TRUE(harness::shows_as_text(got.error)) << got.error;
     }
     EXPECT_NE(read({"--\x1b[2J"}).error.find("--\\x1b[2J"), std::string::npos);
 }
@@ -112,7 +122,7 @@ TEST(CommandLine, HelpListsTheOptionsAndExitCodesWithinEightyColumns) {
     std::string help = host::usage_text();
     EXPECT_EQ(help.rfind("Usage: dl07 ", 0), 0u);
     for (const char* part : {"-h, --help", "-V, --version", "Exit status:", "\n  0 ", "\n  1 ", "\n  2 ", "\n  70 ",
-                             "\n  128+N "})
+                             "\n  128+N ", "out of memory", "a write to standard output failed", "141 for a closed pipe"})
         EXPECT_NE(help.find(part), std::string::npos) << part;
     size_t start = 0;
     for (size_t end; (end = help.find('\n', start)) != std::string::npos; start = end + 1)

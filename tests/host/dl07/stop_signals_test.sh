@@ -1,56 +1,49 @@
 #!/bin/bash
 # SIGINT, SIGTERM and SIGHUP end a live run at once, in a window or with no
-# picture, with the sound on (SDL's disk driver) or off: the run ends within
-# moments of the signal, by that signal (the shell's status 128 + its
-# number), and says nothing.
+# picture, with the sound on (SDL's disk driver) or off, and while the sound
+# device's open blocks (the disk driver writing into a FIFO that no one
+# reads): the run ends within moments of the signal, by that signal (the
+# shell's status 128 + its number), and says nothing.
 #
 #   stop_signals_test.sh DL07 window|none OUTDIR
 # Exit 77: a tool this needs is not installed.
-set -u
+# shellcheck source-path=SCRIPTDIR source=run_support.sh
+. "$(dirname "$0")/run_support.sh"
 # Job control: without it the shell starts background commands with SIGINT
 # ignored, and a program rightly leaves an ignored signal ignored.
 set -m
 dl07=$1 mode=$2 out=$3
 mkdir -p "$out"
-xvfb_pid="" run_pid=""
-cleanup() {
-    [ -n "$run_pid" ] && kill -KILL "$run_pid" 2>/dev/null
-    [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
-    wait 2>/dev/null
-}
-trap cleanup EXIT
-fail() { echo "FAIL: $*"; exit 1; }
-tool() { timeout 20 "$@"; }
-now() { date +%s.%N; }
-since() { awk -v a="$1" -v b="$(now)" 'BEGIN { printf "%.2f", b - a }'; }
 
 if [ "$mode" = window ]; then
-    for needed in Xvfb xdotool; do
-        command -v "$needed" >/dev/null || { echo "skipped: $needed is not installed"; exit 77; }
-    done
-    # shellcheck source-path=SCRIPTDIR source=../../support/own_display.sh
-    . "$(dirname "$0")/../../support/own_display.sh"
-    started=0
-    start_own_display 1280x1024 "$out" "$out/xvfb.log" || started=$?
-    xvfb_pid=$own_display_pid
-    [ "$started" -eq 0 ] || fail "Xvfb did not start: $(cat "$out/xvfb.log")"
+    needs Xvfb xdotool
+    own_display 1280x1024
 fi
 
+mkfifo "$scratch/fifo" || fail "mkfifo failed"
+
 # The run is under way once its window is up, or, with no picture, once its
-# texts reach standard output (a file, so they go there).
+# texts reach standard output (a file, so they go there). The sound device
+# blocks once a thread waits in the FIFO's open for a reader, and in a
+# window the window is up.
 under_way() {
-    if [ "$mode" = window ]; then
+    if [ "$sound" = blocking ]; then
+        grep -qx wait_for_partner /proc/"$run_pid"/task/*/wchan 2>/dev/null || return 1
+        [ "$mode" != window ] || [ -n "$(tool xdotool search --name '^Dusk Lantern 07$' 2>/dev/null)" ]
+    elif [ "$mode" = window ]; then
         [ -n "$(tool xdotool search --name '^Dusk Lantern 07$' 2>/dev/null)" ]
     else
         grep -aq "Dusk Lantern 07" "$out/stdout"
     fi
 }
 
-for sound in off on; do
+for sound in off on blocking; do
+    device=$out/sound.raw
+    [ "$sound" = blocking ] && device=$scratch/fifo
     for signal in INT TERM HUP; do
         rm -f "$out/stdout" "$out/stderr" "$out/sound.raw"
-        DL07_VIDEO=$mode DL07_AUDIO=$sound DL07_TIME=00:00:00.00 SDL_AUDIODRIVER=disk \
-            SDL_DISKAUDIOFILE="$out/sound.raw" "$dl07" >"$out/stdout" 2>"$out/stderr" &
+        DL07_VIDEO=$mode DL07_AUDIO=$([ "$sound" = off ] && echo off || echo on) DL07_TIME=00:00:00.00 \
+            SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE="$device" "$dl07" >"$out/stdout" 2>"$out/stderr" &
         run_pid=$!
         for _ in $(seq 300); do
             under_way && break
