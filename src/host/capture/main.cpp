@@ -18,12 +18,12 @@
 #include "host/capture/png_writer.h"
 #include "host/capture/progress_bar.h"
 #include "host/capture/recorded_run.h"
-#include "host/capture/standard_descriptors.h"
 #include "host/capture/stop_signals.h"
 #include "host/capture/video/encoder_process.h"
 #include "host/capture/video/recording.h"
 #include "host/capture/wav_writer.h"
 #include "host/sound/speaker_synth.h"
+#include "host/standard_descriptors.h"
 
 namespace {
 
@@ -36,9 +36,8 @@ int fail(const std::string& message, int code = capture::exit_failed) {
 
 // --help and --version: a failed write (a full disk, a closed pipe, a closed
 // descriptor) is an error too.
-int print(const std::string& text, const capture::StandardDescriptors& standard) {
-    if (standard.was_closed(STDOUT_FILENO)) errno = EBADF;
-    if (standard.was_closed(STDOUT_FILENO) || std::fputs(text.c_str(), stdout) < 0 || std::fflush(stdout) != 0)
+int print(const std::string& text) {
+    if (std::fputs(text.c_str(), stdout) < 0 || std::fflush(stdout) != 0)
         return fail(std::string("cannot write to standard output: ") + std::strerror(errno));
     return capture::exit_done;
 }
@@ -100,8 +99,7 @@ int make_capture(const capture::CaptureOptions& options, capture::StopSignals& s
 int main(int argc, char** argv) {
     // Before anything is opened, so that nothing opened takes the number of
     // a standard descriptor that was closed.
-    capture::StandardDescriptors standard;
-    if (!standard.make_open()) return fail(std::string("cannot open /dev/null: ") + std::strerror(errno));
+    if (!host::open_standard_descriptors()) return fail(std::string("cannot open /dev/null: ") + std::strerror(errno));
     // So that no stop request is lost and every child made later starts from
     // a known mask.
     capture::StopSignals stop;
@@ -115,8 +113,8 @@ int main(int argc, char** argv) {
     capture::CaptureOptions options;
     std::string error;
     switch (capture::parse_options(arguments, options, error)) {
-    case capture::Request::help: return print(capture::usage_text(), standard);
-    case capture::Request::version: return print(capture::version_text(), standard);
+    case capture::Request::help: return print(capture::usage_text());
+    case capture::Request::version: return print(capture::version_text());
     case capture::Request::bad_usage: return fail(error, capture::exit_bad_usage);
     case capture::Request::capture: break;
     }
