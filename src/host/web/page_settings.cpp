@@ -11,9 +11,9 @@ namespace web {
 namespace {
 
 // dl07's own settings parser, asked under the environment's names; its
-// message then names the query parameter instead, and quotes the value as
-// typed: dl07 escapes whatever is not ASCII for the sake of the terminal,
-// and a page has no terminal to guard.
+// message then names the query parameter instead, and shows the value as
+// the page shows typed text: dl07 quotes it as a shell would take it back,
+// which a visitor who typed it into a link has no use for.
 bool read_as_environment(const char* time, const char* speaker, PageSettings& settings, std::string& error) {
     host::Settings parsed;
     auto lookup = [&](const char* name) -> const char* {
