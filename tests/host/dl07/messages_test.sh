@@ -66,7 +66,7 @@ unseen "left to choose, on a terminal that cannot draw" \
     env -u DISPLAY -u WAYLAND_DISPLAY TERM=dumb DL07_AUDIO=off timeout 20 script -q -e -c \
     "sh -c 'echo \$\$ >\"$scratch/pid\"; exec \"$dl07\" 2>\"$scratch/err\"'" /dev/null >/dev/null </dev/null
 [ -s "$scratch/err" ] && expect_alone "left to choose, on a terminal that cannot draw" 143 \
-    '^dl07: nothing to show the intro on, so it runs unseen \(no display: .*; the terminal cannot show the intro \(TERM is dumb\).*\)$'
+    '^dl07: nothing to show the intro on, so it runs unseen \(no display: .*; TERM=dumb names a terminal that cannot place its cursor\)$'
 
 # Values and arguments with their ends shown, UTF-8 as it is.
 shown() {  # shown WHAT PATTERN COMMAND...
