@@ -12,6 +12,10 @@ struct PitchCase {
     uint32_t hz;
 };
 
+void PrintTo(const PitchCase& c, std::ostream* os) {
+    *os << testing::PrintToString(std::string(c.music)) << " at " << c.hz << " Hz";
+}
+
 class NotePitch : public testing::TestWithParam<PitchCase> {};
 
 TEST_P(NotePitch, SetsTheDivisorOfItsFrequency) {
@@ -45,6 +49,7 @@ INSTANTIATE_TEST_SUITE_P(
                     PitchCase{"o5<c", 1047},
                     PitchCase{"o3>c", 1047},
                     PitchCase{"o0<<c", 65},     // octave steps stop at 0
-                    PitchCase{"o6>b", 7902}));  // and at 6
+                    PitchCase{"o6>b", 7902}),   // and at 6
+    music_test::CaseName());
 
 }  // namespace

@@ -103,6 +103,10 @@ struct SystemTickCase {
     uint64_t ticks;
 };
 
+void PrintTo(const SystemTickCase& c, std::ostream* os) {
+    *os << testing::PrintToString(std::string(c.music)) << " plays " << c.ticks << " ticks";
+}
+
 class SystemClock : public testing::TestWithParam<SystemTickCase> {};
 
 TEST_P(SystemClock, GetsEvery32ndTickWhileATunePlays) {
@@ -122,7 +126,8 @@ TEST_P(SystemClock, GetsEvery32ndTickWhileATunePlays) {
 
 INSTANTIATE_TEST_SUITE_P(MusicPlayer, SystemClock,
                          testing::Values(SystemTickCase{"c", 299}, SystemTickCase{"t32l1c", 3937 + 562},
-                                         SystemTickCase{"cccccccccc", 2990}));
+                                         SystemTickCase{"cccccccccc", 2990}),
+                         music_test::CaseName());
 
 TEST(MusicPlayer, EmptyQueueGivesTheTimerAndSpeakerBack) {
     vpc::Machine machine;

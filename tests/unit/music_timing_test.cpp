@@ -17,6 +17,10 @@ struct LengthCase {
     uint64_t total_ticks;  // sounding and the silence after it
 };
 
+void PrintTo(const LengthCase& c, std::ostream* os) {
+    *os << testing::PrintToString(std::string(c.music)) << " sounds " << c.sounding_ticks << " of " << c.total_ticks << " ticks";
+}
+
 class NoteLength : public testing::TestWithParam<LengthCase> {};
 
 TEST_P(NoteLength, SoundsThenFallsSilentForItsTicks) {
@@ -67,12 +71,17 @@ INSTANTIATE_TEST_SUITE_P(
         LengthCase{"c 6\t4", 15, 15 + 1},
         // A dotted numbered note with blanks between its pieces: 150, as "l8n1.".
         LengthCase{"l 8 n 1 .", 196, 196 + 27},
-        LengthCase{"n\t0\t1 .", 393, 393 + 55}));
+        LengthCase{"n\t0\t1 .", 393, 393 + 55}),
+    music_test::CaseName());
 
 struct PauseCase {
     const char* music;
     uint64_t total_ticks;
 };
+
+void PrintTo(const PauseCase& c, std::ostream* os) {
+    *os << testing::PrintToString(std::string(c.music)) << " is silent for " << c.total_ticks << " ticks";
+}
 
 class PauseLength : public testing::TestWithParam<PauseCase> {};
 
@@ -96,7 +105,8 @@ INSTANTIATE_TEST_SUITE_P(MusicPlayer, PauseLength,
                                          PauseCase{"l2n0", 600},         // 400 -> 600
                                          PauseCase{"p0p4", 300},         // p0 does nothing
                                          PauseCase{"msp4", 300},         // articulation leaves pauses whole
-                                         PauseCase{"t120", 0}));         // nothing to play
+                                         PauseCase{"t120", 0}),          // nothing to play
+                         music_test::CaseName());
 
 TEST(MusicPlayer, ThemeFormGroupsTake111TicksEach) {
     vpc::Machine machine;
