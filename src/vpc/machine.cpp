@@ -1,7 +1,8 @@
 #include "vpc/machine.h"
 
 #include <algorithm>
-#include <cstdlib>
+
+#include "contract.h"
 
 namespace vpc {
 
@@ -52,7 +53,7 @@ RunResult Machine::run(const std::function<void()>& entry) {
 }
 
 Machine& Machine::active() {
-    if (active_machine == nullptr) std::abort();  // pc:: called outside Machine::run
+    PRECONDITION(active_machine != nullptr, "pc:: is called from inside Machine::run");
     return *active_machine;
 }
 
@@ -76,7 +77,8 @@ void Machine::exit(uint8_t code) {
 // time
 
 void Machine::schedule_scancode(uint64_t clock, uint8_t scancode, uint8_t ascii) {
-    ScheduledKey key{std::max(clock, now_), scancode, ascii};
+    PRECONDITION(clock >= now_, "a key is scheduled no earlier than the machine's now");
+    ScheduledKey key{clock, scancode, ascii};
     auto at = std::upper_bound(key_script_.begin() + static_cast<long>(next_key_), key_script_.end(), key.clock,
                                [](uint64_t c, const ScheduledKey& k) { return c < k.clock; });
     key_script_.insert(at, key);

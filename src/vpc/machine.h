@@ -99,7 +99,8 @@ public:
 
     // --- input -----------------------------------------------------------
     // A key-down (scancode < 0x80) or key-up event at a virtual time not
-    // before now. `press` gives a down and, 100 ms later, an up.
+    // before now: the past cannot be typed into. `press` gives a down and,
+    // 100 ms later, an up.
     void schedule_scancode(uint64_t clock, uint8_t scancode, uint8_t ascii = 0);
     void press(uint64_t clock, uint8_t scancode, uint8_t ascii);
     // Stop pacing and silence: the rest of the run goes at full speed.
@@ -149,6 +150,8 @@ public:
     const Setup& setup() const { return setup_; }
 
     // --- the PC as the program reaches it (through pc::) -----------------
+    // The machine whose run is going on: pc:: is called from inside
+    // Machine::run only.
     static Machine& active();
     void halt();
     void disable_interrupts() { interrupts_enabled_ = false; }

@@ -13,8 +13,8 @@
 # The paths come from the environment (CTest sets them): DL07_COM, DL07_ELF,
 # HERE_COM, HOOKED_COM, TITLE_COM, CREDITS_COM, CLOCK_COM, CHARS_COM,
 # TOFILE_COM, HOSTED_DL07, CAPTURE, VPC_REFERENCE, EMULATOR_CHECK,
-# RELEASE_SCRIPT, RELEASE_SOURCE, DL07_PAGE, LICENSE_DIR, WORK_DIR, and for DOSBox-X
-# NODE and EMULATORS_DIR.
+# THEME_FIGURES, RELEASE_SCRIPT, RELEASE_SOURCE, DL07_PAGE, LICENSE_DIR,
+# WORK_DIR, and for DOSBox-X NODE and EMULATORS_DIR.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 emulator=${EMULATOR:-dosbox}
@@ -308,10 +308,11 @@ capture_at_clock() {
 # period (54.9 ms; seen 29 ms late). DOSBox-X held back by a busy host
 # leaves instructions out (see run_session) and was then heard to make
 # stray bursts after the tune, up to 48 ms long: DOSBox-X may make bursts
-# shorter than half a note of the theme (65 ms of 130), which the check
-# leaves out and says; a note cut that short is still missed. DOSBox 0.74's
-# capture may have none.
-tune_tolerance() { if [ "$emulator" = dosbox-x ]; then echo "1.5 2 27.5 65"; else echo "1.5 2 54.9 0"; fi; }
+# shorter than half a note of the theme (the tune model's figure), which the
+# check leaves out and says; a note cut that short is still missed. DOSBox
+# 0.74's capture may have none.
+half_note_ms() { timeout 60 "$THEME_FIGURES" shortest_note_ms | awk '{ printf "%.1f", $1 / 2 }'; }
+tune_tolerance() { if [ "$emulator" = dosbox-x ]; then echo "1.5 2 27.5 $(half_note_ms)"; else echo "1.5 2 54.9 0"; fi; }
 
 # DL07's one line on a processor older than a 386, exit code 0.
 expect_processor_refused() {

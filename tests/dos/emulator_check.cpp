@@ -32,8 +32,8 @@
 #include "capture_support.h"
 #include "recording_notes.h"
 #include "session_frames.h"
+#include "support/theme_model.h"
 #include "text_cells.h"
-#include "theme_notes.h"
 
 namespace {
 
@@ -45,7 +45,7 @@ constexpr int differences_shown = 12;
 // What an emulator's tune may differ by from the capture's: every edge, the
 // pitch, and the first and last edge, where the tune takes the speaker over
 // from the count it had before and gives it back; and bursts of the speaker
-// shorter than clicks_ms (every note of the theme lasts 130 ms), which an
+// shorter than clicks_ms (far shorter than the theme's notes), which an
 // emulator that falls behind the host's clock may make, are left out.
 struct Tolerance {
     double ms, cents, first_last_ms, clicks_ms;
@@ -199,7 +199,7 @@ bool load_notes(const std::string& wav, std::vector<dos_check::HeardNote>& notes
 // One pass of the tune note by note: the same count, pitch and placement
 // relative to the first.
 int compare_pass(const std::vector<dos_check::HeardNote>& got, const std::vector<dos_check::HeardNote>& want,
-                 const std::vector<capture_test::ExpectedNote>& theme, const Tolerance& tolerance,
+                 const std::vector<theme_model::Note>& theme, const Tolerance& tolerance,
                  const std::string& what) {
     // A late first note must not shift every other: the median offset places
     // the recording.
@@ -210,7 +210,7 @@ int compare_pass(const std::vector<dos_check::HeardNote>& got, const std::vector
     double worst_cents = 0, worst_start = 0, worst_end = 0;
     int faults = 0;
     for (size_t k = 0; k < got.size(); ++k) {
-        double cents = 1200 * std::log2(got[k].tone_hz / theme[k % theme.size()].tone_hz);
+        double cents = 1200 * std::log2(got[k].tone_hz / theme[k].tone_hz);
         double start = got[k].start_ms - offset - want[k].start_ms;
         double end = got[k].end_ms - offset - want[k].end_ms;
         double slack = std::max(0.0, tolerance.first_last_ms - tolerance.ms);
@@ -250,15 +250,14 @@ int compare_notes(const std::vector<dos_check::HeardNote>& heard, const std::vec
     if (clicks > 0)
         std::printf("%s: %d burst(s) shorter than %.0f ms left out, the longest %.1f ms\n", what.c_str(), clicks,
                     tolerance.clicks_ms, longest_click);
-    std::string error;
-    std::vector<capture_test::ExpectedNote> theme = capture_test::theme_notes(error);
-    if (!error.empty() || theme.empty()) {
-        std::printf("the theme tune cannot be read: %s\n", error.c_str());
+    const theme_model::Tune& twice = theme_model::theme_twice();
+    if (!twice.error.empty() || twice.notes.empty()) {
+        std::printf("the theme tune cannot be read: %s\n", twice.error.c_str());
         return 1;
     }
-    if (want.size() != 2 * theme.size() || got.empty() || got.size() % want.size() != 0) {
+    if (want.size() != twice.notes.size() || got.empty() || got.size() % want.size() != 0) {
         std::printf("%s: %zu notes heard, the reference has %zu; the tune has %zu\n", what.c_str(), got.size(),
-                    want.size(), 2 * theme.size());
+                    want.size(), twice.notes.size());
         return 1;
     }
     int faults = 0;
@@ -266,7 +265,8 @@ int compare_notes(const std::vector<dos_check::HeardNote>& heard, const std::vec
     for (size_t pass = 0; pass < passes; ++pass) {
         std::vector<dos_check::HeardNote> one(got.begin() + static_cast<long>(pass * want.size()),
                                               got.begin() + static_cast<long>((pass + 1) * want.size()));
-        faults += compare_pass(one, want, theme, tolerance, passes == 1 ? what : what + ", run " + std::to_string(pass + 1));
+        faults += compare_pass(one, want, twice.notes, tolerance,
+                               passes == 1 ? what : what + ", run " + std::to_string(pass + 1));
     }
     return faults == 0 ? 0 : 1;
 }

@@ -7,7 +7,7 @@ namespace dos_check {
 
 namespace {
 // Longer than a period of the lowest note the speaker plays here, shorter
-// than the tune's shortest pause (35 ticks of 1.7 ms).
+// than the tune's silence between two notes.
 constexpr double longest_period_ms = 20;
 }  // namespace
 

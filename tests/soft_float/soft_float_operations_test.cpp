@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <random>
 
 #include "soft_single.h"
@@ -38,6 +39,10 @@ struct BinaryCase {
     float (*hard)(float, float);
     int low_exponent, high_exponent;
 };
+
+void PrintTo(const BinaryCase& c, std::ostream* os) {
+    *os << c.name << " on exponents " << c.low_exponent << " to " << c.high_exponent;
+}
 
 class BinaryOperation : public testing::TestWithParam<BinaryCase> {};
 
@@ -81,9 +86,17 @@ TEST(SoftFloat, TakesZerosAsTheHardwareDoes) {
 }
 
 struct TieCase {
+    const char* name;
     float a, b;
     float sum;  // rounded to even
 };
+
+// In decimal, to the last bit of a single.
+void PrintTo(const TieCase& c, std::ostream* os) {
+    char text[80];
+    std::snprintf(text, sizeof text, "%.9g + %.9g = %.9g", double(c.a), double(c.b), double(c.sum));
+    *os << text;
+}
 
 class RoundingTie : public testing::TestWithParam<TieCase> {};
 
@@ -95,15 +108,20 @@ TEST_P(RoundingTie, GoesToTheEvenNeighbour) {
 
 INSTANTIATE_TEST_SUITE_P(
     SoftFloat, RoundingTie,
-    testing::Values(TieCase{16777216.0f, 1.0f, 16777216.0f},       // halfway, down to even
-                    TieCase{16777218.0f, 1.0f, 16777220.0f},       // halfway, up to even
-                    TieCase{16777218.0f, 1.0000001f, 16777220.0f},  // past halfway
-                    TieCase{12582912.0f, 0.5f, 12582912.0f},       // the rounding of whole numbers
-                    TieCase{12582912.0f, 1.5f, 12582914.0f}, TieCase{12582912.0f, 2.5f, 12582914.0f},
-                    TieCase{12582912.0f, -0.5f, 12582912.0f}, TieCase{12582912.0f, -1.5f, 12582910.0f},
-                    TieCase{12582912.0f, 40.5f, 12582952.0f}, TieCase{12582912.0f, 13.5f, 12582926.0f},
-                    TieCase{1.0f, 0x1p-24f, 1.0f},                  // half an ulp of 1
-                    TieCase{0x1.000002p0f, 0x1p-24f, 0x1.000004p0f}));
+    testing::Values(TieCase{"halfway_down_to_even", 16777216.0f, 1.0f, 16777216.0f},
+                    TieCase{"halfway_up_to_even", 16777218.0f, 1.0f, 16777220.0f},
+                    TieCase{"past_halfway", 16777218.0f, 1.0000001f, 16777220.0f},
+                    // the rounding of whole numbers
+                    TieCase{"whole_of_0_5", 12582912.0f, 0.5f, 12582912.0f},
+                    TieCase{"whole_of_1_5", 12582912.0f, 1.5f, 12582914.0f},
+                    TieCase{"whole_of_2_5", 12582912.0f, 2.5f, 12582914.0f},
+                    TieCase{"whole_of_minus_0_5", 12582912.0f, -0.5f, 12582912.0f},
+                    TieCase{"whole_of_minus_1_5", 12582912.0f, -1.5f, 12582910.0f},
+                    TieCase{"whole_of_40_5", 12582912.0f, 40.5f, 12582952.0f},
+                    TieCase{"whole_of_13_5", 12582912.0f, 13.5f, 12582926.0f},
+                    TieCase{"one_and_half_its_ulp", 1.0f, 0x1p-24f, 1.0f},
+                    TieCase{"odd_above_one_and_half_its_ulp", 0x1.000002p0f, 0x1p-24f, 0x1.000004p0f}),
+    [](const testing::TestParamInfo<TieCase>& info) { return std::string(info.param.name); });
 
 TEST(SoftFloat, ConvertsIntegersAsTheHardwareDoes) {
     for (int32_t i = -70000; i <= 70000; ++i) ASSERT_EQ(soft_float::from_int(i), bits_of(static_cast<float>(i))) << i;

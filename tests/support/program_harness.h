@@ -5,6 +5,7 @@
 
 #include "app/program_run.h"
 #include "intro/intro.h"
+#include "support/theme_model.h"
 #include "vpc/machine.h"
 
 namespace harness {
@@ -33,7 +34,8 @@ inline std::string row_text(const vpc::Machine& machine, int row) {
     return s;
 }
 
-constexpr uint64_t clocks_per_tick = 2048;
+// The music player's tick.
+constexpr uint64_t clocks_per_tick = theme_model::clocks_per_tick;
 
 // What the title screen writes to a redirected standard output: two line
 // ends, the logo rows without any, three line ends, the signature line.

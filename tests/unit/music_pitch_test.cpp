@@ -1,9 +1,10 @@
-// Which divisor each note gives channel 2: floor(1193180 / f), f the note's
-// whole-hertz frequency (octave 6 from A = 7040 Hz, lower octaves halved with
-// halves rounded up), the frequencies worked out by hand.
+// Which divisor each note gives channel 2: the tune model's divisor of the
+// note's whole-hertz frequency, the frequencies worked out by hand from
+// octave 6's (theme_model::note_hz tells the rule).
 #include <gtest/gtest.h>
 
 #include "music_test_support.h"
+#include "support/theme_model.h"
 
 namespace {
 
@@ -11,6 +12,10 @@ struct PitchCase {
     const char* music;
     uint32_t hz;
 };
+
+void PrintTo(const PitchCase& c, std::ostream* os) {
+    *os << testing::PrintToString(std::string(c.music)) << " at " << c.hz << " Hz";
+}
 
 class NotePitch : public testing::TestWithParam<PitchCase> {};
 
@@ -20,7 +25,7 @@ TEST_P(NotePitch, SetsTheDivisorOfItsFrequency) {
     music_test::PlayedString played = music_test::play_and_wait(machine, c.music);
     ASSERT_EQ(played.result.outcome, vpc::Outcome::returned) << played.result.fault;
     ASSERT_EQ(played.tones.size(), 1u);
-    EXPECT_EQ(played.tones[0].divisor, 1193180 / c.hz);
+    EXPECT_EQ(played.tones[0].divisor, theme_model::divisor_of(c.hz));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -45,6 +50,7 @@ INSTANTIATE_TEST_SUITE_P(
                     PitchCase{"o5<c", 1047},
                     PitchCase{"o3>c", 1047},
                     PitchCase{"o0<<c", 65},     // octave steps stop at 0
-                    PitchCase{"o6>b", 7902}));  // and at 6
+                    PitchCase{"o6>b", 7902}),   // and at 6
+    music_test::CaseName());
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "music_test_support.h"
+#include "support/theme_model.h"
 
 namespace {
 
@@ -12,8 +13,7 @@ using music_test::clocks_per_tick;
 using music_test::ticks;
 using music_test::Tone;
 
-constexpr uint64_t theme_group_ticks = 111;  // 76 sounding, 10 silent, 25 of "p24"
-
+// A string of the theme's form: its tempo and length, notes each with its pause.
 std::string theme_form(int notes) {
     static const char letters[] = "abcdefg";
     std::string s = "t230l7";
@@ -29,7 +29,9 @@ TEST(MusicPlayer, ForegroundCallReturnsInTheLastTickOfItsLastNote) {
     const Tone& last = played.tones.back();
     EXPECT_GE(played.returned_at, last.end - clocks_per_tick);
     EXPECT_LT(played.returned_at, last.end);
-    EXPECT_EQ(played.silent_at - last.end, 35 * clocks_per_tick) << "the note's silence and the pause run on";
+    const theme_model::Tune model = theme_model::read(theme_form(5));
+    EXPECT_EQ(played.silent_at - last.end, (model.ticks - model.notes.back().end()) * clocks_per_tick)
+        << "the note's silence and the pause run on";
 }
 
 TEST(MusicPlayer, TwoForegroundCallsPlayAsOneString) {
@@ -44,13 +46,14 @@ TEST(MusicPlayer, TwoForegroundCallsPlayAsOneString) {
     });
     ASSERT_EQ(result.outcome, vpc::Outcome::returned) << result.fault;
     std::vector<Tone> tones = music_test::tones(machine);
-    ASSERT_EQ(tones.size(), 64u);
+    const theme_model::Tune model = theme_model::read(tune + tune);  // one string of both
+    ASSERT_EQ(tones.size(), model.notes.size());
     EXPECT_GE(first_returned, tones[31].end - clocks_per_tick);
     EXPECT_LT(first_returned, tones[31].end);
-    EXPECT_EQ(tones[32].start - tones[31].end, 35 * clocks_per_tick);
+    EXPECT_EQ(tones[32].start - tones[31].end, (model.notes[32].start - model.notes[31].end()) * clocks_per_tick);
     for (size_t i = 1; i < tones.size(); ++i)
-        ASSERT_EQ(tones[i].start - tones[i - 1].start, theme_group_ticks * clocks_per_tick) << "note " << i;
-    EXPECT_EQ(ticks(machine.now() - tones[0].start), 64 * theme_group_ticks);
+        ASSERT_EQ(tones[i].start - tones[0].start, model.notes[i].start * clocks_per_tick) << "note " << i;
+    EXPECT_EQ(ticks(machine.now() - tones[0].start), model.ticks);
 }
 
 TEST(MusicPlayer, BackgroundCallReturnsOnceAllIsQueued) {
@@ -59,7 +62,7 @@ TEST(MusicPlayer, BackgroundCallReturnsOnceAllIsQueued) {
     ASSERT_EQ(played.result.outcome, vpc::Outcome::returned) << played.result.fault;
     EXPECT_EQ(played.returned_at, played.called_at);
     ASSERT_EQ(played.tones.size(), 3u);
-    EXPECT_EQ(played.silent_at - played.called_at, 3 * theme_group_ticks * clocks_per_tick);
+    EXPECT_EQ(played.silent_at - played.called_at, theme_model::read(theme_form(3)).ticks * clocks_per_tick);
 }
 
 std::string thirty_notes(const std::string& blank) {
@@ -103,6 +106,10 @@ struct SystemTickCase {
     uint64_t ticks;
 };
 
+void PrintTo(const SystemTickCase& c, std::ostream* os) {
+    *os << testing::PrintToString(std::string(c.music)) << " plays " << c.ticks << " ticks";
+}
+
 class SystemClock : public testing::TestWithParam<SystemTickCase> {};
 
 TEST_P(SystemClock, GetsEvery32ndTickWhileATunePlays) {
@@ -122,7 +129,8 @@ TEST_P(SystemClock, GetsEvery32ndTickWhileATunePlays) {
 
 INSTANTIATE_TEST_SUITE_P(MusicPlayer, SystemClock,
                          testing::Values(SystemTickCase{"c", 299}, SystemTickCase{"t32l1c", 3937 + 562},
-                                         SystemTickCase{"cccccccccc", 2990}));
+                                         SystemTickCase{"cccccccccc", 2990}),
+                         music_test::CaseName());
 
 TEST(MusicPlayer, EmptyQueueGivesTheTimerAndSpeakerBack) {
     vpc::Machine machine;
@@ -184,9 +192,11 @@ TEST_P(VariableReferences, PlayStringsAndTakeNumbers) {
     ASSERT_EQ(played.result.outcome, vpc::Outcome::returned) << played.result.fault;
     ASSERT_EQ(played.tones.size(), 7u);
     const uint32_t expected_hz[] = {1047, 1319, 1568, 2093, 2637, 3136, 1047};
+    // Tempo 230 and length 7 from the variables, as the theme has them.
+    const uint32_t sounding = theme_model::read("t230l7c").notes.at(0).sounding;
     for (size_t i = 0; i < 7; ++i) {
-        EXPECT_EQ(played.tones[i].divisor, 1193180 / expected_hz[i]) << "note " << i;
-        EXPECT_EQ(ticks(played.tones[i].end - played.tones[i].start), 76u) << "note " << i;
+        EXPECT_EQ(played.tones[i].divisor, theme_model::divisor_of(expected_hz[i])) << "note " << i;
+        EXPECT_EQ(ticks(played.tones[i].end - played.tones[i].start), sounding) << "note " << i;
     }
 }
 

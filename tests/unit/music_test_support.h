@@ -1,9 +1,12 @@
 // What the music player tests share: running music strings after start-up,
-// and reading the speaker timeline back as tones in ticks.
+// reading the speaker timeline back as tones in ticks, and naming cases.
 #pragma once
 #include <stdint.h>
 #include <string.h>
 
+#include <gtest/gtest.h>
+
+#include <string>
 #include <vector>
 
 #include "pc/cpu.h"
@@ -65,5 +68,38 @@ inline PlayedString play_and_wait(vpc::Machine& machine, const char* music, cons
 }
 
 inline uint64_t ticks(uint64_t clocks) { return clocks / clocks_per_tick; }
+
+// A case's name from its music string. GoogleTest takes only letters,
+// digits and '_' in a name, so every other character is spelled out: each
+// string keeps one name of its own, the same in every build.
+inline std::string case_name(const char* music) {
+    std::string name;
+    for (const char* c = music; *c != 0; ++c) {
+        if ((*c >= 'a' && *c <= 'z') || (*c >= 'A' && *c <= 'Z') || (*c >= '0' && *c <= '9')) {
+            name += *c;
+            continue;
+        }
+        switch (*c) {
+        case ' ': name += "_"; break;
+        case '\t': name += "_tab_"; break;
+        case '#': name += "_sharp"; break;
+        case '+': name += "_plus"; break;
+        case '-': name += "_minus"; break;
+        case '.': name += "_dot"; break;
+        case '<': name += "_down_"; break;
+        case '>': name += "_up_"; break;
+        default: name += "_" + std::to_string(static_cast<unsigned char>(*c)) + "_"; break;
+        }
+    }
+    return name.empty() ? "nothing" : name;
+}
+
+// The same for a case that carries its music string as `music`.
+struct CaseName {
+    template <typename Case>
+    std::string operator()(const testing::TestParamInfo<Case>& info) const {
+        return case_name(info.param.music);
+    }
+};
 
 }  // namespace music_test

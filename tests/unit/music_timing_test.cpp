@@ -1,9 +1,11 @@
-// How long notes, dots, articulations and pauses last, in ticks of 2048
-// timer clocks. Expected values are worked out by hand from
-// D = floor(96000 / (tempo * n)) and "an entry of D lasts D + floor(D/2) ticks".
+// How long notes, dots, articulations and pauses last, in the player's
+// ticks. Expected values are worked out by hand from
+// D = floor(96000 / (tempo * n)) and "an entry of D lasts D + floor(D/2) ticks";
+// those in the theme's tempo and length are the tune model's.
 #include <gtest/gtest.h>
 
 #include "music_test_support.h"
+#include "support/theme_model.h"
 
 namespace {
 
@@ -16,6 +18,17 @@ struct LengthCase {
     uint64_t sounding_ticks;
     uint64_t total_ticks;  // sounding and the silence after it
 };
+
+void PrintTo(const LengthCase& c, std::ostream* os) {
+    *os << testing::PrintToString(std::string(c.music)) << " sounds " << c.sounding_ticks << " of " << c.total_ticks
+        << " ticks";
+}
+
+// A one-note string timed as the tune model reads it.
+LengthCase as_modelled(const char* music) {
+    const theme_model::Tune tune = theme_model::read(music);
+    return {music, tune.notes.empty() ? 0 : tune.notes[0].sounding, tune.ticks};
+}
 
 class NoteLength : public testing::TestWithParam<LengthCase> {};
 
@@ -37,8 +50,8 @@ INSTANTIATE_TEST_SUITE_P(
         LengthCase{"c", 262, 262 + 37},
         LengthCase{"n1", 262, 262 + 37},
         LengthCase{"C0", 262, 262 + 37},
-        // The theme's notes: D = 59; 51 -> 76, 7 -> 10.
-        LengthCase{"t230l7c", 76, 76 + 10},
+        // The theme's notes.
+        as_modelled("t230l7c"),
         // Dotted: 200 + 100 = 300; 262 -> 393, 37 -> 55.
         LengthCase{"c4.", 393, 393 + 55},
         // 200 + 100 + 50 = 350; 306 -> 459, 43 -> 64.
@@ -60,19 +73,26 @@ INSTANTIATE_TEST_SUITE_P(
         // Blanks and tabs are skipped inside numbers too: tempo 120, then
         // tempo 230 and length 7, as the theme's notes.
         LengthCase{"T1 20C", 262, 262 + 37},
-        LengthCase{"t2 3\t0 l 7 c", 76, 76 + 10},
+        as_modelled("t2 3\t0 l 7 c"),
         // c44: 96000 / (120 * 44) = 18; 15 -> 22, 2 -> 3.
         LengthCase{"c4 4", 22, 22 + 3},
         // c64: 12; 10 -> 15, 1 -> 1.
         LengthCase{"c 6\t4", 15, 15 + 1},
         // A dotted numbered note with blanks between its pieces: 150, as "l8n1.".
         LengthCase{"l 8 n 1 .", 196, 196 + 27},
-        LengthCase{"n\t0\t1 .", 393, 393 + 55}));
+        LengthCase{"n\t0\t1 .", 393, 393 + 55}),
+    music_test::CaseName());
 
 struct PauseCase {
     const char* music;
     uint64_t total_ticks;
 };
+
+void PrintTo(const PauseCase& c, std::ostream* os) {
+    *os << testing::PrintToString(std::string(c.music)) << " is silent for " << c.total_ticks << " ticks";
+}
+
+PauseCase pause_as_modelled(const char* music) { return {music, theme_model::read(music).ticks}; }
 
 class PauseLength : public testing::TestWithParam<PauseCase> {};
 
@@ -87,7 +107,7 @@ TEST_P(PauseLength, IsSilentForItsTicks) {
 
 INSTANTIATE_TEST_SUITE_P(MusicPlayer, PauseLength,
                          testing::Values(PauseCase{"p4", 300},           // 200 -> 300
-                                         PauseCase{"t230p24", 25},       // 17 -> 25
+                                         pause_as_modelled("t230p24"),   // the theme's
                                          PauseCase{"p4.", 450},          // 300 -> 450
                                          PauseCase{"p 4 .", 450},        // blanks between the pieces
                                          PauseCase{"p1 6..", 130},       // 50 + 25 + 12 = 87 -> 130
@@ -96,18 +116,21 @@ INSTANTIATE_TEST_SUITE_P(MusicPlayer, PauseLength,
                                          PauseCase{"l2n0", 600},         // 400 -> 600
                                          PauseCase{"p0p4", 300},         // p0 does nothing
                                          PauseCase{"msp4", 300},         // articulation leaves pauses whole
-                                         PauseCase{"t120", 0}));         // nothing to play
+                                         PauseCase{"t120", 0}),          // nothing to play
+                         music_test::CaseName());
 
 TEST(MusicPlayer, ThemeFormGroupsTake111TicksEach) {
+    const char* const music = "t230l7o3ap24o4cp24ep24";
+    const theme_model::Tune model = theme_model::read(music);
     vpc::Machine machine;
-    music_test::PlayedString played = play_and_wait(machine, "t230l7o3ap24o4cp24ep24");
+    music_test::PlayedString played = play_and_wait(machine, music);
     ASSERT_EQ(played.result.outcome, vpc::Outcome::returned) << played.result.fault;
-    ASSERT_EQ(played.tones.size(), 3u);
-    for (size_t i = 0; i < 3; ++i) {
-        EXPECT_EQ(ticks(played.tones[i].start - played.called_at), 111 * i) << "note " << i;
-        EXPECT_EQ(ticks(played.tones[i].end - played.tones[i].start), 76u) << "note " << i;
+    ASSERT_EQ(played.tones.size(), model.notes.size());
+    for (size_t i = 0; i < played.tones.size(); ++i) {
+        EXPECT_EQ(ticks(played.tones[i].start - played.called_at), model.notes[i].start) << "note " << i;
+        EXPECT_EQ(ticks(played.tones[i].end - played.tones[i].start), model.notes[i].sounding) << "note " << i;
     }
-    EXPECT_EQ(played.silent_at - played.called_at, 3 * 111 * clocks_per_tick);
+    EXPECT_EQ(played.silent_at - played.called_at, model.ticks * clocks_per_tick);
 }
 
 TEST(MusicPlayer, SettingsLastFromCallToCallUntilStartSettingsAreTaken) {

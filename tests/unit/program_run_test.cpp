@@ -11,6 +11,7 @@
 
 #include "intro/intro.h"
 #include "support/program_harness.h"
+#include "support/theme_model.h"
 
 namespace {
 
@@ -53,19 +54,24 @@ TEST(ProgramRun, TuneTwiceWithoutABreakThenTheCredits) {
     vpc::Machine machine;
     ASSERT_EQ(harness::run_whole(machine).outcome, vpc::Outcome::exited);
     std::vector<Note> notes = notes_of(machine);
-    ASSERT_EQ(notes.size(), 64u);
+    const theme_model::Tune& twice = theme_model::theme_twice();
+    const size_t pass = theme_model::theme().notes.size();
+    ASSERT_EQ(notes.size(), twice.notes.size());
     const uint64_t t0 = notes[0].start;
     for (size_t k = 0; k < notes.size(); ++k) {
-        EXPECT_EQ(notes[k].start - t0, k * 111 * clocks_per_tick) << "note " << k;
-        EXPECT_EQ(notes[k].stop - notes[k].start, 76 * clocks_per_tick) << "note " << k;
-        EXPECT_EQ(notes[k].divisor, notes[k % 32].divisor) << "the second pass sounds like the first";
+        const theme_model::Note& want = twice.notes[k];
+        EXPECT_EQ(notes[k].start - t0, want.start * clocks_per_tick) << "note " << k;
+        EXPECT_EQ(notes[k].stop - notes[k].start, want.sounding * clocks_per_tick) << "note " << k;
+        EXPECT_EQ(notes[k].divisor, want.divisor) << "note " << k << ": " << want.letter << " in octave " << want.octave;
+        EXPECT_EQ(notes[k].divisor, notes[k % pass].divisor) << "the second pass sounds like the first";
     }
-    EXPECT_EQ(notes[32].start - notes[31].stop, 35 * clocks_per_tick);
-    EXPECT_EQ(notes[63].stop - t0, (7104 - 35) * clocks_per_tick);
+    EXPECT_EQ(notes[pass].start - notes[pass - 1].stop,
+              (twice.notes[pass].start - twice.notes[pass - 1].end()) * clocks_per_tick);
+    EXPECT_EQ(notes.back().stop - t0, twice.notes.back().end() * clocks_per_tick);
     // The credits begin in the last tick of the last note.
     uint64_t credits = machine.mode_change_clocks().at(0);
-    EXPECT_GE(credits, notes[63].stop - clocks_per_tick);
-    EXPECT_LT(credits, notes[63].stop);
+    EXPECT_GE(credits, notes.back().stop - clocks_per_tick);
+    EXPECT_LT(credits, notes.back().stop);
 }
 
 TEST(ProgramRun, FadeGoesToEntry250InAnOrderlyRamp) {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "intro/intro.h"
+#include "support/theme_model.h"
 
 namespace {
 
@@ -27,9 +28,9 @@ struct OctaveCommand {
     bool before_note;  // otherwise between a note and its pause
 };
 
-// The tune read in the one form it may take: the header, then groups of an
-// optional octave command, a plain note letter, an optional octave command and
-// the pause "p24".
+// The tune in the one form it may take, from the tune model's reading of
+// its commands: the header, then groups of an optional octave command, a
+// plain note, an optional octave command and the pause "p24".
 struct ParsedTune {
     std::string error;
     std::vector<Note> notes;
@@ -38,42 +39,52 @@ struct ParsedTune {
 
 ParsedTune parse(const std::string& text) {
     ParsedTune tune;
-    const std::string header = "t230l7";
-    if (text.compare(0, header.size(), header) != 0) {
+    const theme_model::Tune read = theme_model::read(text);
+    if (!read.error.empty()) {
+        tune.error = read.error;
+        return tune;
+    }
+    const std::vector<theme_model::Command>& commands = read.commands;
+    size_t at = 0;
+    auto is = [&](char name, int number) {
+        return at < commands.size() && commands[at].name == name && commands[at].number == number &&
+               commands[at].dots == 0;
+    };
+    auto where = [&] { return std::to_string(at < commands.size() ? commands[at].at : text.size()); };
+    if (!is('t', 230) || (++at, !is('l', 7))) {
         tune.error = "no header \"t230l7\"";
         return tune;
     }
-    size_t at = header.size();
-    int octave = 4;  // the player's start octave
+    ++at;
     auto octave_command = [&](bool before_note) {
-        if (at + 1 < text.size() && text[at] == 'o' && (text[at + 1] == '3' || text[at + 1] == '4')) {
-            octave = text[at + 1] - '0';
-            tune.commands.push_back({octave, int(tune.notes.size() - (before_note ? 0 : 1)) / kPhraseLength,
-                                     before_note});
-            at += 2;
+        if (is('o', 3) || is('o', 4)) {
+            tune.commands.push_back({commands[at].number,
+                                     int(tune.notes.size() - (before_note ? 0 : 1)) / kPhraseLength, before_note});
+            ++at;
         }
     };
-    while (at < text.size()) {
+    while (at < commands.size()) {
         octave_command(true);
-        if (at >= text.size() || text[at] < 'a' || text[at] > 'g') {
-            tune.error = "expected a note letter at " + std::to_string(at);
+        const bool plain_note = at < commands.size() && commands[at].name >= 'a' && commands[at].name <= 'g' &&
+                                commands[at].accidental == 0 && commands[at].number < 0 && commands[at].dots == 0;
+        if (!plain_note) {
+            tune.error = "expected a plain note at " + where();
             return tune;
         }
-        tune.notes.push_back({text[at], octave, int(tune.notes.size()) / kPhraseLength});
+        const int index = int(tune.notes.size());
+        tune.notes.push_back({commands[at].name, read.notes[size_t(index)].octave, index / kPhraseLength});
         ++at;
         octave_command(false);
-        if (text.compare(at, 3, "p24") != 0) {
-            tune.error = "expected \"p24\" at " + std::to_string(at);
+        if (!is('p', 24)) {
+            tune.error = "expected \"p24\" at " + where();
             return tune;
         }
-        at += 3;
+        ++at;
     }
     return tune;
 }
 
-std::string tune_text() {
-    return std::string(reinterpret_cast<const char*>(theme_tune.bytes), theme_tune.length);
-}
+std::string tune_text() { return theme_model::theme_text(); }
 
 // Semitones above octave 3 C; octave n runs from C up to B.
 int pitch(const Note& note) {

@@ -24,21 +24,23 @@
 #include "capture_support.h"
 #include "heard_notes.h"
 #include "host/sound/speaker_synth.h"
-#include "theme_notes.h"
+#include "support/theme_model.h"
 
 namespace {
 
 using namespace capture_test;
 
-constexpr double timer_clock_hz = 1193182;
-constexpr double samples_per_tick = 2048 * heard_sample_rate / timer_clock_hz;
-constexpr int ticks_between_note_starts = 111, ticks_sounding = 76;
-constexpr int ticks_first_start_to_last_end = 7069;
 // The WAV rounds to the nearest of 32767 steps a side; the page's float
 // carries the synthesizer's value all but exactly.
 constexpr double wav_rounding = 0.5 / 32767 + 1e-6;
-// Both passes of the tune lie within the first 12.3 s of a run.
-constexpr size_t tune_samples = static_cast<size_t>(12.3 * heard_sample_rate);
+
+double samples_of(uint64_t ticks) { return theme_model::samples_of_ticks(static_cast<double>(ticks), heard_sample_rate); }
+
+// Both passes of the tune, which begins as the run does, and a tenth of a
+// second more.
+size_t tune_samples() {
+    return static_cast<size_t>(samples_of(theme_model::theme_twice().ticks)) + heard_sample_rate / 10;
+}
 
 int fail(const std::string& message) {
     std::fprintf(stderr, "FAIL: %s\n", message.c_str());
@@ -73,18 +75,17 @@ int check_picture(const std::string& canvas_path, int width, int height, const s
 }
 
 int check_notes(const std::vector<double>& samples) {
-    std::string error;
-    std::vector<ExpectedNote> theme = theme_notes(error);
-    if (!error.empty()) return fail(error);
+    const theme_model::Tune& twice = theme_model::theme_twice();
+    if (!twice.error.empty()) return fail(twice.error);
     std::vector<HeardNote> heard = notes_in(samples);
-    if (heard.size() != 2 * theme.size())
-        return fail(std::to_string(heard.size()) + " notes heard, " + std::to_string(2 * theme.size()) + " expected");
+    if (heard.size() != twice.notes.size())
+        return fail(std::to_string(heard.size()) + " notes heard, " + std::to_string(twice.notes.size()) + " expected");
     int faults = 0;
     const double t0 = heard[0].start;
     for (size_t k = 0; k < heard.size(); ++k) {
-        const ExpectedNote& want = theme[k % theme.size()];
-        double start = t0 + static_cast<double>(k * ticks_between_note_starts) * samples_per_tick;
-        double end = start + ticks_sounding * samples_per_tick;
+        const theme_model::Note& want = twice.notes[k];
+        double start = t0 + samples_of(want.start);
+        double end = start + samples_of(want.sounding);
         if (std::fabs(heard[k].tone_hz - want.tone_hz) > want.tone_hz * 1e-4 || std::fabs(heard[k].start - start) > 1 ||
             std::fabs(heard[k].end - end) > 1) {
             std::fprintf(stderr, "note %zu (%c in octave %d): %.2f Hz from %.2f to %.2f; expected %.2f Hz from %.2f to %.2f\n",
@@ -93,14 +94,14 @@ int check_notes(const std::vector<double>& samples) {
         }
     }
     double length = heard.back().end - t0;
-    if (std::fabs(length - ticks_first_start_to_last_end * samples_per_tick) > 1) {
+    if (std::fabs(length - samples_of(twice.notes.back().end())) > 1) {
         std::fprintf(stderr, "the last note ends %.2f samples after the first begins, not %.2f\n", length,
-                     ticks_first_start_to_last_end * samples_per_tick);
+                     samples_of(twice.notes.back().end()));
         ++faults;
     }
     if (faults != 0) return fail(std::to_string(faults) + " faults in the notes");
-    std::printf("64 notes at the theme's pitches, each on its tick; the last ends %.2f ticks after the first begins\n",
-                length / samples_per_tick);
+    std::printf("%zu notes at the theme's pitches, each on its tick; the last ends %.2f ticks after the first begins\n",
+                heard.size(), length / samples_of(1));
     return 0;
 }
 
@@ -116,7 +117,7 @@ int check_sound(const std::string& page_path, const std::string& wav_path, bool 
     std::string error;
     Sound wav = decode_wav(read_bytes(wav_path), error);
     if (!error.empty()) return fail(wav_path + ": " + error);
-    if (page.size() < tune_samples || wav.samples.size() < tune_samples)
+    if (page.size() < tune_samples() || wav.samples.size() < tune_samples())
         return fail("the recordings are shorter than the tune: " + std::to_string(page.size()) + " samples on the page, " +
                     std::to_string(wav.samples.size()) + " in the WAV");
     size_t common = std::min(page.size(), wav.samples.size()), worst_at = 0;

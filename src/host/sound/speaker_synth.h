@@ -28,7 +28,7 @@ class SpeakerSynth {
 public:
     explicit SpeakerSynth(const SynthOptions& options = {});
 
-    // Changes arrive in clock order.
+    // Changes arrive in clock order (SquareWave::add).
     void add(const vpc::SpeakerChange& change) { wave_.add(change); }
     // The next `count` samples; sample n is the sound at n / sample_rate
     // seconds of virtual time.

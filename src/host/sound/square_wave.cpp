@@ -1,6 +1,14 @@
 #include "host/sound/square_wave.h"
 
+#include "contract.h"
+
 namespace host {
+
+void SquareWave::add(const vpc::SpeakerChange& change) {
+    PRECONDITION(change.clock >= last_added_clock_, "speaker changes arrive in clock order");
+    last_added_clock_ = change.clock;
+    changes_.push_back(change);
+}
 
 uint64_t SquareWave::next_change_clock() const {
     if (changes_.empty()) return UINT64_MAX;

@@ -15,8 +15,10 @@ public:
     // be sampled or heard; the speaker then rests at the wave's mean.
     explicit SquareWave(int sample_rate) : sample_rate_(static_cast<uint64_t>(sample_rate)) {}
 
-    // Changes arrive in clock order.
-    void add(const vpc::SpeakerChange& change) { changes_.push_back(change); }
+    // Changes arrive in clock order: none before the one added last. One
+    // may come after edges up to its clock were handed out; it then takes
+    // effect where they end.
+    void add(const vpc::SpeakerChange& change);
 
     // Hands every edge before `horizon` to `edge(clock, delta)`, in clock
     // order. The level steps between -1, 0 (at rest) and +1.
@@ -33,6 +35,7 @@ private:
 
     uint64_t sample_rate_;
     std::deque<vpc::SpeakerChange> changes_;
+    uint64_t last_added_clock_ = 0;
     uint64_t edges_done_until_ = 0;  // clock up to which edges are handed out
     bool gate_ = false;
     uint32_t divisor_ = 65536, next_divisor_ = 65536;

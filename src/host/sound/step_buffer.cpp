@@ -4,6 +4,7 @@
 #include <array>
 #include <cmath>
 
+#include "contract.h"
 #include "host/sound/synth_math.h"
 
 namespace host {
@@ -67,6 +68,7 @@ const StepTable& step_table() {
 }  // namespace
 
 StepBuffer::StepBuffer(uint64_t clock_rate, int sample_rate) : clock_rate_(clock_rate), sample_rate_(sample_rate) {
+    PRECONDITION(clock_rate > 0 && sample_rate > 0, "a step buffer's clock and sample rates are above zero");
     step_table();
 }
 
@@ -81,7 +83,9 @@ uint64_t StepBuffer::clock_needed_for(size_t count) const {
 }
 
 void StepBuffer::add_step(uint64_t clock, double delta) {
+    PRECONDITION(std::isfinite(delta), "a step changes the level by a finite amount");
     double t = sample_time_of(clock);
+    PRECONDITION(t < static_cast<double>(position_ + reach), "a step falls within reach of the samples still to come");
     double whole = std::floor(t);
     int phase = static_cast<int>(std::lround((t - whole) * phases));
     if (phase == phases) {

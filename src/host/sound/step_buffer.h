@@ -15,12 +15,21 @@ class StepBuffer {
 public:
     // A step is spread over this many samples each side of its time.
     static constexpr int half_width = 16;
+    // A step falls less than this many samples after the next one to be
+    // read (21.8 s at 48 kHz). The buffer holds the samples about to be
+    // read; a step far beyond them is a clock that means something else
+    // ("never", another clock's units), and would take the memory of every
+    // sample up to it.
+    static constexpr uint64_t reach = uint64_t{1} << 20;
 
+    // Both rates are above zero.
     StepBuffer(uint64_t clock_rate, int sample_rate);
 
-    // Adds `delta` to the level from `clock` on. A step that comes after the
-    // samples around it were read still leaves the level right: what it
-    // owes to them goes into the first sample still to come.
+    // Adds `delta`, a finite change, to the level from `clock` on, `clock`
+    // within `reach` of the samples still to come. A step that comes after
+    // the samples around it were read, however long after, still leaves the
+    // level right: what it owes to them goes into the first sample still to
+    // come. Steps may come in any order.
     void add_step(uint64_t clock, double delta);
     // Every step before this clock must be in before the next `count`
     // samples can be read exactly.

@@ -42,6 +42,10 @@ struct MemoryCase {
     bool refused;
 };
 
+void PrintTo(const MemoryCase& c, std::ostream* os) {
+    *os << c.paragraphs << " paragraphs, " << (c.refused ? "refused" : "enough");
+}
+
 class UnpackerMemory : public testing::TestWithParam<MemoryCase> {};
 
 TEST_P(UnpackerMemory, RefusesLessThanItsSegmentInOneLine) {
@@ -60,7 +64,10 @@ TEST_P(UnpackerMemory, RefusesLessThanItsSegmentInOneLine) {
 
 INSTANTIATE_TEST_SUITE_P(Blocks, UnpackerMemory,
                          testing::Values(MemoryCase{whole_segment, false}, MemoryCase{whole_segment - 1, true},
-                                         MemoryCase{0x400, true}));
+                                         MemoryCase{0x400, true}),
+                         [](const testing::TestParamInfo<MemoryCase>& info) {
+                             return std::to_string(info.param.paragraphs) + "_paragraphs";
+                         });
 
 void write_file(const std::string& path, const Bytes& bytes) {
     std::ofstream(path, std::ios::binary)

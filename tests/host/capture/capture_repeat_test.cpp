@@ -2,6 +2,8 @@
 // options that steer the run (clock reading, key presses) do steer it.
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "capture_support.h"
 #include "captured_files.h"
 
@@ -37,6 +39,19 @@ struct KeyCase {
     double min_shortening, max_shortening;  // seconds, against a run without keys
 };
 
+void PrintTo(const KeyCase& c, std::ostream* os) {
+    *os << "--key-at " << c.key_at << " shortens the run by " << c.min_shortening;
+    if (c.max_shortening != c.min_shortening) *os << " to " << c.max_shortening;
+    *os << " s";
+}
+
+// key_at_13_5 for a key at 13.5 s.
+std::string key_case_name(const ::testing::TestParamInfo<KeyCase>& info) {
+    std::string name = "key_at_";
+    for (const char* c = info.param.key_at; *c != 0; ++c) name += *c == '.' ? '_' : *c;
+    return name;
+}
+
 class KeyPress : public ::testing::TestWithParam<KeyCase> {};
 
 // The credits hold (about 13.1 to 15.0 s into the run) is the only moment a
@@ -50,7 +65,8 @@ TEST_P(KeyPress, EndsTheCreditsHoldOnlyWhileItLasts) {
 
 INSTANTIATE_TEST_SUITE_P(Moments, KeyPress,
                          ::testing::Values(KeyCase{"0", 0, 0}, KeyCase{"5.25", 0, 0}, KeyCase{"13.5", 1.0, 2.0},
-                                           KeyCase{"100", 0, 0}));
+                                           KeyCase{"100", 0, 0}),
+                         key_case_name);
 
 }  // namespace
 }  // namespace capture_test

@@ -4,16 +4,14 @@
 
 #include "capture_support.h"
 #include "heard_notes.h"
-#include "theme_notes.h"
+#include "support/theme_model.h"
 
 namespace capture_test {
 namespace {
 
 constexpr int sample_rate = heard_sample_rate;
-constexpr double timer_clock_hz = 1193182;
-constexpr double samples_per_tick = 2048 * sample_rate / timer_clock_hz;
-constexpr int ticks_between_note_starts = 111, ticks_sounding = 76;
-constexpr int ticks_first_start_to_last_end = 7069;
+
+double samples_of(uint64_t ticks) { return theme_model::samples_of_ticks(static_cast<double>(ticks), sample_rate); }
 
 class CaptureSound : public ::testing::Test {
 protected:
@@ -42,29 +40,28 @@ TEST_F(CaptureSound, IsSixteenBitMonoAt48kHz) {
 }
 
 TEST_F(CaptureSound, HoldsTheThemeTwiceAtItsPitches) {
-    std::string error;
-    std::vector<ExpectedNote> theme = theme_notes(error);
-    ASSERT_EQ(error, "");
-    ASSERT_EQ(theme.size(), 32u);
+    const theme_model::Tune& twice = theme_model::theme_twice();
+    ASSERT_EQ(twice.error, "");
     std::vector<HeardNote> heard = notes_in(sound_->samples);
-    ASSERT_EQ(heard.size(), 2 * theme.size());
+    ASSERT_EQ(heard.size(), twice.notes.size());
     for (size_t k = 0; k < heard.size(); ++k) {
-        const ExpectedNote& want = theme[k % theme.size()];
+        const theme_model::Note& want = twice.notes[k];
         EXPECT_NEAR(heard[k].tone_hz, want.tone_hz, want.tone_hz * 1e-4)
             << "note " << k << ": " << want.letter << " in octave " << want.octave;
     }
 }
 
 TEST_F(CaptureSound, EveryNoteStartsAndEndsOnItsTickWithinOneSample) {
+    const theme_model::Tune& twice = theme_model::theme_twice();
     std::vector<HeardNote> heard = notes_in(sound_->samples);
-    ASSERT_EQ(heard.size(), 64u);
+    ASSERT_EQ(heard.size(), twice.notes.size());
     const double t0 = heard[0].start;
     for (size_t k = 0; k < heard.size(); ++k) {
-        double start = t0 + static_cast<double>(k * ticks_between_note_starts) * samples_per_tick;
+        double start = t0 + samples_of(twice.notes[k].start);
         EXPECT_NEAR(heard[k].start, start, 1.0) << "note " << k;
-        EXPECT_NEAR(heard[k].end, start + ticks_sounding * samples_per_tick, 1.0) << "note " << k;
+        EXPECT_NEAR(heard[k].end, start + samples_of(twice.notes[k].sounding), 1.0) << "note " << k;
     }
-    EXPECT_NEAR(heard.back().end - t0, ticks_first_start_to_last_end * samples_per_tick, 1.0);
+    EXPECT_NEAR(heard.back().end - t0, samples_of(twice.notes.back().end()), 1.0);
 }
 
 TEST_F(CaptureSound, TheSpeakerFilterShapesTheSameNotes) {
@@ -76,12 +73,12 @@ TEST_F(CaptureSound, TheSpeakerFilterShapesTheSameNotes) {
     ASSERT_EQ(error, "");
     ASSERT_EQ(sound.samples.size(), sound_->samples.size());
     EXPECT_NE(sound.samples, sound_->samples);
-    std::vector<ExpectedNote> theme = theme_notes(error);
+    const theme_model::Tune& twice = theme_model::theme_twice();
     std::vector<HeardNote> raw = notes_in(sound_->samples);
-    ASSERT_EQ(raw.size(), 64u);
+    ASSERT_EQ(raw.size(), twice.notes.size());
     for (size_t k = 0; k < raw.size(); ++k) {
         double tone = measured_tone(sound.samples, static_cast<size_t>(raw[k].start) + 200, static_cast<size_t>(raw[k].end));
-        EXPECT_NEAR(tone, theme[k % 32].tone_hz, theme[k % 32].tone_hz * 1e-3) << "note " << k;
+        EXPECT_NEAR(tone, twice.notes[k].tone_hz, twice.notes[k].tone_hz * 1e-3) << "note " << k;
     }
 }
 

@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <set>
+#include <string>
 
 #include "capture_support.h"
 #include "captured_files.h"
@@ -47,6 +49,21 @@ struct ClockCase {
     uint32_t logo_colour;
 };
 
+void PrintTo(const ClockCase& c, std::ostream* os) {
+    char colour[8];
+    std::snprintf(colour, sizeof colour, "#%06X", c.logo_colour);
+    *os << (c.time == nullptr ? std::string("the default reading") : "--time " + std::string(c.time)) << ": the logo in "
+        << colour;
+}
+
+// at_12_00_00_00 for --time 12:00:00.00.
+std::string clock_case_name(const ::testing::TestParamInfo<ClockCase>& info) {
+    if (info.param.time == nullptr) return "default_reading";
+    std::string name = "at_";
+    for (const char* c = info.param.time; *c != 0; ++c) name += *c >= '0' && *c <= '9' ? *c : '_';
+    return name;
+}
+
 class TitleStill : public ::testing::TestWithParam<ClockCase> {};
 
 TEST_P(TitleStill, ShowsTheLogoAndSignatureInTheArtColourOfTheClockReading) {
@@ -76,7 +93,8 @@ TEST_P(TitleStill, ShowsTheLogoAndSignatureInTheArtColourOfTheClockReading) {
 
 INSTANTIATE_TEST_SUITE_P(ClockReadings, TitleStill,
                          ::testing::Values(ClockCase{nullptr, 0x55FFFF}, ClockCase{"00:00:00.00", 0x55FFFF},
-                                           ClockCase{"12:00:00.00", 0x555555}));
+                                           ClockCase{"12:00:00.00", 0x555555}),
+                         clock_case_name);
 
 TEST(CreditsStill, ShowsBothLinesInFullRedAndNothingElse) {
     Image credits = capture_stills({}).credits;

@@ -8,7 +8,7 @@ namespace {
 
 // The bare square wave's peak; a tone has crossed halfway at this level.
 constexpr double half_level = 0.25;
-// Longer than any edge's ringing, shorter than the 35-tick gap between notes.
+// Longer than any edge's ringing, shorter than the theme's silence between notes.
 constexpr size_t silence_samples = 100;
 constexpr double silence_level = 0.01;
 

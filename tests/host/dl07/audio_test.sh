@@ -1,8 +1,8 @@
 #!/bin/bash
 # The live sound path as a user's sound card gets it, recorded by SDL's disk
-# audio driver: the theme tune's 64 notes at their pitches, on the tune's own
-# time grid, 7104 ticks long. Standard output goes to a file meanwhile, so the
-# texts must land in it as bytes.
+# audio driver: both passes of the theme tune, each note at its pitch, on the
+# tune's own time grid and as long as the tune. Standard output goes to a file
+# meanwhile, so the texts must land in it as bytes.
 #
 #   audio_test.sh DL07 TUNE_CHECK OUTDIR
 # Exit 77: this SDL has no disk audio driver.

@@ -1,46 +1,21 @@
 // Listens to a recording of a live run (32-bit float, 48 kHz, mono, as SDL's
-// disk audio driver writes it) and checks that it holds the theme tune: its
-// 64 notes at the pitches the music rules give, on the tune's own time grid.
+// disk audio driver writes it) and checks that it holds the theme tune twice:
+// each note at the pitch and on the time grid the tune model gives.
 //
 //   dl07_tune_check RECORDING.raw
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <fstream>
 #include <vector>
 
-#include "intro/intro.h"
+#include "support/theme_model.h"
 
 namespace {
 
 constexpr double rate = 48000;
-constexpr double timer_hz = 1193182;
-constexpr double tick = 2048 / timer_hz;
-constexpr int ticks_per_group = 111;  // a note, its silence and the pause after it
-constexpr int ticks_sounding = 76;
-constexpr int ticks_both_passes = 7104;
-constexpr int closing_silence_ticks = ticks_per_group - ticks_sounding;
 
-// The pitch a note letter gets by the music rules: octave 6 equal-tempered
-// with A at 7040 Hz, rounded to whole hertz, halved per octave below with
-// halves rounded up; the timer divides 1193180 by it.
-double heard_pitch(char letter, int octave) {
-    static const int semitone[7] = {9, 11, 0, 2, 4, 5, 7};  // a b c d e f g
-    double top = std::round(7040.0 * std::pow(2.0, (semitone[letter - 'a'] - 9) / 12.0));
-    double hz = std::floor(top / std::pow(2.0, 6 - octave) + 0.5);
-    return timer_hz / std::floor(1193180.0 / hz);
-}
-
-std::vector<double> tune_pitches() {
-    std::vector<double> pitches;
-    int octave = 4;
-    for (int i = 0; i < 164; ++i) {
-        char c = static_cast<char>(theme_tune_bytes[i]);
-        if (c == 'o') octave = theme_tune_bytes[++i] - '0';
-        else if (c == 'p' || c == 't' || c == 'l') while (i + 1 < 164 && theme_tune_bytes[i + 1] >= '0' && theme_tune_bytes[i + 1] <= '9') ++i;
-        else if (c >= 'a' && c <= 'g') pitches.push_back(heard_pitch(c, octave));
-    }
-    return pitches;
-}
+double seconds_of(uint64_t ticks) { return theme_model::seconds_of_ticks(static_cast<double>(ticks)); }
 
 struct Note {
     double start, end, hz;  // seconds, seconds, hertz
@@ -100,30 +75,34 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "dl07_tune_check: %s holds no sound\n", argv[1]);
         return 1;
     }
-    std::vector<double> pitches = tune_pitches();
-    std::vector<double> expected = pitches;
-    expected.insert(expected.end(), pitches.begin(), pitches.end());
+    const theme_model::Tune& expected = theme_model::theme_twice();
+    if (!expected.error.empty()) {
+        std::fprintf(stderr, "dl07_tune_check: the theme cannot be read: %s\n", expected.error.c_str());
+        return 1;
+    }
     std::vector<Note> notes = find_notes(samples);
 
-    bool ok = notes.size() == expected.size();
-    std::printf("notes heard: %zu of %zu\n", notes.size(), expected.size());
+    bool ok = notes.size() == expected.notes.size();
+    std::printf("notes heard: %zu of %zu\n", notes.size(), expected.notes.size());
     double worst_cents = 0, worst_grid_ms = 0, worst_sounding_ms = 0;
-    for (size_t k = 0; k < std::min(notes.size(), expected.size()); ++k) {
-        double cents = 1200 * std::log2(notes[k].hz / expected[k]);
-        double grid_ms = 1000 * ((notes[k].start - notes[0].start) - static_cast<double>(k) * ticks_per_group * tick);
-        double sounding_ms = 1000 * ((notes[k].end - notes[k].start) - ticks_sounding * tick);
+    for (size_t k = 0; k < std::min(notes.size(), expected.notes.size()); ++k) {
+        const theme_model::Note& want = expected.notes[k];
+        double cents = 1200 * std::log2(notes[k].hz / want.tone_hz);
+        double grid_ms = 1000 * ((notes[k].start - notes[0].start) - seconds_of(want.start));
+        double sounding_ms = 1000 * ((notes[k].end - notes[k].start) - seconds_of(want.sounding));
         worst_cents = std::max(worst_cents, std::fabs(cents));
         worst_grid_ms = std::max(worst_grid_ms, std::fabs(grid_ms));
         worst_sounding_ms = std::max(worst_sounding_ms, std::fabs(sounding_ms));
         std::printf("note %2zu at %8.4f s: %8.2f Hz (expected %8.2f, %+6.2f cents), onset %+6.2f ms off the grid, sounds %+6.2f ms off\n",
-                    k + 1, notes[k].start, notes[k].hz, expected[k], cents, grid_ms, sounding_ms);
+                    k + 1, notes[k].start, notes[k].hz, want.tone_hz, cents, grid_ms, sounding_ms);
     }
     // The tune ends with a silence no recording can show: the last note's
     // own silence and pause.
-    double length = notes.empty() ? 0 : notes.back().end - notes.front().start + closing_silence_ticks * tick;
-    double length_error_ms = 1000 * (length - ticks_both_passes * tick);
-    std::printf("length: %.4f s for %d ticks (%.4f s): %+.2f ms\n", length, ticks_both_passes, ticks_both_passes * tick,
-                length_error_ms);
+    const uint64_t closing_silence = expected.ticks - expected.notes.back().end();
+    double length = notes.empty() ? 0 : notes.back().end - notes.front().start + seconds_of(closing_silence);
+    double length_error_ms = 1000 * (length - seconds_of(expected.ticks));
+    std::printf("length: %.4f s for %llu ticks (%.4f s): %+.2f ms\n", length,
+                static_cast<unsigned long long>(expected.ticks), seconds_of(expected.ticks), length_error_ms);
     std::printf("worst pitch error %.2f cents; worst onset off the grid %.2f ms; worst sounding length off %.2f ms\n",
                 worst_cents, worst_grid_ms, worst_sounding_ms);
     ok = ok && worst_cents < 5 && std::fabs(length_error_ms) < 10 && worst_grid_ms < 5 && worst_sounding_ms < 5;
