@@ -11,6 +11,7 @@
 #include "host/picture/layout.h"
 #include "host/window/changed_bands.h"
 #include "host/window/keys.h"
+#include "host/window/window_size.h"
 #include "pc/video.h"
 
 namespace host {
@@ -18,21 +19,6 @@ namespace host {
 namespace {
 
 constexpr const char* window_title = "Dusk Lantern 07";
-constexpr int text_width = 720, text_height = 400;
-
-// The text screen at a comfortable size for the desktop: twice, one and a
-// half times or once its size, whichever fits.
-void initial_size(AspectChoice aspect, int& width, int& height) {
-    double shape = shown_aspect(text_width, text_height, aspect);
-    int base_width = text_width, base_height = static_cast<int>(text_width / shape + 0.5);
-    SDL_Rect usable{0, 0, 0, 0};
-    bool known = SDL_GetDisplayUsableBounds(0, &usable) == 0 && usable.w > 0 && usable.h > 0;
-    for (double factor : {2.0, 1.5, 1.0}) {
-        width = static_cast<int>(base_width * factor);
-        height = static_cast<int>(base_height * factor);
-        if (!known || (width <= usable.w * 9 / 10 && height <= usable.h * 9 / 10)) return;
-    }
-}
 
 const char* environment(const char* name) {
     const char* value = std::getenv(name);
@@ -66,9 +52,10 @@ bool WindowFrontend::open(std::string& error) {
     // each time, which costs a lot where GL is emulated on the CPU.
     const char* driver = SDL_GetCurrentVideoDriver();
     if (driver != nullptr && std::string(driver) == "x11") SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
-    int width = 0, height = 0;
-    initial_size(aspect_, width, height);
-    window_ = SDL_CreateWindow(window_title, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height,
+    SDL_Rect usable{0, 0, 0, 0};
+    if (SDL_GetDisplayUsableBounds(0, &usable) != 0) usable = {0, 0, 0, 0};
+    WindowSize size = opening_size(usable.w, usable.h, aspect_, scaling_);
+    window_ = SDL_CreateWindow(window_title, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, size.width, size.height,
                                SDL_WINDOW_RESIZABLE);
     if (window_ == nullptr || SDL_GetWindowSurface(window_) == nullptr) {
         error = std::string("no window can be opened: ") + SDL_GetError();
