@@ -4,6 +4,7 @@
 //   dl07_shot_check title   SHOT.rgb WIDTH HEIGHT   the logo in light cyan, filling a 4:3 window
 //   dl07_shot_check credits SHOT.rgb WIDTH HEIGHT   the credit lines at full red, and nothing else
 //   dl07_shot_check red     SHOT.rgb WIDTH HEIGHT   prints the brightest red and how many pixels are at full red
+//   dl07_shot_check centred-title SHOT.rgb WIDTH HEIGHT   the title at 4:3, as tall as the shot, between even black bars
 //   dl07_shot_check integer-title   SHOT.rgb WIDTH HEIGHT KX KY   the 720x400 title blown up KX across and KY down
 //   dl07_shot_check integer-credits SHOT.rgb WIDTH HEIGHT KX KY   the 320x200 credits so, at any step of the glow
 #include <cmath>
@@ -113,6 +114,37 @@ bool check_credits(const Shot& s, bool quiet) {
     return ok;
 }
 
+// The title on a screen wider than 4:3 (full screen): the picture at 4:3,
+// as tall as the screen, and black bars of one width either side. Where
+// the picture lies is told by the logo, which spans cells 12 to 67 and
+// lines 71 to 310 of the 720 x 400 text screen.
+bool check_centred_title(const Shot& s) {
+    Box logo;
+    for (int y = 0; y < s.height * 85 / 100; ++y)
+        for (int x = 0; x < s.width; ++x)
+            if (s.at(x, y)[1] >= 128) logo.add(x, y);
+    if (logo.count == 0) {
+        std::printf("no logo in the shot\n");
+        return false;
+    }
+    double width = (logo.right + 1 - logo.left) * 720.0 / (56 * 9);
+    double height = (logo.bottom + 1 - logo.top) * 400.0 / (15 * 16);
+    double left = logo.left - width * (12 * 9) / 720.0, top = logo.top - height * (4 * 16 + 7) / 400.0;
+    double right = s.width - left - width, bottom = s.height - top - height;
+    std::printf("%-34s %.1f x %.1f at %.1f, %.1f\n", "picture, as the logo places it", width, height, left, top);
+    std::printf("%-34s left %.1f, right %.1f\n", "bars", left, right);
+    bool ok = near("picture width / height", width / height, 4.0 / 3.0, 0.01);
+    ok &= near("right bar less left bar (pixels)", right - left, 0, 4);
+    ok &= near("space above the picture (pixels)", top, 0, 3);
+    ok &= near("space below the picture (pixels)", bottom, 0, 3);
+    long lit_in_bars = 0;
+    for (int y = 0; y < s.height; ++y)
+        for (int x = 0; x < s.width; ++x)
+            if ((x < left - 1 || x > s.width - right) && (s.at(x, y)[0] | s.at(x, y)[1] | s.at(x, y)[2]) != 0) ++lit_in_bars;
+    std::printf("%-34s %ld\n", "lit pixels in the bars", lit_in_bars);
+    return ok && lit_in_bars == 0;
+}
+
 // Whole-number scaling: the picture, `width` x `height`, blown up `kx`
 // across and `ky` down and centred, each of its pixels a block of one
 // colour and the rest of the shot black. Reads the picture back.
@@ -209,7 +241,7 @@ bool check_integer_credits(const Shot& s, int kx, int ky) {
 int main(int argc, char** argv) {
     bool integer = argc == 7 && std::strncmp(argv[1], "integer-", 8) == 0;
     if (argc != 5 && !integer) {
-        std::fprintf(stderr, "usage: dl07_shot_check title|credits|red SHOT.rgb WIDTH HEIGHT\n"
+        std::fprintf(stderr, "usage: dl07_shot_check title|centred-title|credits|red SHOT.rgb WIDTH HEIGHT\n"
                              "       dl07_shot_check integer-title|integer-credits SHOT.rgb WIDTH HEIGHT KX KY\n");
         return 2;
     }
@@ -232,6 +264,7 @@ int main(int argc, char** argv) {
         if (std::strcmp(argv[1], "integer-credits") == 0) return check_integer_credits(s, kx, ky) ? 0 : 1;
     }
     if (std::strcmp(argv[1], "title") == 0) return check_title(s) ? 0 : 1;
+    if (std::strcmp(argv[1], "centred-title") == 0) return check_centred_title(s) ? 0 : 1;
     if (std::strcmp(argv[1], "credits") == 0) return check_credits(s, false) ? 0 : 1;
     if (std::strcmp(argv[1], "red") == 0) return check_credits(s, true) ? 0 : 1;
     std::fprintf(stderr, "dl07_shot_check: no check named %s\n", argv[1]);
