@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <limits>
 
@@ -26,6 +27,13 @@ constexpr int64_t render_margin_ms = 21;
 constexpr auto longest_wait = std::chrono::milliseconds(50);
 // The device falling this far behind (a stall) makes it jump ahead.
 constexpr int64_t resync_after_ms = 250;
+// The name the sound server shows for the stream, and by which this process
+// finds its own among those the server reports on.
+constexpr const char* stream_name = "PC speaker";
+// The requests' lead is averaged over about this many buffers; one that
+// differs by more than the jump below starts the average afresh.
+constexpr int64_t lead_average_weight = 16;
+constexpr int64_t lead_jump_ms = 50;
 
 int64_t clocks_to_samples(int64_t clocks) { return clocks * output_rate / static_cast<int64_t>(vpc::clock_hz); }
 
@@ -57,6 +65,9 @@ AudioOut::~AudioOut() { close(); }
 
 bool AudioOut::open(const SynthOptions& options, std::string& error) {
     QuietStandardError quiet;
+    // A desktop's sound settings list the stream by these names.
+    SDL_SetHint(SDL_HINT_AUDIO_DEVICE_APP_NAME, "Dusk Lantern 07");
+    SDL_SetHint(SDL_HINT_AUDIO_DEVICE_STREAM_NAME, stream_name);
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
         error = SDL_GetError();
         return false;
@@ -81,7 +92,18 @@ bool AudioOut::open(const SynthOptions& options, std::string& error) {
     scratch_.resize(static_cast<size_t>(std::max(have.samples, static_cast<Uint16>(wanted_buffer_samples))));
     int64_t buffer_clocks = static_cast<int64_t>(have.samples) * static_cast<int64_t>(vpc::clock_hz) / output_rate;
     delay_clocks_ = static_cast<uint64_t>(buffer_clocks + render_margin_ms * static_cast<int64_t>(vpc::clock_hz) / 1000);
+    device_clocks_ = static_cast<uint64_t>(buffer_clocks);
+    lead_clocks_.store(delay_clocks_, std::memory_order_relaxed);
+    const char* driver = SDL_GetCurrentAudioDriver();
+    if (driver != nullptr && std::strcmp(driver, "pulseaudio") == 0) server_.start(stream_name);
     return true;
+}
+
+uint64_t AudioOut::heard_delay() const {
+    if (device_ == 0) return 0;
+    int64_t server = server_.microseconds();
+    uint64_t device = server >= 0 ? static_cast<uint64_t>(server) * vpc::clock_hz / 1000000 : device_clocks_;
+    return lead_clocks_.load(std::memory_order_relaxed) + device;
 }
 
 void AudioOut::start(const LiveClock& clock) {
@@ -97,6 +119,7 @@ void AudioOut::start(const LiveClock& clock) {
 void AudioOut::close() {
     if (device_ == 0) return;
     run_ended();
+    server_.stop();
     SDL_CloseAudioDevice(device_);
     device_ = 0;
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
@@ -137,6 +160,17 @@ uint64_t AudioOut::known_before_locked() const {
     return std::max(halted_at_ + 1, std::min(halted_until_, clock_.now()));
 }
 
+void AudioOut::note_lead(uint64_t asked_at, int64_t first_sample) {
+    int64_t lead = static_cast<int64_t>(asked_at) - first_sample * static_cast<int64_t>(vpc::clock_hz) / output_rate;
+    int64_t average = static_cast<int64_t>(lead_clocks_.load(std::memory_order_relaxed));
+    if (lead_samples_ == 0 || std::abs(lead - average) > lead_jump_ms * static_cast<int64_t>(vpc::clock_hz) / 1000)
+        average = lead;
+    else
+        average += (lead - average) / std::min<int64_t>(lead_samples_ + 1, lead_average_weight);
+    ++lead_samples_;
+    lead_clocks_.store(static_cast<uint64_t>(std::max<int64_t>(average, 0)), std::memory_order_relaxed);
+}
+
 void AudioOut::fill(void* self, Uint8* stream, int bytes) {
     static_cast<AudioOut*>(self)->fill(reinterpret_cast<float*>(stream), static_cast<size_t>(bytes) / sizeof(float));
 }
@@ -153,7 +187,8 @@ void AudioOut::fill(float* out, size_t count) {
             synth_.render(scratch_.data(), n);
         }
     };
-    int64_t wanted = clocks_to_samples(static_cast<int64_t>(clock_.now()) - static_cast<int64_t>(delay_clocks_));
+    uint64_t asked_at = clock_.now();
+    int64_t wanted = clocks_to_samples(static_cast<int64_t>(asked_at) - static_cast<int64_t>(delay_clocks_));
     if (!anchored_) {
         // The first buffer plays what the timeline held one delay ago.
         anchored_ = true;
@@ -163,6 +198,7 @@ void AudioOut::fill(float* out, size_t count) {
         skip_to(wanted);
     }
     size_t silent = std::min<size_t>(count, static_cast<size_t>(silence_owed_));
+    note_lead(asked_at, static_cast<int64_t>(synth_.samples_rendered()) - static_cast<int64_t>(silent));
     std::fill(out, out + silent, 0.0f);
     silence_owed_ -= static_cast<int64_t>(silent);
     if (silent == count) return;
