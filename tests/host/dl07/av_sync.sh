@@ -8,9 +8,10 @@
 # display of its own, the terminal in a tmux server of its own.
 #
 #   av_sync.sh DL07 PROBE MODE [RUNS]
-# MODE is window or terminal. Prints one line:
-#   "title min 91.2 median 92.0 ms, credits min 90.9 median 91.7 ms, CPU median 0.95 % (runs: ...)"
-# each the sound's lag behind the picture (negative: sound first).
+# MODE is window or terminal. Prints one line: at the title and at the
+# credits, the sound's lag behind the picture (negative: the sound first),
+# the median and the range of the runs; the runs' median CPU share:
+#   "title +92.0 ms median (+91.2 to +93.1), credits ...; CPU 0.95 % median (runs: +92/+91 ...)"
 set -u
 dl07=$1 probe=$2 mode=$3 runs=${4:-3}
 case $mode in window | terminal) ;; *) echo "av_sync.sh: MODE is window or terminal" >&2; exit 2 ;; esac
@@ -91,14 +92,11 @@ for n in $(seq "$runs"); do
     esac
 done
 printf '%s\n' "${lines[@]}" | awk '
-    function median(v, n,   i, j, t) {
-        for (i = 2; i <= n; i++) for (j = i; j > 1 && v[j - 1] > v[j]; j--) { t = v[j]; v[j] = v[j - 1]; v[j - 1] = t }
-        return n % 2 ? v[(n + 1) / 2] : (v[n / 2] + v[n / 2 + 1]) / 2
-    }
+    function sort(v, n,   i, j, t) { for (i = 2; i <= n; i++) for (j = i; j > 1 && v[j - 1] > v[j]; j--) { t = v[j]; v[j] = v[j - 1]; v[j - 1] = t } }
+    function median(v, n) { return n % 2 ? v[(n + 1) / 2] : (v[n / 2] + v[n / 2 + 1]) / 2 }
     { gsub(/[,;%]/, ""); t[NR] = $5 + 0; c[NR] = $8 + 0; u[NR] = $11 + 0; all = all sprintf(" %+.0f/%+.0f", $5, $8) }
     END {
-        mt = t[1]; mc = c[1]
-        for (i = 1; i <= NR; i++) { if (t[i] < mt) mt = t[i]; if (c[i] < mc) mc = c[i] }
-        printf "title min %+.1f median %+.1f ms, credits min %+.1f median %+.1f ms, CPU median %.2f %% (runs:%s)\n",
-            mt, median(t, NR), mc, median(c, NR), median(u, NR), all
+        sort(t, NR); sort(c, NR); sort(u, NR)
+        printf "title %+.1f ms median (%+.1f to %+.1f), credits %+.1f ms median (%+.1f to %+.1f); CPU %.2f %% median (runs:%s ms)\n",
+            median(t, NR), t[1], t[NR], median(c, NR), c[1], c[NR], median(u, NR), all
     }'

@@ -427,7 +427,6 @@ int main(int argc, char** argv) {
     if (heard.first < 0) fail("nothing was heard on the monitor");
     double heard_start = recorder.played_at(heard.first), heard_end = recorder.played_at(heard.last);
     if (heard_start < 0 || heard_end < 0) fail("the recording's timing is incomplete");
-    if (std::getenv("PROBE_DEBUG")) std::fprintf(stderr, "title %.4f heard %.4f (sample %.0f of %zu, stamps %.4f) credits %.4f end %.4f\n", seen.title, heard_start, heard.first, recorder.samples().size(), recorder.played_at(0), seen.credits, heard_end);
     double start_lag = (heard_start - seen.title) - (meant.tune_start - meant.title);
     double end_lag = (heard_end - seen.credits) - (meant.tune_end - meant.credits);
     std::printf("sound after picture: title %+.1f ms, credits %+.1f ms; CPU %.2f %%\n", 1000 * start_lag, 1000 * end_lag,
