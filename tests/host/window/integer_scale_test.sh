@@ -11,46 +11,10 @@
 # Screenshots stay in OUTDIR. Exit 77: a tool this needs is not installed.
 set -u
 dl07=$1 check=$2 out=$3
-for tool in Xvfb xwininfo import convert xdotool; do
-    command -v "$tool" >/dev/null || { echo "skipped: $tool is not installed"; exit 77; }
-done
-mkdir -p "$out"
-rm -f "$out"/*.png "$out"/*.rgb "$out"/*.txt "$out"/display
+# shellcheck source-path=SCRIPTDIR source=window_support.sh
+. "$(dirname "$0")/window_support.sh" 1920x1080 import convert xdotool
+start_run integer DL07_SCALE=integer
 
-xvfb_pid="" run_pid=""
-cleanup() {
-    [ -n "$run_pid" ] && kill "$run_pid" 2>/dev/null
-    [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
-    wait 2>/dev/null
-}
-trap cleanup EXIT
-fail() { echo "FAIL: $*"; exit 1; }
-tool() { timeout 20 "$@"; }
-
-# shellcheck source-path=SCRIPTDIR source=../../support/own_display.sh
-. "$(dirname "$0")/../../support/own_display.sh"
-started=0
-start_own_display 1920x1080 "$out" "$out/xvfb.log" || started=$?
-xvfb_pid=$own_display_pid
-[ "$started" -eq 0 ] || fail "Xvfb did not start: $(cat "$out/xvfb.log")"
-
-DL07_VIDEO=window DL07_SCALE=integer DL07_TIME=00:00:00.00 DL07_AUDIO=off "$dl07" >/dev/null 2>"$out/dl07.err" &
-run_pid=$!
-window=""
-for _ in $(seq 300); do
-    window=$(tool xdotool search --name '^Dusk Lantern 07$' 2>/dev/null | head -n1)
-    [ -n "$window" ] && break
-    kill -0 "$run_pid" 2>/dev/null || fail "dl07 ended before its window appeared: $(cat "$out/dl07.err")"
-    sleep 0.1
-done
-[ -n "$window" ] || fail "no window titled 'Dusk Lantern 07' within 30 s"
-
-size() { tool xwininfo -id "$window" | awk '/Width:/ { w = $2 } /Height:/ { h = $2 } END { print w "x" h }'; }
-still_running() {
-    kill -0 "$run_pid" 2>/dev/null && return 0
-    wait "$run_pid"
-    fail "dl07 ended (exit code $?) while $1: $(cat "$out/dl07.err")"
-}
 # shot NAME: the window's pixels into NAME.rgb and NAME.png.
 shot() {
     still_running "its window was watched"
@@ -82,8 +46,6 @@ expect_credits() {
     fail "the credits never showed blown up $2 across and $3 down in the ${width}x${height} window (see $out/$1.png)"
 }
 
-read -r width height < <(size | tr x ' ')
-echo "window opened at ${width}x${height}"
 [ "${width}x${height}" = 1440x800 ] ||
     fail "the window opened at ${width}x${height}, not at 1440x800, the text screen 2 across and 2 down"
 expect_title title-1440x800 2 2
@@ -92,7 +54,7 @@ cat "$out/title-1440x800.txt"
 # The user resizes the window: the factors follow.
 still_running "its window was to be resized"
 tool xdotool windowsize --sync "$window" 1000 700 2>/dev/null
-read -r width height < <(size | tr x ' ')
+read -r width height < <(window_size | tr x ' ')
 [ "${width}x${height}" = 1000x700 ] || fail "the window could not be resized to 1000x700 (it is ${width}x${height})"
 expect_title title-1000x700 1 1
 cat "$out/title-1000x700.txt"
@@ -101,14 +63,9 @@ cat "$out/credits-1000x700.txt"
 
 # And back to the opening size, where the credits take 3 across, 4 down.
 tool xdotool windowsize --sync "$window" 1440 800 2>/dev/null
-read -r width height < <(size | tr x ' ')
+read -r width height < <(window_size | tr x ' ')
 expect_credits credits-1440x800 3 4
 cat "$out/credits-1440x800.txt"
 
-for _ in $(seq 300); do kill -0 "$run_pid" 2>/dev/null || break; sleep 0.1; done
-kill -0 "$run_pid" 2>/dev/null && fail "dl07 still runs 30 s after the credits"
-wait "$run_pid"
-status=$?
-run_pid=""
-[ "$status" -eq 0 ] || fail "dl07 ended with exit code $status: $(cat "$out/dl07.err")"
+finish_run credits integer
 echo "PASS"
