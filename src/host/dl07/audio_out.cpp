@@ -198,7 +198,7 @@ void AudioOut::fill(float* out, size_t count) {
         skip_to(wanted);
     }
     size_t silent = std::min<size_t>(count, static_cast<size_t>(silence_owed_));
-    note_lead(asked_at, static_cast<int64_t>(synth_.samples_rendered()) - static_cast<int64_t>(silent));
+    note_lead(asked_at, static_cast<int64_t>(synth_.samples_rendered()) - silence_owed_);
     std::fill(out, out + silent, 0.0f);
     silence_owed_ -= static_cast<int64_t>(silent);
     if (silent == count) return;
