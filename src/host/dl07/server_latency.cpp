@@ -49,12 +49,15 @@ void ServerLatency::stop() {
     pa_threaded_mainloop_lock(loop_);
     if (timer_ != nullptr) pa_threaded_mainloop_get_api(loop_)->time_free(timer_);
     timer_ = nullptr;
-    if (context_ != nullptr) {
-        pa_context_set_state_callback(context_, nullptr, nullptr);
-        pa_context_disconnect(context_);
-        pa_context_unref(context_);
-    }
+    // Cleared first: an answer cancelled by the disconnection asks for
+    // nothing more.
+    pa_context* context = context_;
     context_ = nullptr;
+    if (context != nullptr) {
+        pa_context_set_state_callback(context, nullptr, nullptr);
+        pa_context_disconnect(context);
+        pa_context_unref(context);
+    }
     pa_threaded_mainloop_unlock(loop_);
     pa_threaded_mainloop_stop(loop_);
     pa_threaded_mainloop_free(loop_);
@@ -76,6 +79,7 @@ void ServerLatency::ask(pa_context* context, void* self) {
 
 void ServerLatency::answered(pa_context*, const pa_sink_input_info* info, int last, void* self) {
     auto* watch = static_cast<ServerLatency*>(self);
+    if (watch->context_ == nullptr) return;
     if (last == 0 && info != nullptr) {
         const char* process = pa_proplist_gets(info->proplist, PA_PROP_APPLICATION_PROCESS_ID);
         const char* name = pa_proplist_gets(info->proplist, PA_PROP_MEDIA_NAME);
