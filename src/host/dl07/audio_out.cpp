@@ -30,10 +30,6 @@ constexpr int64_t resync_after_ms = 250;
 // The name the sound server shows for the stream, and by which this process
 // finds its own among those the server reports on.
 constexpr const char* stream_name = "PC speaker";
-// The requests' lead is averaged over about this many buffers; one that
-// differs by more than the jump below starts the average afresh.
-constexpr int64_t lead_average_weight = 16;
-constexpr int64_t lead_jump_ms = 50;
 
 int64_t clocks_to_samples(int64_t clocks) { return clocks * output_rate / static_cast<int64_t>(vpc::clock_hz); }
 
@@ -162,13 +158,13 @@ uint64_t AudioOut::known_before_locked() const {
 
 void AudioOut::note_lead(uint64_t asked_at, int64_t first_sample) {
     int64_t lead = static_cast<int64_t>(asked_at) - first_sample * static_cast<int64_t>(vpc::clock_hz) / output_rate;
-    int64_t average = static_cast<int64_t>(lead_clocks_.load(std::memory_order_relaxed));
-    if (lead_samples_ == 0 || std::abs(lead - average) > lead_jump_ms * static_cast<int64_t>(vpc::clock_hz) / 1000)
-        average = lead;
-    else
-        average += (lead - average) / std::min<int64_t>(lead_samples_ + 1, lead_average_weight);
-    ++lead_samples_;
-    lead_clocks_.store(static_cast<uint64_t>(std::max<int64_t>(average, 0)), std::memory_order_relaxed);
+    leads_[leads_noted_++ % leads_.size()] = std::max<int64_t>(lead, 0);
+    // The device plays on its own clock, and a request can only come late
+    // (the sound thread woken late, the server's period): the earliest of
+    // the last few tells where the playing stands.
+    size_t count = std::min(leads_noted_, leads_.size());
+    int64_t earliest = *std::min_element(leads_.begin(), leads_.begin() + static_cast<long>(count));
+    lead_clocks_.store(static_cast<uint64_t>(earliest), std::memory_order_relaxed);
 }
 
 void AudioOut::fill(void* self, Uint8* stream, int bytes) {

@@ -11,6 +11,7 @@
 
 #include <SDL_audio.h>
 
+#include <array>
 #include <atomic>
 #include <condition_variable>
 #include <mutex>
@@ -67,10 +68,11 @@ private:
     // server behind it cannot be asked: one buffer.
     uint64_t device_clocks_ = 0;
     ServerLatency server_;
-    // How far behind the live clock the device asks for sound, averaged:
-    // each request comes when the server's period allows, not on the dot.
+    // How far behind the live clock the device asks for sound: the least of
+    // the last requests (about 1.4 s of them), each noted in `leads_`.
     std::atomic<uint64_t> lead_clocks_{0};
-    int64_t lead_samples_ = 0;  // requests averaged so far
+    std::array<int64_t, 32> leads_{};
+    size_t leads_noted_ = 0;
     std::vector<float> scratch_;
 
     std::mutex mutex_;
