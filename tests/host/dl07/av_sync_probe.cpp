@@ -152,11 +152,19 @@ public:
         pa_simple_free(stream_);
     }
     const std::vector<float>& samples() const { return samples_; }
-    // When sample `index` was played, on the probe's clock.
+    // When sample `index` was played, on the probe's clock. The server
+    // hands the monitor its sink's blocks whole, and the latency it reports
+    // with each read stands for the block, not the sample: the samples are
+    // timed by the median of the stamps within a second either side, as
+    // the sink plays at a steady rate.
     double played_at(double index) const {
+        std::vector<double> offsets;
         for (const Stamp& s : stamps_)
-            if (static_cast<double>(s.first_sample) + block > index) return s.at + (index - static_cast<double>(s.first_sample)) / rate;
-        return -1;
+            if (std::fabs(static_cast<double>(s.first_sample) - index) <= rate)
+                offsets.push_back(s.at - static_cast<double>(s.first_sample) / rate);
+        if (offsets.empty()) return -1;
+        std::nth_element(offsets.begin(), offsets.begin() + static_cast<long>(offsets.size() / 2), offsets.end());
+        return offsets[offsets.size() / 2] + index / rate;
     }
 
 private:
