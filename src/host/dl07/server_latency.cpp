@@ -7,6 +7,7 @@
 #include <pulse/timeval.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
 
 namespace host {
@@ -88,14 +89,16 @@ void ServerLatency::answered(pa_context*, const pa_sink_input_info* info, int la
         return;
     }
     // The list is complete. The sink's part moves with where its device
-    // stands in its period: a mean of several answers holds still.
+    // stands in its period, and the device asks for more sound just when
+    // its period begins, the latency at its highest: the highest of the
+    // last few answers is the one a request meets.
     if (watch->found_ >= 0) {
         watch->answers_[watch->answer_count_ % kept] = watch->found_;
         ++watch->answer_count_;
         int count = watch->answer_count_ < kept ? watch->answer_count_ : kept;
-        int64_t sum = 0;
-        for (int i = 0; i < count; ++i) sum += watch->answers_[i];
-        watch->latest_.store(sum / count, std::memory_order_relaxed);
+        int64_t most = 0;
+        for (int i = 0; i < count; ++i) most = std::max(most, watch->answers_[i]);
+        watch->latest_.store(most, std::memory_order_relaxed);
     }
     watch->schedule_locked();
 }

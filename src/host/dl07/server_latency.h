@@ -36,7 +36,7 @@ public:
     void stop();
 
     // What the stream's newest sample waits to be heard, in microseconds:
-    // the mean of the last few answers; -1 until the first comes.
+    // the highest of the last few answers; -1 until the first comes.
     int64_t microseconds() const { return latest_.load(std::memory_order_relaxed); }
 
 private:
