@@ -4,6 +4,8 @@
 #include <poll.h>
 #include <unistd.h>
 
+#include <algorithm>
+
 namespace host {
 
 namespace {
@@ -25,6 +27,12 @@ void Frontend::start_pacing(const vpc::Machine& machine) {
 
 Frontend::Paced Frontend::pace_to(vpc::Machine& machine, uint64_t clock) {
     start_pacing(machine);
+    // A frame held back falls due before the machine's next event: it is
+    // shown on time, the machine waiting for it.
+    if (uint64_t showing = next_showing(); showing < clock) {
+        Paced paced = wait_for(machine, clock, showing);
+        if (paced != Paced::reached) return paced;
+    }
     // Timer ticks and keys change nothing on screen until the next retrace,
     // and the sound plays behind the wall clock: the machine takes them at
     // once, and a speaker change is only known the earlier.
@@ -44,25 +52,33 @@ Frontend::Paced Frontend::pace_to(vpc::Machine& machine, uint64_t clock) {
 Frontend::Paced Frontend::wait_for(vpc::Machine& machine, uint64_t clock, uint64_t until) {
     if (listener_ != nullptr) listener_->run_halted(machine.now(), clock);
     for (;;) {
-        LiveClock::Wake wake = input_waiting() ? LiveClock::Wake::input : clock_.wait_until(until, input_fd());
+        // Frames held back fall due on the way.
+        uint64_t wake_at = std::min(until, next_showing());
+        LiveClock::Wake wake = input_waiting() ? LiveClock::Wake::input : clock_.wait_until(wake_at, input_fd());
         Served served = serve(machine, clock_.now(), wake == LiveClock::Wake::input);
         if (served.clock_stopped) {
             clock_.resync(machine.now());
             if (listener_ != nullptr) listener_->clock_moved(clock_);
         }
         if (closed_by_user()) return Paced::closed;
+        show_due(clock_.now());
         if (served.key) return Paced::key;
-        if (wake == LiveClock::Wake::reached) return Paced::reached;
+        if (wake == LiveClock::Wake::reached && wake_at == until) return Paced::reached;
         if (wake == LiveClock::Wake::woken) return Paced::woken;
     }
 }
 
 Frontend::Paced Frontend::finish(vpc::Machine& machine) {
     if (!pacing_started_ || machine.free_running() || closed_by_user()) return Paced::reached;
-    Paced paced;
-    do paced = wait_for(machine, machine.now(), machine.now());
-    while (paced == Paced::key);
-    return paced;
+    // The run lasts as long as it did on the machine, and its last frames
+    // are shown as late as the rest.
+    for (;;) {
+        uint64_t until = machine.now();
+        if (next_showing() != no_frame_held) until = std::max(until, next_showing());
+        Paced paced = wait_for(machine, machine.now(), until);
+        if (paced == Paced::key) continue;
+        if (paced != Paced::reached || next_showing() == no_frame_held) return paced;
+    }
 }
 
 void Frontend::pace(vpc::Machine& machine, uint64_t clock) {

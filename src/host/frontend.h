@@ -7,6 +7,12 @@
 // before; one with nothing new may be met a frame late where every key
 // wakes the run the moment it comes. Everything between runs at once, and
 // the run sleeps, waking early only for input or a signal.
+//
+// The sound is heard later than the machine makes it (it is rendered
+// behind the wall clock, and the device and the sound server add their
+// queues), so each frame is held back as long and shown when its sound is
+// heard: the machine keeps to the wall clock, and so a key reaches it when
+// it was pressed, while what it shows is shown as late as it sounds.
 #pragma once
 #include <stdint.h>
 
@@ -35,6 +41,9 @@ public:
     virtual void run_halted(uint64_t now, uint64_t until) = 0;
     // The wall clock was set again (after a stop).
     virtual void clock_moved(const LiveClock& clock) = 0;
+    // How long after its virtual time the run's sound is heard, in timer
+    // clocks on the wall clock: 0 when nothing is heard.
+    virtual uint64_t heard_delay() const = 0;
 };
 
 class Frontend : public vpc::Observer {
@@ -93,6 +102,18 @@ protected:
         (void)input_ready;
         return {};
     }
+
+    // --- frames held back until their sound is heard ------------------------
+    static constexpr uint64_t no_frame_held = UINT64_MAX;
+    // How late after its retrace a frame is to be shown.
+    uint64_t picture_delay() const { return listener_ != nullptr ? listener_->heard_delay() : 0; }
+    // The virtual time the wall clock stands at.
+    uint64_t wall() const { return clock_.now(); }
+    // When the earliest frame held back is due on the wall clock, or
+    // no_frame_held.
+    virtual uint64_t next_showing() const { return no_frame_held; }
+    // Shows every frame held back that is due with the wall clock at `wall`.
+    virtual void show_due(uint64_t wall) { (void)wall; }
 
 private:
     void start_pacing(const vpc::Machine& machine);

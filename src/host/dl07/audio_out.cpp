@@ -31,6 +31,9 @@ constexpr int64_t render_margin_ms = 21;
 constexpr auto longest_wait = std::chrono::milliseconds(50);
 // The device falling this far behind (a stall) makes it jump ahead.
 constexpr int64_t resync_after_ms = 250;
+// The name the sound server shows for the stream, and by which this process
+// finds its own among those the server reports on.
+constexpr const char* stream_name = "PC speaker";
 
 int64_t clocks_to_samples(int64_t clocks) { return clocks * output_rate / static_cast<int64_t>(vpc::clock_hz); }
 
@@ -62,6 +65,9 @@ AudioOut::~AudioOut() { close(); }
 
 bool AudioOut::open(const SynthOptions& options, std::string& error) {
     QuietStandardError quiet;
+    // A desktop's sound settings list the stream by these names.
+    SDL_SetHint(SDL_HINT_AUDIO_DEVICE_APP_NAME, "Dusk Lantern 07");
+    SDL_SetHint(SDL_HINT_AUDIO_DEVICE_STREAM_NAME, stream_name);
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
         error = sdl_error();
         return false;
@@ -91,7 +97,18 @@ bool AudioOut::open(const SynthOptions& options, std::string& error) {
     scratch_.resize(static_cast<size_t>(std::max(have.samples, static_cast<Uint16>(wanted_buffer_samples))));
     int64_t buffer_clocks = static_cast<int64_t>(have.samples) * static_cast<int64_t>(vpc::clock_hz) / output_rate;
     delay_clocks_ = static_cast<uint64_t>(buffer_clocks + render_margin_ms * static_cast<int64_t>(vpc::clock_hz) / 1000);
+    device_clocks_ = static_cast<uint64_t>(buffer_clocks);
+    lead_clocks_.store(delay_clocks_, std::memory_order_relaxed);
+    const char* driver = SDL_GetCurrentAudioDriver();
+    if (driver != nullptr && std::strcmp(driver, "pulseaudio") == 0) server_.start(stream_name);
     return true;
+}
+
+uint64_t AudioOut::heard_delay() const {
+    if (device_ == 0) return 0;
+    int64_t server = server_.microseconds();
+    uint64_t device = server >= 0 ? static_cast<uint64_t>(server) * vpc::clock_hz / 1000000 : device_clocks_;
+    return lead_clocks_.load(std::memory_order_relaxed) + device;
 }
 
 void AudioOut::start(const LiveClock& clock) {
@@ -107,6 +124,7 @@ void AudioOut::start(const LiveClock& clock) {
 void AudioOut::close() {
     if (device_ == 0) return;
     run_ended();
+    server_.stop();
     SDL_CloseAudioDevice(device_);
     device_ = 0;
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
@@ -147,6 +165,17 @@ uint64_t AudioOut::known_before_locked() const {
     return std::max(halted_at_ + 1, std::min(halted_until_, clock_.now()));
 }
 
+void AudioOut::note_lead(uint64_t asked_at, int64_t first_sample) {
+    int64_t lead = static_cast<int64_t>(asked_at) - first_sample * static_cast<int64_t>(vpc::clock_hz) / output_rate;
+    leads_[leads_noted_++ % leads_.size()] = std::max<int64_t>(lead, 0);
+    // The device plays on its own clock, and a request can only come late
+    // (the sound thread woken late, the server's period): the earliest of
+    // the last few tells where the playing stands.
+    size_t count = std::min(leads_noted_, leads_.size());
+    int64_t earliest = *std::min_element(leads_.begin(), leads_.begin() + static_cast<long>(count));
+    lead_clocks_.store(static_cast<uint64_t>(earliest), std::memory_order_relaxed);
+}
+
 void AudioOut::fill(void* self, Uint8* stream, int bytes) {
     auto* out = reinterpret_cast<float*>(stream);
     size_t count = static_cast<size_t>(bytes) / sizeof(float);
@@ -171,7 +200,8 @@ void AudioOut::fill(float* out, size_t count) {
             synth_.render(scratch_.data(), n);
         }
     };
-    int64_t wanted = clocks_to_samples(static_cast<int64_t>(clock_.now()) - static_cast<int64_t>(delay_clocks_));
+    uint64_t asked_at = clock_.now();
+    int64_t wanted = clocks_to_samples(static_cast<int64_t>(asked_at) - static_cast<int64_t>(delay_clocks_));
     if (!anchored_) {
         // The first buffer plays what the timeline held one delay ago.
         anchored_ = true;
@@ -181,6 +211,7 @@ void AudioOut::fill(float* out, size_t count) {
         skip_to(wanted);
     }
     size_t silent = std::min<size_t>(count, static_cast<size_t>(silence_owed_));
+    note_lead(asked_at, static_cast<int64_t>(synth_.samples_rendered()) - silence_owed_);
     std::fill(out, out + silent, 0.0f);
     silence_owed_ -= static_cast<int64_t>(silent);
     if (silent == count) return;

@@ -23,6 +23,7 @@ private:
     void pacing_started(const LiveClock& clock) override { audio_.start(clock); }
     void run_halted(uint64_t now, uint64_t until) override { audio_.run_halted(now, until); }
     void clock_moved(const LiveClock& clock) override { audio_.clock_moved(clock); }
+    uint64_t heard_delay() const override { return audio_.heard_delay(); }
     // True once a stop signal came: the picture and the sound are given back
     // and the rest of the run goes by unseen, unheard, at full speed.
     bool stopping(vpc::Machine& machine);

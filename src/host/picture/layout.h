@@ -9,6 +9,7 @@ struct PictureLayout {
     int x = 0, y = 0, width = 0, height = 0;  // destination rectangle, in output pixels
     // Sharp scaling: the picture is first blown up by these whole factors
     // with nearest-pixel sampling, then filtered bilinearly to the rectangle.
+    // Integer scaling: the factors themselves.
     int prescale_x = 1, prescale_y = 1;
     bool bilinear = false;
 };

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "host/held_frames.h"
 #include "host/terminal/charset.h"
 #include "host/terminal/colour.h"
 #include "host/terminal/keys.h"
@@ -77,14 +78,19 @@ public:
         return true;
     }
 
-    void close() override { tty_.close(); }
+    void close() override {
+        held_.clear();
+        tty_.close();
+    }
 
+    // Each picture is held back until its sound is heard.
     void retrace(vpc::Machine& machine) override {
         if (!tty_.is_open() || (composed_ && machine.display_changes() == seen_changes_)) return;
         composer_.compose(machine, picture_);
         seen_changes_ = machine.display_changes();
         composed_ = true;
-        if (drawing_) paint();
+        held_.hold(machine.now(), picture_);
+        show_due(wall());
     }
 
 protected:
@@ -100,6 +106,15 @@ protected:
     }
     int input_fd() const override { return waits_for_keys() ? tty_.fd() : -1; }
 
+    uint64_t next_showing() const override { return tty_.is_open() ? held_.next_due(picture_delay()) : no_frame_held; }
+    void show_due(uint64_t wall) override {
+        held_.show_due(wall, picture_delay(), [this](const Picture& picture) {
+            shown_ = picture;
+            shown_any_ = true;
+            if (drawing_) paint();
+        });
+    }
+
     // Signals and keys that came in since the last look.
     Served serve(vpc::Machine& machine, uint64_t wall, bool input_ready) override {
         Served served;
@@ -114,7 +129,7 @@ protected:
         if (tty_.take_resized()) redraw = true;
         if (redraw) {
             begin_drawing();
-            if (drawing_ && composed_) paint();
+            if (drawing_ && shown_any_) paint();
         }
         if (!keys_.key_went_down()) {
             // Readable with nothing to read: the terminal has hung up.
@@ -146,7 +161,7 @@ private:
 
     void paint() {
         frame_.clear();
-        painter_.paint(picture_, frame_);
+        painter_.paint(shown_, frame_);
         if (!frame_.empty() && !tty_.write_all(frame_)) drawing_ = false;  // the terminal has gone
     }
 
@@ -160,6 +175,9 @@ private:
     std::string frame_;
     bool composed_ = false;      // picture_ holds what the machine showed at the last change
     uint64_t seen_changes_ = 0;  // the machine's display change count then
+    HeldFrames<Picture> held_;
+    Picture shown_{};            // what the terminal shows, or will when it is drawn again
+    bool shown_any_ = false;
     bool drawing_ = false;
     bool hung_up_ = false;
 };

@@ -13,6 +13,7 @@
 #include "host/sdl_error.h"
 #include "host/window/changed_bands.h"
 #include "host/window/keys.h"
+#include "host/window/window_size.h"
 #include "host/window/x_connection.h"
 #include "pc/video.h"
 
@@ -21,21 +22,6 @@ namespace host {
 namespace {
 
 constexpr const char* window_title = "Dusk Lantern 07";
-constexpr int text_width = 720, text_height = 400;
-
-// The text screen at a comfortable size for the desktop: twice, one and a
-// half times or once its size, whichever fits.
-void initial_size(AspectChoice aspect, int& width, int& height) {
-    double shape = shown_aspect(text_width, text_height, aspect);
-    int base_width = text_width, base_height = static_cast<int>(text_width / shape + 0.5);
-    SDL_Rect usable{0, 0, 0, 0};
-    bool known = SDL_GetDisplayUsableBounds(0, &usable) == 0 && usable.w > 0 && usable.h > 0;
-    for (double factor : {2.0, 1.5, 1.0}) {
-        width = static_cast<int>(base_width * factor);
-        height = static_cast<int>(base_height * factor);
-        if (!known || (width <= usable.w * 9 / 10 && height <= usable.h * 9 / 10)) return;
-    }
-}
 
 const char* environment(const char* name) {
     const char* value = std::getenv(name);
@@ -69,9 +55,10 @@ bool WindowFrontend::open(std::string& error) {
     // each time, which costs a lot where GL is emulated on the CPU.
     const char* driver = SDL_GetCurrentVideoDriver();
     if (driver != nullptr && std::string(driver) == "x11") SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
-    int width = 0, height = 0;
-    initial_size(aspect_, width, height);
-    window_ = SDL_CreateWindow(window_title, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height,
+    SDL_Rect usable{0, 0, 0, 0};
+    if (SDL_GetDisplayUsableBounds(0, &usable) != 0) usable = {0, 0, 0, 0};
+    WindowSize size = opening_size(usable.w, usable.h, aspect_, scaling_);
+    window_ = SDL_CreateWindow(window_title, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, size.width, size.height,
                                SDL_WINDOW_RESIZABLE);
     if (window_ == nullptr || SDL_GetWindowSurface(window_) == nullptr) {
         error = "no window can be opened: " + sdl_error();
@@ -135,6 +122,7 @@ void WindowFrontend::close() {
     window_ = nullptr;
     display_fd_ = -1;
     events_owed_ = false;
+    held_.clear();
     output_.clear();
     output_width_ = output_height_ = 0;
     if (video_started_) {
@@ -245,32 +233,49 @@ void WindowFrontend::toggle_full_screen() {
 }
 
 bool WindowFrontend::picture_changes(const vpc::Machine& machine, uint64_t frame) const {
-    if (!screen_seen_ || redraw_ || exposed_ || machine.display_changes() != seen_changes_) return true;
+    if (!taken_any_ || machine.display_changes() != seen_changes_) return true;
     if (!machine.is_text_mode()) return false;
     bool cursor_shown = (machine.cursor_shape() & pc::video::cursor_hidden) == 0;
-    if (cursor_shown && cursor_phase_on(frame) != cursor_phase_on(last_screen_.frame)) return true;
-    return blinking_cells_ && blink_phase_on(frame) != blink_phase_on(last_screen_.frame);
+    if (cursor_shown && cursor_phase_on(frame) != cursor_phase_on(taken_.frame)) return true;
+    return blinking_cells_ && blink_phase_on(frame) != blink_phase_on(taken_.frame);
 }
 
 void WindowFrontend::retrace(vpc::Machine& machine) {
     if (window_ == nullptr || !picture_changes(machine, machine.retraces())) return;
     ScreenSnapshot screen = take_snapshot(machine);
     seen_changes_ = machine.display_changes();
-    bool same = screen_seen_ && same_picture(last_screen_, screen);
-    if (same && !redraw_ && !exposed_) return;
+    if (taken_any_ && same_picture(taken_, screen)) return;
+    taken_ = screen;
+    taken_any_ = true;
+    size_t cells = static_cast<size_t>(taken_.columns) * 25;
+    blinking_cells_ = taken_.text_mode && std::any_of(taken_.cells.begin(), taken_.cells.begin() + static_cast<long>(cells),
+                                                      [](uint16_t cell) { return (cell & 0x8000) != 0; });
+    held_.hold(machine.now(), std::move(screen));
+    show_due(wall());
+}
+
+uint64_t WindowFrontend::next_showing() const {
+    return window_ != nullptr ? held_.next_due(picture_delay()) : no_frame_held;
+}
+
+void WindowFrontend::show_due(uint64_t wall) {
+    if (window_ == nullptr) return;
+    held_.show_due(wall, picture_delay(), [this](ScreenSnapshot& screen) { show(&screen); });
+    if ((redraw_ || exposed_) && screen_seen_) show(nullptr);
+}
+
+void WindowFrontend::show(ScreenSnapshot* screen) {
     std::vector<PixelRect> changed;
-    if (!same) {
-        if (!screen_seen_ || !palette_repaint_.repaint(last_screen_, screen, shown_, changed)) {
-            render_picture(screen, picture_);
+    if (screen != nullptr && !(screen_seen_ && same_picture(last_screen_, *screen))) {
+        if (!screen_seen_ || !palette_repaint_.repaint(last_screen_, *screen, shown_, changed)) {
+            render_picture(*screen, picture_);
             changed = changed_bands(shown_, picture_);
             std::swap(picture_, shown_);
         }
-        last_screen_ = std::move(screen);
+        last_screen_ = std::move(*screen);
         screen_seen_ = true;
-        size_t cells = static_cast<size_t>(last_screen_.columns) * 25;
-        blinking_cells_ = last_screen_.text_mode &&
-                          std::any_of(last_screen_.cells.begin(), last_screen_.cells.begin() + static_cast<long>(cells),
-                                      [](uint16_t cell) { return (cell & 0x8000) != 0; });
+    } else if (!redraw_ && !exposed_) {
+        return;
     }
     present(changed, redraw_);
     if (let_go_if_display_lost()) return;

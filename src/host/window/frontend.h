@@ -9,6 +9,7 @@
 
 #include "host/picture/frame_render.h"
 #include "host/frontend.h"
+#include "host/held_frames.h"
 #include "host/settings.h"
 #include "host/picture/scaler.h"
 #include "host/window/palette_repaint.h"
@@ -36,6 +37,8 @@ protected:
     int input_fd() const override { return window_ != nullptr ? display_fd_ : -1; }
     bool input_waiting() const override { return window_ != nullptr && events_owed_; }
     Served serve(vpc::Machine& machine, uint64_t wall, bool input_ready) override;
+    uint64_t next_showing() const override;
+    void show_due(uint64_t wall) override;
 
 private:
     // Picks a video driver that shows a window; false, with the reason, when
@@ -50,6 +53,9 @@ private:
     bool let_go_if_display_lost();
     void key_event(vpc::Machine& machine, bool down, int sdl_scancode, unsigned modifiers, bool repeat);
     void toggle_full_screen();
+    // Brings the window up to date with `screen` (taking it), or with what
+    // it shows already when that is null (after a resize or an exposure).
+    void show(ScreenSnapshot* screen);
     // Brings the window up to date with `shown_`: the `changed` parts of it,
     // or all of it when `everything`.
     void present(const std::vector<PixelRect>& changed, bool everything);
@@ -58,10 +64,15 @@ private:
     ScalingChoice scaling_;
     SDL_Window* window_ = nullptr;
     int display_fd_ = -1;  // the X server's connection, where events arrive
-    ScreenSnapshot last_screen_;
-    bool screen_seen_ = false;
+    // The machine's side: the newest snapshot taken, whether or not shown yet.
+    ScreenSnapshot taken_;
+    bool taken_any_ = false;
     uint64_t seen_changes_ = 0;  // the machine's display change count at the last snapshot
     bool blinking_cells_ = false;  // the last snapshot has cells with the blink bit
+    HeldFrames<ScreenSnapshot> held_;
+    // The window's side: what it shows.
+    ScreenSnapshot last_screen_;
+    bool screen_seen_ = false;
     RgbPicture picture_, shown_;
     PictureScaler scaler_;
     std::vector<uint32_t> output_;  // the window's pixels, 0x00RRGGBB, where they cannot be drawn in place

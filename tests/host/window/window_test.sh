@@ -10,60 +10,11 @@
 # dl07 runs: `import` on a window that has gone waits for a mouse click.
 set -u
 dl07=$1 check=$2 close_window=$3 out=$4
-for tool in Xvfb xwininfo import convert xdotool; do
-    command -v "$tool" >/dev/null || { echo "skipped: $tool is not installed"; exit 77; }
-done
-mkdir -p "$out"
-rm -f "$out"/*.png "$out"/*.rgb "$out"/display
-
-xvfb_pid="" run_pid=""
-cleanup() {
-    [ -n "$run_pid" ] && kill "$run_pid" 2>/dev/null
-    [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
-    wait 2>/dev/null
-}
-trap cleanup EXIT
-fail() { echo "FAIL: $*"; exit 1; }
-tool() { timeout 20 "$@"; }
-now() { date +%s.%N; }
-since() { awk -v a="$1" -v b="$(now)" 'BEGIN { printf "%.2f", b - a }'; }
+# shellcheck source-path=SCRIPTDIR source=window_support.sh
+. "$(dirname "$0")/window_support.sh" 1600x1200 import convert xdotool
 # within START SECONDS: less than SECONDS have passed since START.
 within() { awk -v a="$1" -v b="$(now)" -v s="$2" 'BEGIN { exit !(b - a < s) }'; }
 
-# shellcheck source-path=SCRIPTDIR source=../../support/own_display.sh
-. "$(dirname "$0")/../../support/own_display.sh"
-started=0
-start_own_display 1600x1200 "$out" "$out/xvfb.log" || started=$?
-xvfb_pid=$own_display_pid
-[ "$started" -eq 0 ] || fail "Xvfb did not start: $(cat "$out/xvfb.log")"
-echo "display $DISPLAY"
-
-# Starts dl07 in the background with standard output on /dev/null (not a
-# file, so the texts go on the screen) and waits for its window. The window
-# is asked for by name: left to choose, dl07 would run unseen when it cannot
-# open one, and the test would only learn that when the run ended.
-start_run() {
-    DL07_VIDEO=window DL07_TIME=00:00:00.00 DL07_AUDIO=off "$dl07" >/dev/null 2>"$out/dl07-$1.err" &
-    run_pid=$!
-    run_started=$(now)
-    window=""
-    for _ in $(seq 300); do
-        window=$(tool xdotool search --name '^Dusk Lantern 07$' 2>/dev/null | head -n1)
-        [ -n "$window" ] && break
-        kill -0 "$run_pid" 2>/dev/null || fail "dl07 ended before its window appeared: $(cat "$out/dl07-$1.err")"
-        sleep 0.1
-    done
-    [ -n "$window" ] || fail "no window titled 'Dusk Lantern 07' within 30 s"
-    read -r width height < <(tool xwininfo -id "$window" | awk '/Width:/ { w = $2 } /Height:/ { h = $2 } END { print w, h }')
-    echo "window $window: ${width}x${height}"
-}
-
-# still_running WHAT: dl07 has not ended (its window is still there).
-still_running() {
-    kill -0 "$run_pid" 2>/dev/null && return 0
-    wait "$run_pid"
-    fail "dl07 ended (exit code $?) while $1: $(cat "$out"/dl07-*.err)"
-}
 # shot NAME: the window's pixels into NAME.rgb; keep NAME: also into NAME.png.
 shot() {
     still_running "its window was watched"
@@ -71,17 +22,6 @@ shot() {
 }
 keep() { tool convert -size "${width}x${height}" -depth 8 "rgb:$out/$1.rgb" "$out/$1.png"; }
 check() { tool "$check" "$@"; }
-
-finish_run() {
-    local status
-    for _ in $(seq 300); do kill -0 "$run_pid" 2>/dev/null || break; sleep 0.1; done
-    kill -0 "$run_pid" 2>/dev/null && fail "dl07 still runs 30 s after the $1"
-    wait "$run_pid"
-    status=$?
-    run_pid=""
-    [ "$status" -eq 0 ] || fail "dl07 ended with exit code $status: $(cat "$out/dl07-$2.err")"
-    echo "dl07 ended with exit code 0 after $(since "$run_started") s"
-}
 
 # --- 1. title, credits and a key during the hold -------------------------
 start_run whole

@@ -1,0 +1,37 @@
+#include "host/held_frames.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace {
+
+// Frames taken at retraces 0, 10, 20 and 30 (in clocks), held as long as the
+// sound is late: each comes out once, in order, when it is due and not
+// before, even when several are due at once; a delay that changes moves the
+// frames still held.
+TEST(HeldFrames, EachFrameShownOnceInOrderWhenDue) {
+    host::HeldFrames<int> held;
+    for (int frame = 0; frame < 4; ++frame) held.hold(static_cast<uint64_t>(frame * 10), frame);
+    struct Step {
+        uint64_t wall, delay;
+        std::vector<int> shown;
+        uint64_t next_due;
+    } steps[] = {
+        {99, 100, {}, 100},
+        {105, 100, {0}, 110},
+        {129, 100, {1, 2}, 130},
+        {69, 40, {}, 70},  // the sound got quicker: the last frame falls due sooner
+        {70, 40, {3}, host::HeldFrames<int>::none},
+        {500, 40, {}, host::HeldFrames<int>::none},
+    };
+    for (const Step& step : steps) {
+        std::vector<int> shown;
+        held.show_due(step.wall, step.delay, [&](int& frame) { shown.push_back(frame); });
+        EXPECT_EQ(shown, step.shown) << "wall " << step.wall;
+        EXPECT_EQ(held.next_due(step.delay), step.next_due) << "wall " << step.wall;
+    }
+    EXPECT_TRUE(held.empty());
+}
+
+}  // namespace
