@@ -21,6 +21,7 @@ void Frontend::start_pacing(const vpc::Machine& machine) {
     if (pacing_started_) return;
     // Virtual time starts now, not when the front end was opened.
     pacing_started_ = true;
+    if (listener_ != nullptr) listener_->pacing_starts();
     clock_.resync(machine.now());
     if (listener_ != nullptr) listener_->pacing_started(clock_);
 }

@@ -34,6 +34,10 @@ struct Served {
 class PaceListener {
 public:
     virtual ~PaceListener() = default;
+    // Virtual time is about to start on the wall clock: whatever must be
+    // running by then (the sound device) is made ready, at some cost of
+    // time that the run then does not make up for.
+    virtual void pacing_starts() {}
     // Virtual time starts on the wall clock.
     virtual void pacing_started(const LiveClock& clock) = 0;
     // The run is halted at `now` and sleeps until the wall clock reaches

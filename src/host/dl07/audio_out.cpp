@@ -12,6 +12,7 @@
 #include <new>
 
 #include "host/dl07/out_of_memory.h"
+#include "host/dl07/stop_signals.h"
 #include "host/sdl_error.h"
 
 namespace host {
@@ -31,6 +32,9 @@ constexpr int64_t render_margin_ms = 21;
 constexpr auto longest_wait = std::chrono::milliseconds(50);
 // The device falling this far behind (a stall) makes it jump ahead.
 constexpr int64_t resync_after_ms = 250;
+// How long a run waits for a sound device to wake before it starts all the
+// same, the sound joining when it comes.
+constexpr auto longest_wake = std::chrono::seconds(2);
 // The name the sound server shows for the stream, and by which this process
 // finds its own among those the server reports on.
 constexpr const char* stream_name = "PC speaker";
@@ -109,6 +113,15 @@ uint64_t AudioOut::heard_delay() const {
     int64_t server = server_.microseconds();
     uint64_t device = server >= 0 ? static_cast<uint64_t>(server) * vpc::clock_hz / 1000000 : device_clocks_;
     return lead_clocks_.load(std::memory_order_relaxed) + device;
+}
+
+void AudioOut::wake_device() {
+    if (device_ == 0) return;
+    SDL_PauseAudioDevice(device_, 0);
+    std::unique_lock<std::mutex> lock(mutex_);
+    auto deadline = std::chrono::steady_clock::now() + longest_wake;
+    while (!asked_ && stop_signal_received() == 0 && std::chrono::steady_clock::now() < deadline)
+        changed_.wait_for(lock, std::chrono::milliseconds(10));
 }
 
 void AudioOut::start(const LiveClock& clock) {
@@ -192,6 +205,8 @@ void AudioOut::fill(float* out, size_t count) {
     std::unique_lock<std::mutex> lock(mutex_);
     if (!started_) {
         std::fill(out, out + count, 0.0f);
+        asked_ = true;
+        changed_.notify_all();
         return;
     }
     auto skip_to = [this](int64_t sample) {

@@ -34,6 +34,11 @@ public:
     // Opens the default output device, still paused; false, with the reason,
     // when there is none.
     bool open(const SynthOptions& options, std::string& error);
+    // Lets the device run, on silence, and waits (a little while at most,
+    // and not past a stop signal) until it asks for sound: a sound server
+    // may take long to wake an idle output, and a run started before it
+    // asked would be heard from the middle of its first notes.
+    void wake_device();
     // Starts the sound; `clock` tells where virtual time stands on the wall.
     void start(const LiveClock& clock);
     // Stops the sound and gives the device back. Safe to call twice.
@@ -80,6 +85,7 @@ private:
     SpeakerSynth synth_;
     LiveClock clock_;
     bool started_ = false;
+    bool asked_ = false;  // the device has asked for sound since it was let run
     bool anchored_ = false;
     bool ended_ = false;
     uint64_t halted_at_ = 0, halted_until_ = 0;

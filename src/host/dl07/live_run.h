@@ -20,6 +20,7 @@ public:
     void finish(vpc::Machine& machine);
 
 private:
+    void pacing_starts() override { audio_.wake_device(); }
     void pacing_started(const LiveClock& clock) override { audio_.start(clock); }
     void run_halted(uint64_t now, uint64_t until) override { audio_.run_halted(now, until); }
     void clock_moved(const LiveClock& clock) override { audio_.clock_moved(clock); }
