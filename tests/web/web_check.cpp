@@ -8,6 +8,11 @@
 //     equal the WAV's within its 16-bit rounding; with `notes`, a recording
 //     of the bare square wave, they hold the theme twice, note by note on
 //     its tick
+//   dl07_web_check heard RECORDING.f32 FIRST_SAMPLE
+//     a recording of the page's bare square wave as heard through the sound
+//     device (float, 48 kHz, mono) holds the theme twice, every note at its
+//     pitch and on its tick, the first where the run began as the page
+//     heard it: FIRST_SAMPLE of the recording
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -98,15 +103,62 @@ int check_notes(const std::vector<double>& samples) {
     return 0;
 }
 
-int check_sound(const std::string& page_path, const std::string& wav_path, bool notes) {
-    std::ifstream in(page_path, std::ios::binary);
+// What reaches the device went through the browser's mixer and the
+// device's clock: the notes' edges move by a few samples, not by a note.
+constexpr double heard_edge_samples = 48;               // 1 ms
+constexpr double heard_first_note_samples = 0.05 * heard_sample_rate;
+
+std::vector<double> read_floats(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
     std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    std::vector<double> page(bytes.size() / sizeof(float));
-    for (size_t i = 0; i < page.size(); ++i) {
+    std::vector<double> samples(bytes.size() / sizeof(float));
+    for (size_t i = 0; i < samples.size(); ++i) {
         float v;
         std::copy_n(&bytes[i * sizeof v], sizeof v, reinterpret_cast<char*>(&v));
-        page[i] = v;
+        samples[i] = v;
     }
+    return samples;
+}
+
+int check_heard(const std::string& path, double first_sample) {
+    std::string error;
+    std::vector<ExpectedNote> theme = theme_notes(error);
+    if (!error.empty()) return fail(error);
+    std::vector<HeardNote> heard = notes_in(read_floats(path));
+    if (heard.empty()) return fail("no note was heard");
+    int faults = 0;
+    if (heard.size() != 2 * theme.size()) {
+        std::fprintf(stderr, "%zu notes heard, %zu expected\n", heard.size(), 2 * theme.size());
+        ++faults;
+    }
+    // The first heard note is matched to the theme by where it fell: a lost
+    // note shows as the tune beginning late and at another pitch.
+    double late = heard[0].start - first_sample;
+    if (std::fabs(late) > heard_first_note_samples) {
+        std::fprintf(stderr, "the first note is heard %.1f ms after the run began (%.2f Hz)\n",
+                     1000 * late / heard_sample_rate, heard[0].tone_hz);
+        ++faults;
+    }
+    const double t0 = heard[0].start;
+    for (size_t k = 0; k < heard.size() && k < 2 * theme.size(); ++k) {
+        const ExpectedNote& want = theme[k % theme.size()];
+        double start = t0 + static_cast<double>(k * ticks_between_note_starts) * samples_per_tick;
+        double end = start + ticks_sounding * samples_per_tick;
+        if (std::fabs(heard[k].tone_hz - want.tone_hz) > want.tone_hz * 2e-3 ||
+            std::fabs(heard[k].start - start) > heard_edge_samples || std::fabs(heard[k].end - end) > heard_edge_samples) {
+            std::fprintf(stderr, "note %zu (%c in octave %d): %.2f Hz from %.2f to %.2f; expected %.2f Hz from %.2f to %.2f\n",
+                         k, want.letter, want.octave, heard[k].tone_hz, heard[k].start, heard[k].end, want.tone_hz, start, end);
+            ++faults;
+        }
+    }
+    if (faults != 0) return fail(std::to_string(faults) + " faults in the notes heard");
+    std::printf("64 notes heard at the theme's pitches, each on its tick; the first %.1f ms from the run's start\n",
+                1000 * late / heard_sample_rate);
+    return 0;
+}
+
+int check_sound(const std::string& page_path, const std::string& wav_path, bool notes) {
+    std::vector<double> page = read_floats(page_path);
     std::string error;
     Sound wav = decode_wav(read_bytes(wav_path), error);
     if (!error.empty()) return fail(wav_path + ": " + error);
@@ -135,7 +187,9 @@ int main(int argc, char** argv) {
     std::vector<std::string> a(argv + 1, argv + argc);
     if (a.size() == 5 && a[0] == "picture") return check_picture(a[1], std::stoi(a[2]), std::stoi(a[3]), a[4]);
     if ((a.size() == 3 || (a.size() == 4 && a[3] == "notes")) && a[0] == "sound") return check_sound(a[1], a[2], a.size() == 4);
+    if (a.size() == 3 && a[0] == "heard") return check_heard(a[1], std::stod(a[2]));
     std::fprintf(stderr, "usage: dl07_web_check picture CANVAS.rgba WIDTH HEIGHT EXPECTED.png\n"
-                         "       dl07_web_check sound PAGE.f32 CAPTURE.wav [notes]\n");
+                         "       dl07_web_check sound PAGE.f32 CAPTURE.wav [notes]\n"
+                         "       dl07_web_check heard RECORDING.f32 FIRST_SAMPLE\n");
     return 2;
 }

@@ -12,10 +12,25 @@
   const SAMPLE_RATE = 48000;
   const START_LINE = 'Click or press a key to start';
   const AGAIN_LINE = 'Click or press a key to play again';
+  const TOUCH_START_LINE = 'Tap or press a key to start';
+  const TOUCH_AGAIN_LINE = 'Tap or press a key to play again';
+  const NO_SOUND_LINE = 'The sound did not start: playing without it';
   // The blank screen DOS leaves stays this long before the offer to play again.
   const BLANK_AT_END_MS = 1500;
-  // A start waits this long for the sound to come up before going on silently.
+  // A start by the visitor waits this long for the sound device, which may
+  // take more than a second to come up, so that the run begins with its
+  // first note; then the page says so and plays silently.
+  const SOUND_START_LIMIT_MS = 4000;
+  // How long the line saying so stays before the silent run.
+  const NO_SOUND_NOTICE_MS = 2000;
+  // A start of the page's own (start=auto), which the browser may never let
+  // sound, waits this long, unless the browser says it lets sound start.
   const SOUND_WAIT_MS = 400;
+  // While the context says it runs but its clock has not moved yet.
+  const CLOCK_CHECK_MS = 10;
+  // An output timestamp older than this is from before a pause of the
+  // device, not of the sound now heard.
+  const STAMP_AGE_MS = 250;
   // The audio device's buffer: each one wakes the audio threads of the
   // browser once, so longer ones cost less, but the first few buffers after
   // a start are silence the output clock does not count, and with longer
@@ -194,16 +209,37 @@
     return samples;
   }
 
-  function waitUntilRunning(context) {
-    if (context.state === 'running') return Promise.resolve();
+  // True once the context plays: it says it runs and its clock moves (an
+  // engine can say so a while before its device takes samples); false
+  // after `ms`.
+  function soundComesUp(context, ms = Infinity) {
     return new Promise(resolve => {
-      const check = () => {
-        if (context.state !== 'running') return;
+      let poll = 0, limit = 0, from = null;
+      const done = up => {
         context.removeEventListener('statechange', check);
-        resolve();
+        clearTimeout(poll);
+        clearTimeout(limit);
+        resolve(up);
       };
+      function check() {
+        clearTimeout(poll);
+        if (context.state !== 'running') {
+          from = null;
+          return;
+        }
+        if (from === null) from = context.currentTime;
+        else if (context.currentTime > from) return done(true);
+        poll = setTimeout(check, CLOCK_CHECK_MS);
+      }
       context.addEventListener('statechange', check);
+      if (ms !== Infinity) limit = setTimeout(() => done(false), ms);
+      check();
     });
+  }
+
+  // Where the browser tells whether it lets sound start without a gesture.
+  function soundAllowedUnasked() {
+    return typeof navigator.getAutoplayPolicy === 'function' && navigator.getAutoplayPolicy('audiocontext') === 'allowed';
   }
 
   // The AudioContext, made on the first start (inside the visitor's click
@@ -228,10 +264,20 @@
 
   function speakerPlays() { return speaker !== null && speaker.state === 'running'; }
 
+  // The output's own timestamp where it holds: recent, not from the future
+  // and not ahead of the clock (one engine's performanceTime runs at twice
+  // the page's, another keeps the stamp of before a pause for a while).
+  function outputStamp() {
+    const stamp = speaker.getOutputTimestamp ? speaker.getOutputTimestamp() : null;
+    if (!stamp || !(stamp.performanceTime > 0)) return null;
+    const age = performance.now() - stamp.performanceTime;
+    return age >= 0 && age < STAMP_AGE_MS && stamp.contextTime <= speaker.currentTime ? stamp : null;
+  }
+
   // The context time of the sample the listener hears now.
   function heardContextTime() {
-    const stamp = speaker.getOutputTimestamp ? speaker.getOutputTimestamp() : null;
-    if (stamp && stamp.performanceTime > 0) return stamp.contextTime + (performance.now() - stamp.performanceTime) / 1000;
+    const stamp = outputStamp();
+    if (stamp) return stamp.contextTime + (performance.now() - stamp.performanceTime) / 1000;
     return speaker.currentTime - (speaker.outputLatency || speaker.baseLatency || 0);
   }
 
@@ -335,11 +381,13 @@
     if (!run.resting || runSeconds() * CLOCK_HZ >= run.quiet) return;
     run.resting = false;
     const context = openSpeaker();
-    if (context) waitUntilRunning(context).then(() => joinSound());
+    if (context) soundComesUp(context, SOUND_START_LIMIT_MS).then(up => { if (up) joinSound(); });
   }
 
   // --- playing a run ----------------------------------------------------
-  async function startRun() {
+  // `byVisitor`: started by a click, a tap or a key, inside which the
+  // browser lets the sound start.
+  async function startRun(byVisitor) {
     clearTimeout(offer);
     const now = new Date();
     if (!wasm.dl07_new_run(now.getHours(), now.getMinutes(), now.getSeconds(), Math.floor(now.getMilliseconds() / 10))) {
@@ -358,9 +406,17 @@
     const context = openSpeaker();
     if (context) {
       thisRun.sound = renderSound(timeline, thisRun.end, context.sampleRate);
-      const late = new Promise(resolve => setTimeout(() => resolve(false), SOUND_WAIT_MS));
-      const withSound = await Promise.race([waitUntilRunning(context).then(() => true), late]);
+      // The run begins once its sound can begin with it, on the audio
+      // clock: a device that takes its time must not cost the first notes.
+      const expectSound = byVisitor || soundAllowedUnasked();
+      if (expectSound && !speakerPlays()) showNotice('');
+      let withSound = await soundComesUp(context, expectSound ? SOUND_START_LIMIT_MS : SOUND_WAIT_MS);
       if (run !== thisRun) return;
+      if (!withSound && expectSound) {
+        showNotice(NO_SOUND_LINE);
+        withSound = await soundComesUp(context, NO_SOUND_NOTICE_MS);
+        if (run !== thisRun) return;
+      }
       if (withSound) {
         // The sound's first sample is where the run begins.
         thisRun.soundOrigin = nextSoundTime();
@@ -368,7 +424,7 @@
         thisRun.origin = performance.now() + (thisRun.soundOrigin - heardContextTime()) * 1000;
       } else {
         thisRun.origin = performance.now();
-        waitUntilRunning(context).then(() => { if (run === thisRun) joinSound(); });
+        soundComesUp(context).then(() => { if (run === thisRun) joinSound(); });
       }
     }
     thisRun.started = true;
@@ -424,7 +480,7 @@
       const context = speaker;
       setTimeout(() => { if (!run && context.state === 'running') context.suspend().catch(() => {}); }, 250);
     }
-    offer = setTimeout(() => { if (!run) showNotice(AGAIN_LINE); }, BLANK_AT_END_MS);
+    offer = setTimeout(() => { if (!run) showNotice(touchScreen() ? TOUCH_AGAIN_LINE : AGAIN_LINE); }, BLANK_AT_END_MS);
   }
 
   // --- keys -------------------------------------------------------------
@@ -486,7 +542,7 @@
     if (state === 'waiting' || state === 'ended') {
       if (event.repeat || event.ctrlKey || event.metaKey || MODIFIERS.has(event.code)) return;
       event.preventDefault();
-      startRun();
+      startRun(true);
       return;
     }
     if (state !== 'playing' || !run) return;
@@ -518,11 +574,18 @@
     pointerQuiet = setTimeout(() => stage.classList.remove('pointer-moved'), 2000);
   }
 
-  function pointerDown(event) {
-    if (event.button !== 0) return;
+  // The run starts on the click, which every engine counts as a gesture
+  // that lets sound start, a tap's too; a touch's pointerdown is not one.
+  function clicked(event) {
+    if (event.button !== 0 || fullScreenButton.contains(event.target)) return;
     const state = root.dataset.state;
-    if (state === 'waiting' || state === 'ended') startRun();
+    if (state === 'waiting' || state === 'ended') startRun(true);
   }
+
+  // The lines say tap where the visitor touches, or, before anything is
+  // touched, where the screen's pointer is a finger.
+  let lastPointer = '';
+  const touchScreen = () => (lastPointer ? lastPointer === 'touch' : matchMedia('(pointer: coarse)').matches);
 
   // A zoom or a move to another screen changes the device pixels, and with
   // them the whole-number blow-up, without resizing the window.
@@ -555,26 +618,27 @@
     addEventListener('keyup', keyUp);
     addEventListener('resize', () => showPicture());
     followPixelRatio();
-    stage.addEventListener('pointerdown', pointerDown);
+    stage.addEventListener('click', clicked);
+    addEventListener('pointerdown', event => { lastPointer = event.pointerType || 'mouse'; }, true);
     stage.addEventListener('pointermove', pointerMoved);
     fullScreenButton.hidden = !document.fullscreenEnabled;
     fullScreenButton.addEventListener('pointerdown', event => event.stopPropagation());
     fullScreenButton.addEventListener('click', toggleFullScreen);
     // Sound that was not allowed at the start comes with the visitor's first click or key.
-    addEventListener('pointerdown', joinSoundLater, true);
+    addEventListener('click', joinSoundLater, true);
     addEventListener('keydown', joinSoundLater, true);
     if (wasm.dl07_starts_at_once() === 1) {
-      startRun();
+      startRun(false);
     } else {
       setState('waiting');
-      showNotice(START_LINE);
+      showNotice(touchScreen() ? TOUCH_START_LINE : START_LINE);
     }
   }
 
   function joinSoundLater() {
     if (!run || !run.started || run.soundOrigin !== null || runSeconds() * CLOCK_HZ >= run.quiet) return;
     const context = openSpeaker();
-    if (context) waitUntilRunning(context).then(() => joinSound());
+    if (context) soundComesUp(context, SOUND_START_LIMIT_MS).then(up => { if (up) joinSound(); });
   }
 
   // For pages that embed this one, and for tests: what is playing, and the
