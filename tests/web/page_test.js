@@ -241,6 +241,7 @@ async function heardRun(t, preload) {
   const url = `file://${pagePath}?time=${CAPTURE_TIME}&speaker=raw`;
   const page = await openPage(browser, url, {preload});
   const recording = t.pulse.record();
+  await recording.started;
   await click(page);
   await waitFor(page, 'dl07.seconds > 1', RUN_MS, 'the run');
   assert.strictEqual(await evaluate(page, 'dl07.sound'), 'playing', 'the sound plays');
@@ -298,6 +299,7 @@ const cases = {
     const url = `file://${pagePath}?time=${CAPTURE_TIME}`;
     const page = await openPage(browser, url, {preload: lateSoundDevice(Infinity)});
     const recording = t.pulse.record();
+    await recording.started;
     await click(page);
     await waitFor(page, `document.getElementById('status').textContent === ${JSON.stringify(NO_SOUND_LINE)}`, TOOL_MS,
                   'the page to say that the sound did not start');

@@ -75,8 +75,10 @@ class Pulse {
     const parec = spawn('parec', ['--device=heard.monitor', '--format=float32le', `--rate=${RATE}`, '--channels=1',
                                   '--latency-msec=10', '--raw'], {env: this.env, stdio: ['ignore', 'pipe', 'pipe']});
     const chunks = [], stamps = [];
-    let bytes = 0, errors = '';
+    let bytes = 0, errors = '', flowing;
+    const started = new Promise(resolve => { flowing = resolve; });
     parec.stdout.on('data', chunk => {
+      flowing();
       chunks.push(chunk);
       bytes += chunk.length;
       stamps.push([performance.timeOrigin + performance.now(), bytes / 4]);
@@ -84,6 +86,8 @@ class Pulse {
     parec.stderr.on('data', chunk => { errors += chunk; });
     const ended = new Promise(resolve => parec.on('exit', resolve));
     return {
+      // Once the monitor's samples flow: a sound before then is not heard.
+      started: withTimeout(started, 20000, 'the first samples from parec'),
       // The recording so far; parec ends.
       async stop() {
         parec.kill('SIGTERM');

@@ -105,8 +105,12 @@ int check_notes(const std::vector<double>& samples) {
 
 // What reaches the device went through the browser's mixer and the
 // device's clock: the notes' edges move by a few samples, not by a note.
-constexpr double heard_edge_samples = 48;               // 1 ms
-constexpr double heard_first_note_samples = 0.05 * heard_sample_rate;
+constexpr double heard_edge_samples = 48;  // 1 ms
+// Where the first note falls against the run's start as the page heard it
+// tells a lost note (a note starts every 190 ms) from the output's latency,
+// which the page knows only as well as the engine reports it (scripts/bench
+// measures it): half a note's step apart.
+constexpr double heard_first_note_samples = 0.095 * heard_sample_rate;
 
 std::vector<double> read_floats(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
