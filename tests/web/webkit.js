@@ -301,9 +301,17 @@ class WebKitPage {
   async errors() { return (await this.seen()).errors; }
   async requests() { return [...(await this.seen()).requests, ...this.browser.proxy.asked]; }
 
+  // The session ends with its last window, so that one is only emptied.
   async close() {
     await this.front();
-    await this.browser.call('DELETE', '/window').catch(() => {});
+    const handles = await this.browser.call('GET', '/window/handles');
+    if (handles.length > 1) {
+      await this.browser.call('DELETE', '/window');
+      await this.browser.call('POST', '/window', {handle: handles.find(handle => handle !== this.handle)});
+    } else {
+      await this.browser.call('POST', '/url', {url: 'about:blank'});
+      this.browser.firstWindow = true;
+    }
     this.browser.front = null;
   }
 }

@@ -26,8 +26,10 @@
   // A start of the page's own (start=auto), which the browser may never let
   // sound, waits this long, unless the browser says it lets sound start.
   const SOUND_WAIT_MS = 400;
-  // While the context says it runs but its clock has not moved yet.
-  const CLOCK_CHECK_MS = 10;
+  // The audio clock is read this often while the sound comes up, and must
+  // keep pace with the page's clock this long before a run goes by it.
+  const CLOCK_CHECK_MS = 50;
+  const STEADY_CLOCK_MS = 150;
   // An output timestamp older than this is from before a pause of the
   // device, not of the sound now heard.
   const STAMP_AGE_MS = 250;
@@ -40,6 +42,10 @@
   // Samples are handed to Web Audio this far ahead of its clock, so that a
   // start or a splice is never in the past when the audio thread gets it.
   const SOUND_LEAD_S = 0.01;
+  // A run's first sample, and sound that joins one, are handed further
+  // ahead: an engine whose clock is read in steps may have rendered that far
+  // already, and would cut the first note's start.
+  const SOUND_START_LEAD_S = 0.05;
   // The synthesizer renders in blocks of this many samples.
   const RENDER_BLOCK = 4096;
   // Closer than this to the next change, the page waits for it frame by frame.
@@ -209,12 +215,13 @@
     return samples;
   }
 
-  // True once the context plays: it says it runs and its clock moves (an
-  // engine can say so a while before its device takes samples); false
-  // after `ms`.
+  // True once the context plays: it says it runs and its clock keeps pace
+  // with the page's (an engine can say it runs a while before its device
+  // takes samples, and one lets its clock stand still for half a second
+  // while its output fills, then jump); false after `ms`.
   function soundComesUp(context, ms = Infinity) {
     return new Promise(resolve => {
-      let poll = 0, limit = 0, from = null;
+      let poll = 0, limit = 0, last = null, steadySince = null;
       const done = up => {
         context.removeEventListener('statechange', check);
         clearTimeout(poll);
@@ -224,11 +231,19 @@
       function check() {
         clearTimeout(poll);
         if (context.state !== 'running') {
-          from = null;
+          last = steadySince = null;
           return;
         }
-        if (from === null) from = context.currentTime;
-        else if (context.currentTime > from) return done(true);
+        const wall = performance.now(), clock = context.currentTime;
+        if (last && wall - last.wall >= CLOCK_CHECK_MS) {
+          const pace = (clock - last.clock) * 1000 / (wall - last.wall);
+          if (pace < 0.5 || pace > 2) steadySince = null;
+          else if (steadySince === null) steadySince = last.wall;
+          last = {wall, clock};
+        } else if (!last) {
+          last = {wall, clock};
+        }
+        if (steadySince !== null && wall - steadySince >= STEADY_CLOCK_MS) return done(true);
         poll = setTimeout(check, CLOCK_CHECK_MS);
       }
       context.addEventListener('statechange', check);
@@ -267,10 +282,14 @@
   // The output's own timestamp where it holds: recent, not from the future
   // and not ahead of the clock (one engine's performanceTime runs at twice
   // the page's, another keeps the stamp of before a pause for a while).
+  // An engine whose stamps once came from the future gives no more of them
+  // a hearing, so that the heard time does not swing between two reckonings.
+  let stampsHold = true;
   function outputStamp() {
-    const stamp = speaker.getOutputTimestamp ? speaker.getOutputTimestamp() : null;
+    const stamp = stampsHold && speaker.getOutputTimestamp ? speaker.getOutputTimestamp() : null;
     if (!stamp || !(stamp.performanceTime > 0)) return null;
     const age = performance.now() - stamp.performanceTime;
+    if (age < -1) stampsHold = false;
     return age >= 0 && age < STAMP_AGE_MS && stamp.contextTime <= speaker.currentTime ? stamp : null;
   }
 
@@ -283,9 +302,9 @@
 
   // The next sample's time of the audio clock that the audio thread will
   // surely not have passed when it gets what is scheduled now.
-  function nextSoundTime() {
+  function nextSoundTime(lead = SOUND_LEAD_S) {
     const rate = speaker.sampleRate;
-    return Math.ceil((speaker.currentTime + SOUND_LEAD_S) * rate) / rate;
+    return Math.ceil((speaker.currentTime + lead) * rate) / rate;
   }
 
   // The run's sound from context time `at` on, in place of what was to play
@@ -348,8 +367,15 @@
     if (!run.started) return 0;
     let seconds;
     if (run.soundOrigin !== null && speakerPlays()) {
-      seconds = heardContextTime() - run.soundOrigin;
-      run.origin = performance.now() - seconds * 1000;
+      // Between the audio clock's steps, and while it stands still as one
+      // engine's does for half a second after its sound comes up (its
+      // output plays on meanwhile), the page's clock carries its last pace.
+      const heard = heardContextTime() - run.soundOrigin;
+      if (heard !== run.lastHeard) {
+        run.lastHeard = heard;
+        run.origin = performance.now() - heard * 1000;
+      }
+      seconds = (performance.now() - run.origin) / 1000;
     } else {
       seconds = (performance.now() - run.origin) / 1000;
     }
@@ -363,7 +389,7 @@
     if (!run || !run.started || run.soundOrigin !== null || !speakerPlays()) return;
     if (!run.sound) run.sound = renderSound(run.timeline, run.end, speaker.sampleRate);
     run.soundOrigin = heardContextTime() - runSeconds();
-    playSound(nextSoundTime());
+    playSound(nextSoundTime(SOUND_START_LEAD_S));
   }
 
   // Nothing more to hear: the audio clock stops and the page's own clock,
@@ -419,7 +445,7 @@
       }
       if (withSound) {
         // The sound's first sample is where the run begins.
-        thisRun.soundOrigin = nextSoundTime();
+        thisRun.soundOrigin = nextSoundTime(SOUND_START_LEAD_S);
         playSound(thisRun.soundOrigin);
         thisRun.origin = performance.now() + (thisRun.soundOrigin - heardContextTime()) * 1000;
       } else {
