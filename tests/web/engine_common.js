@@ -17,14 +17,12 @@ function keyOf(name) {
   return KEY_VALUES[name];
 }
 
-// The expression's awaited value as JSON text; `undefined` stays undefined.
+// The expression's awaited value as JSON text; `undefined`, which JSON has
+// no text for, as the word.
 function jsonOf(expression) {
-  return `(async () => { const value = await (${expression}); return value === undefined ? '"\\u0000undefined"' : JSON.stringify(value); })()`;
+  return `(async () => { const value = await (${expression}); return value === undefined ? 'undefined' : JSON.stringify(value); })()`;
 }
-function valueOfJson(text) {
-  const value = JSON.parse(text);
-  return value === '\u0000undefined' ? undefined : value;
-}
+function valueOfJson(text) { return text === 'undefined' ? undefined : JSON.parse(text); }
 
 // Polls `expression` until it is truthy; the wait ends on the condition.
 async function waitFor(page, expression, ms, what) {

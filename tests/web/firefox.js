@@ -115,6 +115,9 @@ class FirefoxBrowser {
   // A new tab; the page keeps what its context logs and asks for.
   async open(url, {viewport = null, preload = null, timezone = null} = {}) {
     const {context} = await this.send('browsingContext.create', {type: 'tab'});
+    // In front, as the tab a visitor looks at: a tab behind others gets its
+    // timers slowed to one a second.
+    await this.send('browsingContext.activate', {context});
     const page = new FirefoxPage(this, context);
     this.pages.set(context, page);
     if (timezone) await this.send('emulation.setTimezoneOverride', {timezone, contexts: [context]});

@@ -127,6 +127,7 @@ class WebKitBrowser {
     fs.closeSync(fd);
     xvfb.exited = new Promise(resolve => xvfb.on('exit', resolve));
     this.children.push(xvfb);
+    this.xvfb = xvfb;
     const display = await until(() => {
       const text = fs.readFileSync(displayFile, 'utf8');
       return text.includes('\n') && `:${text.trim()}`;
