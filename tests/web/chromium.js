@@ -188,6 +188,8 @@ class ChromiumPage {
   }
 
   async errors() { return this.seen.errors; }
+  // The tab's own requests, as the protocol tells them; the proxy also
+  // hears the browser's own (updates, time), which are not the page's.
   async requests() { return this.seen.requests; }
   async close() { await this.send('Page.close').catch(() => {}); }
 }

@@ -12,7 +12,8 @@
 //   await page.errors(); await page.requests()
 //
 // autoplay: 'gesture' (sound only after a click, a tap or a key, as a
-// desktop browser has it) or 'allowed'. touch: the screen is a touch screen
+// desktop browser has it) or 'allowed'. proxy: a refusing_proxy.js, where
+// every request that would leave the machine goes. touch: the screen is a touch screen
 // (a coarse primary pointer, touch input). A call that one engine cannot
 // be made to do throws Unsupported, which says why.
 const {spawnSync} = require('child_process');
@@ -34,18 +35,20 @@ function missing(engine) {
 }
 
 async function launch(engine, {width = 960, height = 720, autoplay = 'gesture', touch = false, timezone = null, env = {},
-                               scale = 1} = {}) {
+                               scale = 1, proxy = null} = {}) {
   const zoned = timezone ? {...env, TZ: timezone} : env;
   if (engine === 'chromium') {
+    // Chromium asks its own loopback directly, past the proxy.
     const browser = await ChromiumBrowser.launch({width, height, env, extraArgs: [
-      `--autoplay-policy=${autoplay === 'allowed' ? 'no-user-gesture-required' : 'document-user-activation-required'}`]});
+      `--autoplay-policy=${autoplay === 'allowed' ? 'no-user-gesture-required' : 'document-user-activation-required'}`,
+      ...(proxy ? [`--proxy-server=${proxy.url}`] : [])]});
     const open = browser.open.bind(browser);
     // Chromium's zone and touch screen are set for each tab.
     browser.open = (url, options = {}) => open(url, {timezone, touch, ...options});
     return browser;
   }
-  if (engine === 'firefox') return FirefoxBrowser.launch({width, height, autoplay, touch, env: zoned});
-  if (engine === 'webkit') return WebKitBrowser.launch({width, height, autoplay, touch, env: zoned, scale});
+  if (engine === 'firefox') return FirefoxBrowser.launch({width, height, autoplay, touch, env: zoned, proxy});
+  if (engine === 'webkit') return WebKitBrowser.launch({width, height, autoplay, touch, env: zoned, scale, proxy});
   throw new Error(missing(engine));
 }
 

@@ -17,7 +17,7 @@ const CALL_MS = 30000;
 // What a visitor's desktop Firefox does, pinned so that the tests do not
 // depend on the defaults of a version: sound only after a click or a key
 // (Web Audio too), and no update, telemetry or first-run page of its own.
-function preferences({autoplay, touch}) {
+function preferences({autoplay, touch, proxy}) {
   const prefs = {
     'media.autoplay.default': autoplay === 'allowed' ? 0 : 1,
     'media.autoplay.blocking_policy': 0,
@@ -32,6 +32,9 @@ function preferences({autoplay, touch}) {
     'full-screen-api.transition-duration.leave': '0 0',
     'full-screen-api.warning.timeout': 0,
   };
+  // Every request that would leave the machine goes to the test's proxy.
+  if (proxy) Object.assign(prefs, {'network.proxy.type': 1, 'network.proxy.http': '127.0.0.1', 'network.proxy.http_port': proxy.port,
+                                   'network.proxy.ssl': '127.0.0.1', 'network.proxy.ssl_port': proxy.port});
   // A touch screen as a phone has one: touch events, and a coarse pointer
   // as the primary one (the bits: 1 coarse, 2 fine, 4 hover).
   if (touch) Object.assign(prefs, {'dom.w3c_touch_events.enabled': 1, 'ui.primaryPointerCapabilities': 1,
@@ -40,9 +43,9 @@ function preferences({autoplay, touch}) {
 }
 
 class FirefoxBrowser {
-  static async launch({width = 960, height = 720, autoplay = 'gesture', touch = false, env = {}} = {}) {
+  static async launch({width = 960, height = 720, autoplay = 'gesture', touch = false, env = {}, proxy = null} = {}) {
     const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'dl07-firefox-'));
-    fs.writeFileSync(path.join(profile, 'user.js'), preferences({autoplay, touch}));
+    fs.writeFileSync(path.join(profile, 'user.js'), preferences({autoplay, touch, proxy}));
     const child = spawn('firefox-esr', ['--headless', '--no-remote', '--profile', profile, '--remote-debugging-port=0',
                                         `--window-size=${width},${height}`, 'about:blank'],
                         {stdio: ['ignore', 'ignore', 'pipe'], env: {...process.env, MOZ_CRASHREPORTER_DISABLE: '1', ...env}});
@@ -195,6 +198,8 @@ class FirefoxPage {
   }
 
   async errors() { return this.seenErrors; }
+  // The tab's own requests, as the protocol tells them; the proxy also
+  // hears the browser's own (updates, time), which are not the page's.
   async requests() { return this.seenRequests; }
 
   async close() { await this.browser.send('browsingContext.close', {context: this.context}).catch(() => {}); }

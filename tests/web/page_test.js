@@ -32,6 +32,9 @@
 //             first where the run began as the page heard it
 //   heard_late  the same where the sound device comes up 1.5 s after the
 //             click (as Firefox's did, at up to 1.3 s): the run waits for it
+//   watch     the harness itself: a page that logs an error, throws and asks
+//             for something elsewhere is caught at each, so that the other
+//             cases' "no error, no request" can fail
 //   soundless a sound device that never comes up: the page says so on the
 //             stage and plays silently, with the run's own timing
 const assert = require('assert');
@@ -40,6 +43,7 @@ const fs = require('fs');
 const path = require('path');
 const {missing, launch, evaluate, waitFor, Unsupported} = require('./engines.js');
 const {Pulse, installed: pulseInstalled} = require('./pulse.js');
+const {refusingProxy} = require('./refusing_proxy.js');
 const {serve} = require('./static_server.js');
 
 const [engine, caseName, pagePath, captureProgram, webCheck, outDir] = process.argv.slice(2);
@@ -293,6 +297,28 @@ const cases = {
   heard: t => heardRun(t, null),
   heard_late: t => heardRun(t, lateSoundDevice(1500)),
 
+  async watch(t) {
+    const browser = await t.launch();
+    // A name that never resolves, asked of the test's proxy, which refuses it.
+    const elsewhere = 'http://elsewhere.invalid/picture.png';
+    const fixture = path.join(outDir, 'faulty.html');
+    fs.writeFileSync(fixture, '<!DOCTYPE html><html><head><title>Faulty</title><link rel="icon" href="data:,"></head><body>' +
+        `<script>console.error('logged on purpose'); fetch('${elsewhere}').catch(() => {});` +
+        "setTimeout(() => { throw new Error('thrown on purpose'); }, 0);</script></body></html>");
+    const page = await browser.open(`file://${fixture}`, {viewport: VIEWPORT});
+    await waitFor(page, 'document.readyState === "complete"', TOOL_MS, 'the faulty page');
+    const caught = async () => {
+      const errors = (await page.errors()).join('\n'), requests = await page.requests();
+      // WebKit keeps a file:// page's own exceptions to "Script error.".
+      return /logged on purpose/.test(errors) && /thrown on purpose|exception: Script error/.test(errors) &&
+             requests.includes(elsewhere);
+    };
+    const deadline = Date.now() + TOOL_MS;
+    while (!(await caught()) && Date.now() < deadline) await new Promise(resolve => setTimeout(resolve, 50));
+    assert.ok(await caught(), `the console error, the exception and the request are seen: ${JSON.stringify(await page.errors())}, ` +
+              JSON.stringify(await page.requests()));
+  },
+
   async soundless(t) {
     const browser = await t.launch();
     const captured = capture(1);
@@ -516,22 +542,27 @@ const cases = {
 };
 
 // Every browser a case starts gets the test's own PulseAudio as its sound
-// device, and is closed at the end, as the daemon is stopped.
+// device and the test's refusing proxy for anything that would leave the
+// machine, and is closed at the end, as the daemon and the proxy are.
 class TestRun {
   constructor() {
     this.browsers = [];
     this.pulse = null;
+    this.proxy = null;
   }
 
   async launch(options = {}) {
     if (!this.pulse) this.pulse = await Pulse.start();
-    const browser = await launch(engine, {...options, env: {...(options.env || {}), PULSE_SERVER: this.pulse.server}});
+    if (!this.proxy) this.proxy = await refusingProxy();
+    const browser = await launch(engine, {...options, proxy: this.proxy,
+                                          env: {...(options.env || {}), PULSE_SERVER: this.pulse.server}});
     this.browsers.push(browser);
     return browser;
   }
 
   async end() {
     for (const browser of this.browsers.reverse()) await browser.close().catch(() => {});
+    if (this.proxy) await this.proxy.close();
     if (this.pulse) await this.pulse.stop();
   }
 }

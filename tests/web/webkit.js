@@ -8,12 +8,10 @@
 //
 // WebDriver classic has no events: the console and the network are read
 // through a hook the harness puts first into the page (page_hook.js), and
-// through a proxy of the test's own that notes and refuses every request
-// that would leave the machine.
+// through the proxy the test gives it (refusing_proxy.js).
 const {spawn, spawnSync} = require('child_process');
 const fs = require('fs');
 const http = require('http');
-const net = require('net');
 const os = require('os');
 const path = require('path');
 const {withTimeout, keyOf, jsonOf, valueOfJson, Unsupported} = require('./engine_common.js');
@@ -64,33 +62,15 @@ function listeningPort(pid) {
   return 0;
 }
 
-// A proxy that notes every request it is given and answers none of them.
-function refusingProxy() {
-  const asked = [];
-  const server = http.createServer((request, response) => {
-    asked.push(request.url);
-    response.writeHead(403);
-    response.end();
-  });
-  server.on('connect', (request, socket) => {
-    asked.push(`https://${request.url}`);
-    socket.end('HTTP/1.1 403 Forbidden\r\n\r\n');
-  });
-  return new Promise(resolve => server.listen(0, '127.0.0.1', () => resolve({
-    url: `http://127.0.0.1:${server.address().port}`, asked,
-    close: () => new Promise(done => { server.close(done); server.closeAllConnections(); }),
-  })));
-}
-
 class WebKitBrowser {
-  static async launch({width = 960, height = 720, autoplay = 'gesture', touch = false, env = {}, scale = 1} = {}) {
+  static async launch({width = 960, height = 720, autoplay = 'gesture', touch = false, env = {}, scale = 1, proxy = null} = {}) {
     const why = missing();
     if (why) throw new Unsupported(why);
     if (touch) throw new Unsupported('WebKitGTK\'s WebDriver has no touch input to emulate a touch screen with');
     const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'dl07-webkit-'));
     const browser = new WebKitBrowser(dir, {width, height});
     try {
-      await browser.start({autoplay, env, scale});
+      await browser.start({autoplay, env, scale, proxy});
     } catch (failure) {
       await browser.close();
       throw failure;
@@ -118,7 +98,7 @@ class WebKitBrowser {
     return child;
   }
 
-  async start({autoplay, env, scale}) {
+  async start({autoplay, env, scale, proxy}) {
     this.scale = scale;
     const displayFile = path.join(this.dir, 'display');
     const fd = fs.openSync(displayFile, 'w');
@@ -135,17 +115,17 @@ class WebKitBrowser {
     const base = {...process.env, DISPLAY: display, ...env};
     delete base.WAYLAND_DISPLAY;
     this.spawn('openbox', ['--sm-disable'], base);
-    // The proxy is given to the browser for every request that would leave
-    // the machine; the test's own servers are asked directly.
-    this.proxy = await refusingProxy();
+    this.proxy = proxy;
     // GDK's scale is the only way to give WebKitGTK more device pixels per
     // CSS pixel; WebDriver classic cannot emulate it.
     const driverEnv = {...base, GDK_SCALE: String(scale), GDK_BACKEND: 'x11', WEBKIT_DISABLE_COMPOSITING_MODE: '1'};
     this.driver = this.spawn('WebKitWebDriver', ['--port=0'], driverEnv);
     const port = await until(() => listeningPort(this.driver.pid), 20000, 'WebKitWebDriver to listen');
     this.origin = `http://127.0.0.1:${port}`;
-    const args = ['--automation', `--autoplay-policy=${autoplay === 'allowed' ? 'allow' : 'deny'}`,
-                  `--proxy=${this.proxy.url}`, '--ignore-host=127.0.0.1'];
+    // Every request that would leave the machine goes to the proxy; the
+    // test's own servers are asked directly.
+    const args = ['--automation', `--autoplay-policy=${autoplay === 'allowed' ? 'allow' : 'deny'}`];
+    if (proxy) args.push(`--proxy=${proxy.url}`, '--ignore-host=127.0.0.1');
     const session = await this.call('POST', '/session', {capabilities: {alwaysMatch: {
       'webkitgtk:browserOptions': {binary: MINIBROWSER, args}}}}, STARTUP_MS);
     this.session = session.sessionId;
@@ -215,7 +195,6 @@ class WebKitBrowser {
 
   async close() {
     if (this.session) await this.call('DELETE', `/session/${this.session}`, undefined, 15000).catch(() => {});
-    if (this.proxy) await this.proxy.close();
     for (const child of [...this.children].reverse()) {
       if (child.exitCode === null && child.signalCode === null) child.kill('SIGTERM');
       await withTimeout(child.exited, 10000, 'exit').catch(() => child.kill('SIGKILL'));
@@ -300,7 +279,7 @@ class WebKitPage {
     return seen;
   }
   async errors() { return (await this.seen()).errors; }
-  async requests() { return [...(await this.seen()).requests, ...this.browser.proxy.asked]; }
+  async requests() { return [...(await this.seen()).requests, ...(this.browser.proxy ? this.browser.proxy.asked : [])]; }
 
   // The session ends with its last window, so that one is only emptied.
   async close() {
