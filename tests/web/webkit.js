@@ -112,6 +112,7 @@ class WebKitBrowser {
       const text = fs.readFileSync(displayFile, 'utf8');
       return text.includes('\n') && `:${text.trim()}`;
     }, 20000, 'Xvfb');
+    this.display = display;
     const base = {...process.env, DISPLAY: display, ...env};
     delete base.WAYLAND_DISPLAY;
     this.spawn('openbox', ['--sm-disable'], base);
