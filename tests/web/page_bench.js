@@ -1,6 +1,6 @@
 'use strict';
-// Figures of dl07.html for scripts/bench, in each browser engine: its size,
-// the time from opening it to its first frame, the CPU share of the whole
+// Figures of dl07.html for scripts/bench, in each browser engine (its size
+// is page_size.js's): the time from opening it to its first frame, the CPU share of the whole
 // browser while a run plays and once it is over, and how far apart sound
 // and picture are as the visitor gets them: the sound as the sound device
 // played it (a PulseAudio null sink's monitor, each chunk stamped with the
@@ -11,7 +11,6 @@
 const {spawnSync} = require('child_process');
 const fs = require('fs');
 const path = require('path');
-const zlib = require('zlib');
 const {ENGINES, missing, launch, evaluate, waitFor} = require('./engines.js');
 const {Pulse, installed: pulseInstalled, RATE} = require('./pulse.js');
 
@@ -235,8 +234,6 @@ async function benchEngine(engine, moments) {
 }
 
 (async () => {
-  const bytes = fs.readFileSync(pagePath);
-  row('web page, dl07.html', `${bytes.length} bytes, ${zlib.gzipSync(bytes, {level: 9}).length} gzipped`);
   if (!pulseInstalled()) return row('web page', 'not measured (needs pulseaudio and pulseaudio-utils)');
   const moments = pageMoments();
   for (const engine of engines) {

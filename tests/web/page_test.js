@@ -117,6 +117,28 @@ function capture(scale, env = {}, time = CAPTURE_TIME) {
   return dir;
 }
 
+// The samples the page handed to Web Audio (window.keptSound, asked for
+// before the run), in a file.
+async function keptSound(page) {
+  const sound = await evaluate(page, `window.keptSound.then(samples => {
+    const bytes = new Uint8Array(samples.buffer);
+    let text = '';
+    for (let i = 0; i < bytes.length; i += 0x8000) text += String.fromCharCode.apply(null, bytes.subarray(i, i + 0x8000));
+    return btoa(text);
+  })`, TOOL_MS);
+  const soundPath = path.join(outDir, 'page-sound.f32');
+  fs.writeFileSync(soundPath, Buffer.from(sound, 'base64'));
+  return soundPath;
+}
+
+// The page's samples against the capture's WAV; with `notes`, the bare
+// square wave's notes one by one.
+function sameSound(soundPath, wavPath, notes, what) {
+  const checked = tool(webCheck, ['sound', soundPath, wavPath, ...(notes ? ['notes'] : [])]);
+  assert.strictEqual(checked.status, 0, `${what}: ${checked.stderr.trim()}`);
+  process.stdout.write(`sound: ${checked.stdout}`);
+}
+
 function wavSeconds(wavPath) { return (fs.statSync(wavPath).size - 44) / 2 / 48000; }
 
 const state = page => evaluate(page, 'dl07.state');
@@ -175,17 +197,7 @@ async function wholeRun(page, {speakerRaw, captureEnv}) {
   const offer = await canvasPixels(page);
   assert.ok(countColour(offer, [0xAA, 0xAA, 0xAA]) > 100, 'the offer to play again is on the stage');
 
-  const sound = await evaluate(page, `window.keptSound.then(samples => {
-    const bytes = new Uint8Array(samples.buffer);
-    let text = '';
-    for (let i = 0; i < bytes.length; i += 0x8000) text += String.fromCharCode.apply(null, bytes.subarray(i, i + 0x8000));
-    return btoa(text);
-  })`, TOOL_MS);
-  const soundPath = path.join(outDir, 'page-sound.f32');
-  fs.writeFileSync(soundPath, Buffer.from(sound, 'base64'));
-  const checked = tool(webCheck, ['sound', soundPath, path.join(captured, 'dl07.wav'), ...(speakerRaw ? ['notes'] : [])]);
-  assert.strictEqual(checked.status, 0, `the page's sound: ${checked.stderr.trim()}`);
-  process.stdout.write(`sound: ${checked.stdout}`);
+  sameSound(await keptSound(page), path.join(captured, 'dl07.wav'), speakerRaw, "the page's sound");
 
   // Play again.
   await press(page, 'Space');
@@ -281,16 +293,7 @@ const cases = {
     samePicture(await canvasPixels(page), path.join(captured, 'title.png'), 'title after a tap');
     await waitFor(page, "document.getElementById('status').textContent === 'Tap or press a key to play again'",
                   RUN_MS, 'the offer to play again, for a touch screen');
-    const sound = await evaluate(page, `window.keptSound.then(samples => {
-      const bytes = new Uint8Array(samples.buffer);
-      let text = '';
-      for (let i = 0; i < bytes.length; i += 0x8000) text += String.fromCharCode.apply(null, bytes.subarray(i, i + 0x8000));
-      return btoa(text);
-    })`, TOOL_MS);
-    const soundPath = path.join(outDir, 'page-sound.f32');
-    fs.writeFileSync(soundPath, Buffer.from(sound, 'base64'));
-    const checked = tool(webCheck, ['sound', soundPath, path.join(captured, 'dl07.wav'), 'notes']);
-    assert.strictEqual(checked.status, 0, `the sound from the first tap: ${checked.stderr.trim()}`);
+    sameSound(await keptSound(page), path.join(captured, 'dl07.wav'), true, 'the sound from the first tap');
     await noErrorsAndNoRequests(page, [url]);
   },
 
