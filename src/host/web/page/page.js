@@ -282,8 +282,8 @@
   // The output's own timestamp where it holds: recent, not from the future
   // and not ahead of the clock (one engine's performanceTime runs at twice
   // the page's, another keeps the stamp of before a pause for a while).
-  // An engine whose stamps once came from the future gives no more of them
-  // a hearing, so that the heard time does not swing between two reckonings.
+  // Once a stamp has come from the future, none is taken any more, so that
+  // the heard time does not swing between two reckonings.
   let stampsHold = true;
   function outputStamp() {
     const stamp = stampsHold && speaker.getOutputTimestamp ? speaker.getOutputTimestamp() : null;
@@ -650,7 +650,7 @@
     fullScreenButton.hidden = !document.fullscreenEnabled;
     fullScreenButton.addEventListener('pointerdown', event => event.stopPropagation());
     fullScreenButton.addEventListener('click', toggleFullScreen);
-    // Sound that was not allowed at the start comes with the visitor's first click or key.
+    // Sound that was not allowed at the start comes with the visitor's first click, tap or key.
     addEventListener('click', joinSoundLater, true);
     addEventListener('keydown', joinSoundLater, true);
     if (wasm.dl07_starts_at_once() === 1) {
