@@ -4,26 +4,24 @@
 // browser's profile is a fresh folder that goes with it. `newPage` gives a
 // tab to drive with DevTools calls; `open` gives one with the calls every
 // engine's page has (see engines.js).
-const {spawn} = require('child_process');
 const fs = require('fs');
-const os = require('os');
 const path = require('path');
 
-const {withTimeout} = require('./engine_common.js');
+const {scratchFolder, withTimeout, spawnTied} = require('./engine_common.js');
 
 const STARTUP_MS = 60000;
 const CALL_MS = 30000;
 
 class Browser {
   static async launch({width = 960, height = 720, extraArgs = [], env = {}} = {}) {
-    const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'dl07-chromium-'));
+    const profile = scratchFolder('dl07-chromium-');
     const args = ['--headless', '--disable-gpu', '--no-first-run', '--disable-background-networking',
                   '--disable-component-update', '--disable-sync', '--no-default-browser-check',
                   `--user-data-dir=${profile}`, '--remote-debugging-pipe', `--window-size=${width},${height}`,
                   ...extraArgs, 'about:blank'];
     // Chromium refuses to run as root inside its sandbox.
     if (process.getuid && process.getuid() === 0) args.unshift('--no-sandbox');
-    const child = spawn('chromium', args, {stdio: ['ignore', 'ignore', 'pipe', 'pipe', 'pipe'], env: {...process.env, ...env}});
+    const child = spawnTied('chromium', args, {stdio: ['ignore', 'ignore', 'pipe', 'pipe', 'pipe'], env: {...process.env, ...env}});
     const browser = new Browser(child, profile);
     browser.name = 'chromium';
     await withTimeout(browser.send('Target.getTargets'), STARTUP_MS, 'Chromium start-up');

@@ -4,12 +4,10 @@
 // own small client over a WebSocket (as chromium.js is a small CDP client).
 // No npm package and no driver binary: nothing here can download a browser.
 // The profile is a fresh folder that goes with the browser.
-const {spawn} = require('child_process');
 const fs = require('fs');
-const os = require('os');
 const path = require('path');
 const {WebSocketClient} = require('./websocket.js');
-const {withTimeout, keyOf, valueOfJson, jsonOf} = require('./engine_common.js');
+const {scratchFolder, withTimeout, spawnTied, keyOf, valueOfJson, jsonOf} = require('./engine_common.js');
 
 const STARTUP_MS = 60000;
 const CALL_MS = 30000;
@@ -44,9 +42,9 @@ function preferences({autoplay, touch, proxy}) {
 
 class FirefoxBrowser {
   static async launch({width = 960, height = 720, autoplay = 'gesture', touch = false, env = {}, proxy = null} = {}) {
-    const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'dl07-firefox-'));
+    const profile = scratchFolder('dl07-firefox-');
     fs.writeFileSync(path.join(profile, 'user.js'), preferences({autoplay, touch, proxy}));
-    const child = spawn('firefox-esr', ['--headless', '--no-remote', '--profile', profile, '--remote-debugging-port=0',
+    const child = spawnTied('firefox-esr', ['--headless', '--no-remote', '--profile', profile, '--remote-debugging-port=0',
                                         `--window-size=${width},${height}`, 'about:blank'],
                         {stdio: ['ignore', 'ignore', 'pipe'], env: {...process.env, MOZ_CRASHREPORTER_DISABLE: '1', ...env}});
     const browser = new FirefoxBrowser(child, profile);

@@ -13,8 +13,14 @@ const fs = require('fs');
 const path = require('path');
 const {ENGINES, missing, launch, evaluate, waitFor} = require('./engines.js');
 const {Pulse, installed: pulseInstalled, RATE} = require('./pulse.js');
+const {useScratch} = require('./engine_common.js');
 
 const pagePath = path.resolve(process.argv[2]);
+// The browsers' and the sound daemon's folders in one of the bench's own,
+// which goes with it.
+const scratch = fs.mkdtempSync(path.join(require('os').tmpdir(), 'dl07-page-bench-'));
+useScratch(scratch);
+process.on('exit', () => fs.rmSync(scratch, {recursive: true, force: true}));
 const momentsProgram = process.argv[3];
 const engines = process.argv.length > 4 ? process.argv.slice(4) : ENGINES;
 const CLOCK_TICKS = 100;  // /proc's clock ticks a second

@@ -42,6 +42,7 @@ const {spawnSync} = require('child_process');
 const fs = require('fs');
 const path = require('path');
 const {missing, launch, evaluate, waitFor, Unsupported} = require('./engines.js');
+const {useScratch} = require('./engine_common.js');
 const {Pulse, installed: pulseInstalled} = require('./pulse.js');
 const {refusingProxy} = require('./refusing_proxy.js');
 const {serve} = require('./static_server.js');
@@ -579,6 +580,13 @@ function skip(why) {
   const absent = missing(engine) || (pulseInstalled() ? null : 'PulseAudio (pulseaudio, pulseaudio-utils) is not installed');
   if (absent) skip(`${absent} (scripts/setup installs it)`);
   fs.mkdirSync(outDir, {recursive: true});
+  // The browsers' profiles, the display's and the sound daemon's folders go
+  // under the case's own folder, which the next run clears: a test killed
+  // outright (its programs die with it) leaves nothing elsewhere.
+  const scratch = path.join(outDir, 'scratch');
+  fs.rmSync(scratch, {recursive: true, force: true});
+  fs.mkdirSync(scratch);
+  useScratch(scratch);
   const run = cases[caseName];
   if (!run) throw new Error(`no case ${caseName}; cases: ${Object.keys(cases).join(', ')}`);
   const t = new TestRun();

@@ -5,11 +5,11 @@
 // and no other daemon touched, and stopped at the end whatever happens.
 // `record()` taps the sink's monitor with parec, each chunk stamped with the
 // wall clock it arrived at.
-const {spawn, spawnSync} = require('child_process');
+const {spawnSync} = require('child_process');
 const fs = require('fs');
 const os = require('os');
 const path = require('path');
-const {withTimeout} = require('./engine_common.js');
+const {scratchFolder, withTimeout, spawnTied} = require('./engine_common.js');
 
 const START_MS = 20000;
 const RATE = 48000;
@@ -20,9 +20,12 @@ function installed() {
 
 class Pulse {
   static async start() {
-    const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'dl07-pulse-'));
+    const dir = scratchFolder('dl07-pulse-');
     for (const sub of ['runtime', 'state', 'home']) fs.mkdirSync(path.join(dir, sub), {mode: 0o700});
-    const socket = path.join(dir, 'runtime', 'native');
+    // A socket's path has room for 107 bytes: the daemon's goes where it fits.
+    const socketDir = path.join(dir, 'runtime').length < 90 ? path.join(dir, 'runtime') :
+        fs.mkdtempSync(path.join(os.tmpdir(), 'dl07-pulse-'));
+    const socket = path.join(socketDir, 'native');
     // The sink runs at the page's own rate, so that nothing resamples what
     // the test hears.
     fs.writeFileSync(path.join(dir, 'default.pa'),
@@ -32,10 +35,10 @@ class Pulse {
     const env = {...process.env, XDG_RUNTIME_DIR: path.join(dir, 'runtime'), PULSE_RUNTIME_PATH: path.join(dir, 'runtime'),
                  PULSE_STATE_PATH: path.join(dir, 'state'), HOME: path.join(dir, 'home')};
     delete env.PULSE_SERVER;
-    const child = spawn('pulseaudio', ['-n', '-F', path.join(dir, 'default.pa'), '--exit-idle-time=-1', '--daemonize=no',
+    const child = spawnTied('pulseaudio', ['-n', '-F', path.join(dir, 'default.pa'), '--exit-idle-time=-1', '--daemonize=no',
                                        '--use-pid-file=no', '--disable-shm=no', '--log-target=stderr', '--system=no'],
                         {env, stdio: ['ignore', 'ignore', 'pipe']});
-    const pulse = new Pulse(child, dir, socket, env);
+    const pulse = new Pulse(child, [dir, socketDir], socket, env);
     try {
       await pulse.ready();
     } catch (failure) {
@@ -45,9 +48,9 @@ class Pulse {
     return pulse;
   }
 
-  constructor(child, dir, socket, env) {
+  constructor(child, dirs, socket, env) {
     this.child = child;
-    this.dir = dir;
+    this.dirs = dirs;
     this.server = `unix:${socket}`;
     this.env = {...env, PULSE_SERVER: this.server};
     this.log = '';
@@ -72,7 +75,7 @@ class Pulse {
   // clock a page's performance.timeOrigin + performance.now() reads) and the
   // samples received by then.
   record() {
-    const parec = spawn('parec', ['--device=heard.monitor', '--format=float32le', `--rate=${RATE}`, '--channels=1',
+    const parec = spawnTied('parec', ['--device=heard.monitor', '--format=float32le', `--rate=${RATE}`, '--channels=1',
                                   '--latency-msec=10', '--raw'], {env: this.env, stdio: ['ignore', 'pipe', 'pipe']});
     const chunks = [], stamps = [];
     let bytes = 0, errors = '', flowing;
@@ -102,7 +105,7 @@ class Pulse {
   async stop() {
     this.child.kill('SIGTERM');
     await withTimeout(this.exited, 10000, 'PulseAudio exit').catch(() => this.child.kill('SIGKILL'));
-    fs.rmSync(this.dir, {recursive: true, force: true});
+    for (const dir of this.dirs) fs.rmSync(dir, {recursive: true, force: true});
   }
 }
 

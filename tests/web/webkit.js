@@ -9,12 +9,11 @@
 // WebDriver classic has no events: the console and the network are read
 // through a hook the harness puts first into the page (page_hook.js), and
 // through the proxy the test gives it (refusing_proxy.js).
-const {spawn, spawnSync} = require('child_process');
+const {spawnSync} = require('child_process');
 const fs = require('fs');
 const http = require('http');
-const os = require('os');
 const path = require('path');
-const {withTimeout, keyOf, jsonOf, valueOfJson, Unsupported} = require('./engine_common.js');
+const {scratchFolder, withTimeout, spawnTied, tiedScript, keyOf, jsonOf, valueOfJson, Unsupported} = require('./engine_common.js');
 const {withHook, READ_SEEN} = require('./page_hook.js');
 
 const STARTUP_MS = 60000;
@@ -67,7 +66,7 @@ class WebKitBrowser {
     const why = missing();
     if (why) throw new Unsupported(why);
     if (touch) throw new Unsupported('WebKitGTK\'s WebDriver has no touch input to emulate a touch screen with');
-    const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'dl07-webkit-'));
+    const dir = scratchFolder('dl07-webkit-');
     const browser = new WebKitBrowser(dir, {width, height});
     try {
       await browser.start({autoplay, env, scale, proxy});
@@ -89,7 +88,7 @@ class WebKitBrowser {
   }
 
   spawn(program, args, env) {
-    const child = spawn(program, args, {env, stdio: ['ignore', 'pipe', 'pipe'], detached: false});
+    const child = spawnTied(program, args, {env, stdio: ['ignore', 'pipe', 'pipe']});
     const note = chunk => { this.log = (this.log + chunk).slice(-6000); };
     child.stdout.on('data', note);
     child.stderr.on('data', note);
@@ -102,7 +101,7 @@ class WebKitBrowser {
     this.scale = scale;
     const displayFile = path.join(this.dir, 'display');
     const fd = fs.openSync(displayFile, 'w');
-    const xvfb = spawn('Xvfb', ['-displayfd', '3', '-noreset', '-screen', '0', `${SCREEN}x24`, '-nolisten', 'tcp'],
+    const xvfb = spawnTied('Xvfb', ['-displayfd', '3', '-noreset', '-screen', '0', `${SCREEN}x24`, '-nolisten', 'tcp'],
                        {stdio: ['ignore', 'ignore', 'ignore', fd]});
     fs.closeSync(fd);
     xvfb.exited = new Promise(resolve => xvfb.on('exit', resolve));
@@ -127,8 +126,10 @@ class WebKitBrowser {
     // test's own servers are asked directly.
     const args = ['--automation', `--autoplay-policy=${autoplay === 'allowed' ? 'allow' : 'deny'}`];
     if (proxy) args.push(`--proxy=${proxy.url}`, '--ignore-host=127.0.0.1');
+    const binary = path.join(this.dir, 'minibrowser');
+    fs.writeFileSync(binary, tiedScript(MINIBROWSER), {mode: 0o700});
     const session = await this.call('POST', '/session', {capabilities: {alwaysMatch: {
-      'webkitgtk:browserOptions': {binary: MINIBROWSER, args}}}}, STARTUP_MS);
+      'webkitgtk:browserOptions': {binary, args}}}}, STARTUP_MS);
     this.session = session.sessionId;
     this.firstWindow = true;
   }

@@ -42,10 +42,11 @@
   // Samples are handed to Web Audio this far ahead of its clock, so that a
   // start or a splice is never in the past when the audio thread gets it.
   const SOUND_LEAD_S = 0.01;
-  // A run's first sample, and sound that joins one, are handed further
-  // ahead: an engine whose clock is read in steps may have rendered that far
-  // already, and would cut the first note's start.
+  // A run's first sample, and sound that joins one, are handed this far
+  // ahead (see soundStartTime), on a boundary of the audio thread's blocks
+  // of samples.
   const SOUND_START_LEAD_S = 0.05;
+  const RENDER_QUANTUM = 128;
   // The synthesizer renders in blocks of this many samples.
   const RENDER_BLOCK = 4096;
   // Closer than this to the next change, the page waits for it frame by frame.
@@ -302,9 +303,19 @@
 
   // The next sample's time of the audio clock that the audio thread will
   // surely not have passed when it gets what is scheduled now.
-  function nextSoundTime(lead = SOUND_LEAD_S) {
+  function nextSoundTime() {
     const rate = speaker.sampleRate;
-    return Math.ceil((speaker.currentTime + lead) * rate) / rate;
+    return Math.ceil((speaker.currentTime + SOUND_LEAD_S) * rate) / rate;
+  }
+
+  // Where a run's sound, or sound that joins one, begins: further ahead (an
+  // engine whose clock is read in steps may have rendered past the next
+  // sample already), on the first sample of one of the audio thread's
+  // blocks (one engine drops what a source would play before the first
+  // block boundary it starts in, which cut the first note's start).
+  function soundStartTime() {
+    const rate = speaker.sampleRate;
+    return Math.ceil(((speaker.currentTime + SOUND_START_LEAD_S) * rate) / RENDER_QUANTUM) * RENDER_QUANTUM / rate;
   }
 
   // The run's sound from context time `at` on, in place of what was to play
@@ -389,7 +400,7 @@
     if (!run || !run.started || run.soundOrigin !== null || !speakerPlays()) return;
     if (!run.sound) run.sound = renderSound(run.timeline, run.end, speaker.sampleRate);
     run.soundOrigin = heardContextTime() - runSeconds();
-    playSound(nextSoundTime(SOUND_START_LEAD_S));
+    playSound(soundStartTime());
   }
 
   // Nothing more to hear: the audio clock stops and the page's own clock,
@@ -445,7 +456,7 @@
       }
       if (withSound) {
         // The sound's first sample is where the run begins.
-        thisRun.soundOrigin = nextSoundTime(SOUND_START_LEAD_S);
+        thisRun.soundOrigin = soundStartTime();
         playSound(thisRun.soundOrigin);
         thisRun.origin = performance.now() + (thisRun.soundOrigin - heardContextTime()) * 1000;
       } else {
