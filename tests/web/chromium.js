@@ -5,7 +5,6 @@
 // tab to drive with DevTools calls; `open` gives one with the calls every
 // engine's page has (see engines.js).
 const fs = require('fs');
-const path = require('path');
 
 const {scratchFolder, withTimeout, spawnTied} = require('./engine_common.js');
 
