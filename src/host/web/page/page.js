@@ -45,8 +45,12 @@
   // A run's first sample, and sound that joins one, are handed this far
   // ahead (see soundStartTime), on a boundary of the audio thread's blocks
   // of samples.
-  const SOUND_START_LEAD_S = 0.05;
+  const SOUND_START_LEAD_S = 0.1;
   const RENDER_QUANTUM = 128;
+  // A source that starts the run's sound plays this much silence first: one
+  // engine drops a few milliseconds at a source's start on a loaded machine,
+  // and they must not be the first note's.
+  const SOUND_LEAD_IN_S = 0.05;
   // The synthesizer renders in blocks of this many samples.
   const RENDER_BLOCK = 4096;
   // Closer than this to the next change, the page waits for it frame by frame.
@@ -320,7 +324,9 @@
 
   // The run's sound from context time `at` on, in place of what was to play
   // from then: the samples of the same clock, run.soundOrigin being sample 0.
-  function playSound(at) {
+  // `leadIn`: seconds of silence the source plays first, where there is
+  // time for them before `at`.
+  function playSound(at, leadIn = 0) {
     const rate = speaker.sampleRate;
     let first = Math.round((at - run.soundOrigin) * rate);
     if (first < 0) {
@@ -330,13 +336,14 @@
     if (run.source) run.source.stop(at);
     run.source = null;
     if (first >= run.sound.length) return;
-    const buffer = speaker.createBuffer(1, run.sound.length - first, rate);
-    buffer.copyToChannel(run.sound.subarray(first), 0);
-    if (run.handed) run.handed.push({first, buffer});
+    const pad = Math.max(0, Math.floor(Math.min(leadIn, at - speaker.currentTime - SOUND_LEAD_S) * rate));
+    const buffer = speaker.createBuffer(1, pad + run.sound.length - first, rate);
+    buffer.copyToChannel(run.sound.subarray(first), 0, pad);
+    if (run.handed) run.handed.push({first, buffer, pad});
     const source = speaker.createBufferSource();
     source.buffer = buffer;
     source.connect(speaker.destination);
-    source.start(at);
+    source.start(at - pad / rate);
     run.source = source;
   }
 
@@ -366,8 +373,8 @@
     if (!keptSound || keptSound.given || !thisRun.handed) return;
     keptSound.given = true;
     const samples = new Float32Array(thisRun.sound ? thisRun.sound.length : 0);
-    for (const {first, buffer} of thisRun.handed)
-      if (first < samples.length) samples.set(buffer.getChannelData(0).subarray(0, samples.length - first), first);
+    for (const {first, buffer, pad} of thisRun.handed)
+      if (first < samples.length) samples.set(buffer.getChannelData(0).subarray(pad, pad + samples.length - first), first);
     keptSound.resolve(samples);
   }
 
@@ -400,7 +407,7 @@
     if (!run || !run.started || run.soundOrigin !== null || !speakerPlays()) return;
     if (!run.sound) run.sound = renderSound(run.timeline, run.end, speaker.sampleRate);
     run.soundOrigin = heardContextTime() - runSeconds();
-    playSound(soundStartTime());
+    playSound(soundStartTime(), SOUND_LEAD_IN_S);
   }
 
   // Nothing more to hear: the audio clock stops and the page's own clock,
@@ -457,7 +464,7 @@
       if (withSound) {
         // The sound's first sample is where the run begins.
         thisRun.soundOrigin = soundStartTime();
-        playSound(thisRun.soundOrigin);
+        playSound(thisRun.soundOrigin, SOUND_LEAD_IN_S);
         thisRun.origin = performance.now() + (thisRun.soundOrigin - heardContextTime()) * 1000;
       } else {
         thisRun.origin = performance.now();
