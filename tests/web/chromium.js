@@ -1,32 +1,28 @@
 'use strict';
 // Headless Chromium driven through its DevTools protocol over a pipe: no
 // WebSocket and no npm package needed. Every call has a timeout, and the
-// browser's profile is a fresh folder that goes with it.
-const {spawn} = require('child_process');
+// browser's profile is a fresh folder that goes with it. `newPage` gives a
+// tab to drive with DevTools calls; `open` gives one with the calls every
+// engine's page has (see engines.js).
 const fs = require('fs');
-const os = require('os');
-const path = require('path');
+
+const {scratchFolder, withTimeout, spawnTied} = require('./engine_common.js');
 
 const STARTUP_MS = 60000;
 const CALL_MS = 30000;
 
-function withTimeout(promise, ms, what) {
-  let timer;
-  const late = new Promise((_, reject) => { timer = setTimeout(() => reject(new Error(`${what}: no answer in ${ms} ms`)), ms); });
-  return Promise.race([promise, late]).finally(() => clearTimeout(timer));
-}
-
 class Browser {
-  static async launch({width = 960, height = 720, extraArgs = []} = {}) {
-    const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'dl07-chromium-'));
+  static async launch({width = 960, height = 720, extraArgs = [], env = {}} = {}) {
+    const profile = scratchFolder('dl07-chromium-');
     const args = ['--headless', '--disable-gpu', '--no-first-run', '--disable-background-networking',
                   '--disable-component-update', '--disable-sync', '--no-default-browser-check',
                   `--user-data-dir=${profile}`, '--remote-debugging-pipe', `--window-size=${width},${height}`,
                   ...extraArgs, 'about:blank'];
     // Chromium refuses to run as root inside its sandbox.
     if (process.getuid && process.getuid() === 0) args.unshift('--no-sandbox');
-    const child = spawn('chromium', args, {stdio: ['ignore', 'ignore', 'pipe', 'pipe', 'pipe']});
+    const child = spawnTied('chromium', args, {stdio: ['ignore', 'ignore', 'pipe', 'pipe', 'pipe'], env: {...process.env, ...env}});
     const browser = new Browser(child, profile);
+    browser.name = 'chromium';
     await withTimeout(browser.send('Target.getTargets'), STARTUP_MS, 'Chromium start-up');
     return browser;
   }
@@ -91,6 +87,27 @@ class Browser {
     return page;
   }
 
+  // A new tab with the calls every engine's page has; it notes its
+  // exceptions, console errors and requests.
+  async open(url, {viewport = null, preload = null, timezone = null, touch = false} = {}) {
+    const seen = {errors: [], requests: []};
+    const page = new ChromiumPage(await this.newPage((method, params) => {
+      if (method === 'Runtime.exceptionThrown') seen.errors.push(params.exceptionDetails.exception ?
+          params.exceptionDetails.exception.description : params.exceptionDetails.text);
+      if (method === 'Runtime.consoleAPICalled' && (params.type === 'error' || params.type === 'assert'))
+        seen.errors.push(`console.${params.type}: ${params.args.map(a => a.value || a.description).join(' ')}`);
+      if (method === 'Log.entryAdded' && params.entry.level === 'error') seen.errors.push(`log: ${params.entry.text}`);
+      if (method === 'Network.requestWillBeSent') seen.requests.push(params.request.url);
+    }), seen, touch || this.touch);
+    for (const domain of ['Runtime', 'Log', 'Network', 'Page']) await page.send(`${domain}.enable`);
+    if (timezone) await page.send('Emulation.setTimezoneOverride', {timezoneId: timezone});
+    if (page.touch) await page.send('Emulation.setTouchEmulationEnabled', {enabled: true, maxTouchPoints: 5});
+    await page.setViewport(viewport || {width: 960, height: 720});
+    if (preload) await page.send('Page.addScriptToEvaluateOnNewDocument', {source: `(() => { ${preload} })()`});
+    if (url) await page.navigate(url);
+    return page;
+  }
+
   async close() {
     try {
       await withTimeout(this.send('Browser.close'), 10000, 'Browser.close');
@@ -121,6 +138,57 @@ async function waitFor(page, expression, ms, what) {
     if (Date.now() > deadline) throw new Error(`waited ${ms} ms for ${what}`);
     await new Promise(resolve => setTimeout(resolve, 20));
   }
+}
+
+// Key events as DevTools sends them, for the keys the tests press.
+const KEYS = {
+  Space: {code: 'Space', key: ' ', windowsVirtualKeyCode: 32, text: ' '},
+  F11: {code: 'F11', key: 'F11', windowsVirtualKeyCode: 122},
+  Enter: {code: 'Enter', key: 'Enter', windowsVirtualKeyCode: 13, text: '\r'},
+  KeyA: {code: 'KeyA', key: 'a', windowsVirtualKeyCode: 65, text: 'a'},
+};
+
+class ChromiumPage {
+  constructor(tab, seen, touch) {
+    this.sessionId = tab.sessionId;
+    this.send = tab.send;
+    this.seen = seen;
+    this.touch = touch;
+  }
+
+  async navigate(url) {
+    await this.send('Page.navigate', {url});
+    await waitFor(this, "document.readyState === 'complete'", CALL_MS * 2, `${url} to load`);
+  }
+
+  evaluate(expression, ms) { return evaluate(this, expression, ms); }
+
+  async click(x, y) {
+    for (const type of ['mousePressed', 'mouseReleased'])
+      await this.send('Input.dispatchMouseEvent', {type, x, y, button: 'left', clickCount: 1});
+  }
+
+  async tap(x, y) {
+    await this.send('Input.dispatchTouchEvent', {type: 'touchStart', touchPoints: [{x, y}]});
+    await this.send('Input.dispatchTouchEvent', {type: 'touchEnd', touchPoints: []});
+  }
+
+  async press(name, {alt = false} = {}) {
+    const key = KEYS[name], modifiers = alt ? 1 : 0;
+    if (!key) throw new Error(`no key ${name}`);
+    await this.send('Input.dispatchKeyEvent', {type: key.text ? 'keyDown' : 'rawKeyDown', modifiers, ...key});
+    await this.send('Input.dispatchKeyEvent', {type: 'keyUp', modifiers, ...key, text: undefined});
+  }
+
+  async setViewport({width, height, deviceScaleFactor = 1}) {
+    await this.send('Emulation.setDeviceMetricsOverride', {width, height, deviceScaleFactor, mobile: false});
+  }
+
+  async errors() { return this.seen.errors; }
+  // The tab's own requests, as the protocol tells them; the proxy also
+  // hears the browser's own (updates, time), which are not the page's.
+  async requests() { return this.seen.requests; }
+  async close() { await this.send('Page.close').catch(() => {}); }
 }
 
 module.exports = {Browser, evaluate, waitFor, withTimeout};

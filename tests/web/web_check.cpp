@@ -12,6 +12,11 @@
 //     the samples the page's synthesizer rendered from a speaker timeline
 //     (clock, divisor, gate, three doubles a change) up to END_CLOCK are
 //     dl07's and dl07-capture's, bit for bit
+//   dl07_web_check heard RECORDING.f32 FIRST_SAMPLE
+//     a recording of the page's bare square wave as heard through the sound
+//     device (float, 48 kHz, mono) holds the theme twice, every note at its
+//     pitch, starting on its tick and sounding most of its length, the first
+//     where the run began as the page heard it: FIRST_SAMPLE of the recording
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -105,15 +110,69 @@ int check_notes(const std::vector<double>& samples) {
     return 0;
 }
 
-int check_sound(const std::string& page_path, const std::string& wav_path, bool notes) {
-    std::ifstream in(page_path, std::ios::binary);
+// What reaches the device went through the browser's mixer and the
+// device's clock: the notes' edges move by a few samples, not by a note.
+constexpr double heard_edge_samples = 48;  // 1 ms
+// Where the first note falls against the run's start as the page heard it
+// tells a lost note (a note starts every 190 ms) from the output's latency,
+// which the page knows only as well as the engine reports it (scripts/bench
+// measures it): half a note's step apart.
+constexpr double heard_first_note_samples = 0.095 * heard_sample_rate;
+
+std::vector<double> read_floats(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
     std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    std::vector<double> page(bytes.size() / sizeof(float));
-    for (size_t i = 0; i < page.size(); ++i) {
+    std::vector<double> samples(bytes.size() / sizeof(float));
+    for (size_t i = 0; i < samples.size(); ++i) {
         float v;
         std::copy_n(&bytes[i * sizeof v], sizeof v, reinterpret_cast<char*>(&v));
-        page[i] = v;
+        samples[i] = v;
     }
+    return samples;
+}
+
+int check_heard(const std::string& path, double first_sample) {
+    const theme_model::Tune& twice = theme_model::theme_twice();
+    if (!twice.error.empty()) return fail(twice.error);
+    std::vector<HeardNote> heard = notes_in(read_floats(path));
+    if (heard.empty()) return fail("no note was heard");
+    int faults = 0;
+    if (heard.size() != twice.notes.size()) {
+        std::fprintf(stderr, "%zu notes heard, %zu expected\n", heard.size(), twice.notes.size());
+        ++faults;
+    }
+    // The first heard note is matched to the theme by where it fell: a lost
+    // note shows as the tune beginning late and at another pitch.
+    double late = heard[0].start - first_sample;
+    if (std::fabs(late) > heard_first_note_samples) {
+        std::fprintf(stderr, "the first note is heard %.1f ms after the run began (%.2f Hz)\n",
+                     1000 * late / heard_sample_rate, heard[0].tone_hz);
+        ++faults;
+    }
+    const double t0 = heard[0].start;
+    for (size_t k = 0; k < heard.size() && k < twice.notes.size(); ++k) {
+        const theme_model::Note& want = twice.notes[k];
+        double start = t0 + samples_of(want.start);
+        double end = start + samples_of(want.sounding);
+        // A note's end can come early where the engine's output drops a
+        // few milliseconds on a loaded machine; its start, pitch and most of
+        // its length are the page's.
+        if (std::fabs(heard[k].tone_hz - want.tone_hz) > want.tone_hz * 2e-3 ||
+            std::fabs(heard[k].start - start) > heard_edge_samples || heard[k].end > end + heard_edge_samples ||
+            heard[k].end < start + 0.5 * (end - start)) {
+            std::fprintf(stderr, "note %zu (%c in octave %d): %.2f Hz from %.2f to %.2f; expected %.2f Hz from %.2f to %.2f\n",
+                         k, want.letter, want.octave, heard[k].tone_hz, heard[k].start, heard[k].end, want.tone_hz, start, end);
+            ++faults;
+        }
+    }
+    if (faults != 0) return fail(std::to_string(faults) + " faults in the notes heard");
+    std::printf("%zu notes heard at the theme's pitches, each on its tick; the first %.1f ms from the run's start\n",
+                heard.size(), 1000 * late / heard_sample_rate);
+    return 0;
+}
+
+int check_sound(const std::string& page_path, const std::string& wav_path, bool notes) {
+    std::vector<double> page = read_floats(page_path);
     std::string error;
     Sound wav = decode_wav(read_bytes(wav_path), error);
     if (!error.empty()) return fail(wav_path + ": " + error);
@@ -181,8 +240,10 @@ int main(int argc, char** argv) {
     if ((a.size() == 3 || (a.size() == 4 && a[3] == "notes")) && a[0] == "sound") return check_sound(a[1], a[2], a.size() == 4);
     if (a.size() == 6 && a[0] == "synth" && (a[4] == "filtered" || a[4] == "raw"))
         return check_synth(a[1], std::stoull(a[2]), std::stoi(a[3]), a[4] == "filtered", a[5]);
+    if (a.size() == 3 && a[0] == "heard") return check_heard(a[1], std::stod(a[2]));
     std::fprintf(stderr, "usage: dl07_web_check picture CANVAS.rgba WIDTH HEIGHT EXPECTED.png\n"
                          "       dl07_web_check sound PAGE.f32 CAPTURE.wav [notes]\n"
-                         "       dl07_web_check synth TIMELINE.f64 END_CLOCK RATE filtered|raw PAGE.f32\n");
+                         "       dl07_web_check synth TIMELINE.f64 END_CLOCK RATE filtered|raw PAGE.f32\n"
+                         "       dl07_web_check heard RECORDING.f32 FIRST_SAMPLE\n");
     return 2;
 }

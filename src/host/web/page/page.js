@@ -12,10 +12,27 @@
   const SAMPLE_RATE = 48000;
   const START_LINE = 'Click or press a key to start';
   const AGAIN_LINE = 'Click or press a key to play again';
+  const TOUCH_START_LINE = 'Tap or press a key to start';
+  const TOUCH_AGAIN_LINE = 'Tap or press a key to play again';
+  const NO_SOUND_LINE = 'The sound did not start: playing without it';
   // The blank screen DOS leaves stays this long before the offer to play again.
   const BLANK_AT_END_MS = 1500;
-  // A start waits this long for the sound to come up before going on silently.
+  // A start by the visitor waits this long for the sound device, which may
+  // take more than a second to come up, so that the run begins with its
+  // first note; then the page says so and plays silently.
+  const SOUND_START_LIMIT_MS = 4000;
+  // How long the line saying so stays before the silent run.
+  const NO_SOUND_NOTICE_MS = 2000;
+  // A start of the page's own (start=auto), which the browser may never let
+  // sound, waits this long, unless the browser says it lets sound start.
   const SOUND_WAIT_MS = 400;
+  // The audio clock is read this often while the sound comes up, and must
+  // keep pace with the page's clock this long before a run goes by it.
+  const CLOCK_CHECK_MS = 50;
+  const STEADY_CLOCK_MS = 150;
+  // An output timestamp older than this is from before a pause of the
+  // device, not of the sound now heard.
+  const STAMP_AGE_MS = 250;
   // The audio device's buffer: each one wakes the audio threads of the
   // browser once, so longer ones cost less, but the first few buffers after
   // a start are silence the output clock does not count, and with longer
@@ -25,6 +42,15 @@
   // Samples are handed to Web Audio this far ahead of its clock, so that a
   // start or a splice is never in the past when the audio thread gets it.
   const SOUND_LEAD_S = 0.01;
+  // A run's first sample, and sound that joins one, are handed this far
+  // ahead (see soundStartTime), on a boundary of the audio thread's blocks
+  // of samples.
+  const SOUND_START_LEAD_S = 0.1;
+  const RENDER_QUANTUM = 128;
+  // A source that starts the run's sound plays this much silence first: one
+  // engine drops a few milliseconds at a source's start on a loaded machine,
+  // and they must not be the first note's.
+  const SOUND_LEAD_IN_S = 0.05;
   // The synthesizer renders in blocks of this many samples.
   const RENDER_BLOCK = 4096;
   // Closer than this to the next change, the page waits for it frame by
@@ -210,16 +236,46 @@
     return samples;
   }
 
-  function waitUntilRunning(context) {
-    if (context.state === 'running') return Promise.resolve();
+  // True once the context plays: it says it runs and its clock keeps pace
+  // with the page's (an engine can say it runs a while before its device
+  // takes samples, and one lets its clock stand still for half a second
+  // while its output fills, then jump); false after `ms`.
+  function soundComesUp(context, ms = Infinity) {
     return new Promise(resolve => {
-      const check = () => {
-        if (context.state !== 'running') return;
+      let poll = 0, limit = 0, last = null, steadySince = null;
+      const done = up => {
         context.removeEventListener('statechange', check);
-        resolve();
+        clearTimeout(poll);
+        clearTimeout(limit);
+        resolve(up);
       };
+      function check() {
+        clearTimeout(poll);
+        if (context.state !== 'running') {
+          last = steadySince = null;
+          return;
+        }
+        const wall = performance.now(), clock = context.currentTime;
+        if (last && wall - last.wall >= CLOCK_CHECK_MS) {
+          const pace = (clock - last.clock) * 1000 / (wall - last.wall);
+          if (pace < 0.5 || pace > 2) steadySince = null;
+          else if (steadySince === null) steadySince = last.wall;
+          last = {wall, clock};
+        } else if (!last) {
+          last = {wall, clock};
+        }
+        if (steadySince !== null && wall - steadySince >= STEADY_CLOCK_MS) return done(true);
+        poll = setTimeout(check, CLOCK_CHECK_MS);
+      }
       context.addEventListener('statechange', check);
+      if (ms !== Infinity) limit = setTimeout(() => done(false), ms);
+      check();
     });
+  }
+
+  // Where the browser tells whether it lets sound start without a gesture.
+  function soundAllowedUnasked() {
+    return typeof navigator.getAutoplayPolicy === 'function' && navigator.getAutoplayPolicy('audiocontext') === 'allowed';
   }
 
   // The AudioContext, made on the first start (inside the visitor's click
@@ -244,10 +300,24 @@
 
   function speakerPlays() { return speaker !== null && speaker.state === 'running'; }
 
+  // The output's own timestamp where it holds: recent, not from the future
+  // and not ahead of the clock (one engine's performanceTime runs at twice
+  // the page's, another keeps the stamp of before a pause for a while).
+  // Once a stamp has come from the future, none is taken any more, so that
+  // the heard time does not swing between two reckonings.
+  let stampsHold = true;
+  function outputStamp() {
+    const stamp = stampsHold && speaker.getOutputTimestamp ? speaker.getOutputTimestamp() : null;
+    if (!stamp || !(stamp.performanceTime > 0)) return null;
+    const age = performance.now() - stamp.performanceTime;
+    if (age < -1) stampsHold = false;
+    return age >= 0 && age < STAMP_AGE_MS && stamp.contextTime <= speaker.currentTime ? stamp : null;
+  }
+
   // The context time of the sample the listener hears now.
   function heardContextTime() {
-    const stamp = speaker.getOutputTimestamp ? speaker.getOutputTimestamp() : null;
-    if (stamp && stamp.performanceTime > 0) return stamp.contextTime + (performance.now() - stamp.performanceTime) / 1000;
+    const stamp = outputStamp();
+    if (stamp) return stamp.contextTime + (performance.now() - stamp.performanceTime) / 1000;
     return speaker.currentTime - (speaker.outputLatency || speaker.baseLatency || 0);
   }
 
@@ -258,9 +328,21 @@
     return Math.ceil((speaker.currentTime + SOUND_LEAD_S) * rate) / rate;
   }
 
+  // Where a run's sound, or sound that joins one, begins: further ahead (an
+  // engine whose clock is read in steps may have rendered past the next
+  // sample already), on the first sample of one of the audio thread's
+  // blocks (one engine drops what a source would play before the first
+  // block boundary it starts in, which cut the first note's start).
+  function soundStartTime() {
+    const rate = speaker.sampleRate;
+    return Math.ceil(((speaker.currentTime + SOUND_START_LEAD_S) * rate) / RENDER_QUANTUM) * RENDER_QUANTUM / rate;
+  }
+
   // The run's sound from context time `at` on, in place of what was to play
   // from then: the samples of the same clock, run.soundOrigin being sample 0.
-  function playSound(at) {
+  // `leadIn`: seconds of silence the source plays first, where there is
+  // time for them before `at`.
+  function playSound(at, leadIn = 0) {
     const rate = speaker.sampleRate;
     let first = Math.round((at - run.soundOrigin) * rate);
     if (first < 0) {
@@ -270,13 +352,14 @@
     if (run.source) run.source.stop(at);
     run.source = null;
     if (first >= run.sound.length) return;
-    const buffer = speaker.createBuffer(1, run.sound.length - first, rate);
-    buffer.copyToChannel(run.sound.subarray(first), 0);
-    if (run.handed) run.handed.push({first, buffer});
+    const pad = Math.max(0, Math.floor(Math.min(leadIn, at - speaker.currentTime - SOUND_LEAD_S) * rate));
+    const buffer = speaker.createBuffer(1, pad + run.sound.length - first, rate);
+    buffer.copyToChannel(run.sound.subarray(first), 0, pad);
+    if (run.handed) run.handed.push({first, buffer, pad});
     const source = speaker.createBufferSource();
     source.buffer = buffer;
     source.connect(speaker.destination);
-    source.start(at);
+    source.start(at - pad / rate);
     run.source = source;
   }
 
@@ -306,8 +389,8 @@
     if (!keptSound || keptSound.given || !thisRun.handed) return;
     keptSound.given = true;
     const samples = new Float32Array(thisRun.sound ? thisRun.sound.length : 0);
-    for (const {first, buffer} of thisRun.handed)
-      if (first < samples.length) samples.set(buffer.getChannelData(0).subarray(0, samples.length - first), first);
+    for (const {first, buffer, pad} of thisRun.handed)
+      if (first < samples.length) samples.set(buffer.getChannelData(0).subarray(pad, pad + samples.length - first), first);
     keptSound.resolve(samples);
   }
 
@@ -318,8 +401,15 @@
     if (!run.started) return 0;
     let seconds;
     if (run.soundOrigin !== null && speakerPlays()) {
-      seconds = heardContextTime() - run.soundOrigin;
-      run.origin = performance.now() - seconds * 1000;
+      // Between the audio clock's steps, and while it stands still as one
+      // engine's does for half a second after its sound comes up (its
+      // output plays on meanwhile), the page's clock carries its last pace.
+      const heard = heardContextTime() - run.soundOrigin;
+      if (heard !== run.lastHeard) {
+        run.lastHeard = heard;
+        run.origin = performance.now() - heard * 1000;
+      }
+      seconds = (performance.now() - run.origin) / 1000;
     } else {
       seconds = (performance.now() - run.origin) / 1000;
     }
@@ -333,7 +423,7 @@
     if (!run || !run.started || run.soundOrigin !== null || !speakerPlays()) return;
     if (!run.sound) run.sound = renderSound(run.timeline, run.end, speaker.sampleRate);
     run.soundOrigin = heardContextTime() - runSeconds();
-    playSound(nextSoundTime());
+    playSound(soundStartTime(), SOUND_LEAD_IN_S);
   }
 
   // Nothing more to hear: the audio clock stops and the page's own clock,
@@ -351,11 +441,13 @@
     if (!run.resting || runSeconds() * CLOCK_HZ >= run.quiet) return;
     run.resting = false;
     const context = openSpeaker();
-    if (context) waitUntilRunning(context).then(() => joinSound());
+    if (context) soundComesUp(context, SOUND_START_LIMIT_MS).then(up => { if (up) joinSound(); });
   }
 
   // --- playing a run ----------------------------------------------------
-  async function startRun() {
+  // `byVisitor`: started by a click, a tap or a key, inside which the
+  // browser lets the sound start.
+  async function startRun(byVisitor) {
     clearTimeout(offer);
     const now = new Date();
     if (!wasm.dl07_new_run(now.getHours(), now.getMinutes(), now.getSeconds(), Math.floor(now.getMilliseconds() / 10))) {
@@ -374,17 +466,25 @@
     const context = openSpeaker();
     if (context) {
       thisRun.sound = renderSound(timeline, thisRun.end, context.sampleRate);
-      const late = new Promise(resolve => setTimeout(() => resolve(false), SOUND_WAIT_MS));
-      const withSound = await Promise.race([waitUntilRunning(context).then(() => true), late]);
+      // The run begins once its sound can begin with it, on the audio
+      // clock: a device that takes its time must not cost the first notes.
+      const expectSound = byVisitor || soundAllowedUnasked();
+      if (expectSound && !speakerPlays()) showNotice('');
+      let withSound = await soundComesUp(context, expectSound ? SOUND_START_LIMIT_MS : SOUND_WAIT_MS);
       if (run !== thisRun) return;
+      if (!withSound && expectSound) {
+        showNotice(NO_SOUND_LINE);
+        withSound = await soundComesUp(context, NO_SOUND_NOTICE_MS);
+        if (run !== thisRun) return;
+      }
       if (withSound) {
         // The sound's first sample is where the run begins.
-        thisRun.soundOrigin = nextSoundTime();
-        playSound(thisRun.soundOrigin);
+        thisRun.soundOrigin = soundStartTime();
+        playSound(thisRun.soundOrigin, SOUND_LEAD_IN_S);
         thisRun.origin = performance.now() + (thisRun.soundOrigin - heardContextTime()) * 1000;
       } else {
         thisRun.origin = performance.now();
-        waitUntilRunning(context).then(() => { if (run === thisRun) joinSound(); });
+        soundComesUp(context).then(() => { if (run === thisRun) joinSound(); });
       }
     }
     thisRun.started = true;
@@ -450,7 +550,7 @@
       const context = speaker;
       setTimeout(() => { if (!run && context.state === 'running') context.suspend().catch(() => {}); }, 250);
     }
-    offer = setTimeout(() => { if (!run) showNotice(AGAIN_LINE); }, BLANK_AT_END_MS);
+    offer = setTimeout(() => { if (!run) showNotice(touchScreen() ? TOUCH_AGAIN_LINE : AGAIN_LINE); }, BLANK_AT_END_MS);
   }
 
   // --- keys -------------------------------------------------------------
@@ -531,7 +631,7 @@
       // Escape is the key to leave things, never to start one.
       if (event.repeat || MODIFIERS.has(event.code) || event.code === 'Escape') return;
       event.preventDefault();
-      startRun();
+      startRun(true);
       return;
     }
     if (state !== 'playing' || !run) return;
@@ -577,11 +677,18 @@
     pointerQuiet = setTimeout(() => stage.classList.remove('pointer-active'), event.pointerType === 'mouse' ? 2000 : 4000);
   }
 
-  function pointerDown(event) {
-    if (event.button !== 0) return;
+  // The run starts on the click, which every engine counts as a gesture
+  // that lets sound start, a tap's too; a touch's pointerdown is not one.
+  function clicked(event) {
+    if (event.button !== 0 || fullScreenButton.contains(event.target)) return;
     const state = root.dataset.state;
-    if (state === 'waiting' || state === 'ended') startRun();
+    if (state === 'waiting' || state === 'ended') startRun(true);
   }
+
+  // The lines say tap where the visitor touches, or, before anything is
+  // touched, where the screen's pointer is a finger.
+  let lastPointer = '';
+  const touchScreen = () => (lastPointer ? lastPointer === 'touch' : matchMedia('(pointer: coarse)').matches);
 
   // A zoom or a move to another screen changes the device pixels, and with
   // them the whole-number blow-up, without resizing the window.
@@ -614,7 +721,8 @@
     addEventListener('keyup', keyUp);
     addEventListener('resize', () => showPicture());
     followPixelRatio();
-    stage.addEventListener('pointerdown', pointerDown);
+    stage.addEventListener('click', clicked);
+    addEventListener('pointerdown', event => { lastPointer = event.pointerType || 'mouse'; }, true);
     stage.addEventListener('pointerdown', pointerActive);
     stage.addEventListener('pointermove', pointerActive);
     fullScreenButton.hidden = !document.fullscreenEnabled;
@@ -625,21 +733,21 @@
       if (event.detail > 0) fullScreenButton.blur();
     });
     document.addEventListener('fullscreenchange', followFullScreen);
-    // Sound that was not allowed at the start comes with the visitor's first click or key.
-    addEventListener('pointerdown', joinSoundLater, true);
+    // Sound that was not allowed at the start comes with the visitor's first click, tap or key.
+    addEventListener('click', joinSoundLater, true);
     addEventListener('keydown', joinSoundLater, true);
     if (wasm.dl07_starts_at_once() === 1) {
-      startRun();
+      startRun(false);
     } else {
       setState('waiting');
-      showNotice(START_LINE);
+      showNotice(touchScreen() ? TOUCH_START_LINE : START_LINE);
     }
   }
 
   function joinSoundLater() {
     if (!run || !run.started || run.soundOrigin !== null || runSeconds() * CLOCK_HZ >= run.quiet) return;
     const context = openSpeaker();
-    if (context) waitUntilRunning(context).then(() => joinSound());
+    if (context) soundComesUp(context, SOUND_START_LIMIT_MS).then(up => { if (up) joinSound(); });
   }
 
   // For pages that embed this one, and for tests: what is playing, and the

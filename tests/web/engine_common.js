@@ -1,0 +1,68 @@
+'use strict';
+// What the three engines' drivers share: timeouts on every call, programs
+// that go when the test goes, the WebDriver key values, and values carried
+// out of a page as JSON (each protocol has its own way of serialising a
+// value; JSON text is one they all return alike).
+const {spawn, spawnSync} = require('child_process');
+const fs = require('fs');
+const os = require('os');
+const path = require('path');
+
+// Where the drivers make their folders (profiles, a display's, a sound
+// daemon's): a test's own, which its next run clears, so that a test killed
+// outright leaves nothing elsewhere. The browsers keep the system's for
+// their own files, whose sockets' paths must stay short.
+let scratch = null;
+function useScratch(dir) { scratch = dir; }
+function scratchFolder(prefix) { return fs.mkdtempSync(path.join(scratch || os.tmpdir(), prefix)); }
+
+function withTimeout(promise, ms, what) {
+  let timer;
+  const late = new Promise((_, reject) => { timer = setTimeout(() => reject(new Error(`${what}: no answer in ${ms} ms`)), ms); });
+  return Promise.race([promise, late]).finally(() => clearTimeout(timer));
+}
+
+// A program the test starts, killed by the kernel if the test ends first,
+// even by SIGKILL (a timeout's), so that no browser, display or sound daemon
+// outlives it: setpriv's parent-death signal, where util-linux has it.
+const TIED = spawnSync('sh', ['-c', 'command -v setpriv'], {timeout: 10000}).status === 0;
+function spawnTied(program, args, options) {
+  return TIED ? spawn('setpriv', ['--pdeathsig', 'KILL', '--', program, ...args], options) : spawn(program, args, options);
+}
+// The same as a script to give a driver as its browser's program, which it
+// starts itself.
+function tiedScript(program) {
+  return TIED ? `#!/bin/sh\nexec setpriv --pdeathsig KILL -- ${program} "$@"\n` : `#!/bin/sh\nexec ${program} "$@"\n`;
+}
+
+// The key values of WebDriver's actions for the keys the tests press.
+const KEY_VALUES = {Space: ' ', Enter: '\uE007', F11: '\uE03B', Alt: '\uE00A', Escape: '\uE00C', KeyA: 'a'};
+function keyOf(name) {
+  if (KEY_VALUES[name] === undefined) throw new Error(`no key ${name}`);
+  return KEY_VALUES[name];
+}
+
+// The expression's awaited value as JSON text; `undefined`, which JSON has
+// no text for, as the word.
+function jsonOf(expression) {
+  return `(async () => { const value = await (${expression}); return value === undefined ? 'undefined' : JSON.stringify(value); })()`;
+}
+function valueOfJson(text) { return text === 'undefined' ? undefined : JSON.parse(text); }
+
+// Polls `expression` until it is truthy; the wait ends on the condition.
+async function waitFor(page, expression, ms, what) {
+  const deadline = Date.now() + ms;
+  for (;;) {
+    const value = await page.evaluate(expression);
+    if (value) return value;
+    if (Date.now() > deadline) throw new Error(`waited ${ms} ms for ${what}`);
+    await new Promise(resolve => setTimeout(resolve, 20));
+  }
+}
+
+const evaluate = (page, expression, ms) => page.evaluate(expression, ms);
+
+// A thing one engine cannot be made to do over its protocol.
+class Unsupported extends Error {}
+
+module.exports = {useScratch, scratchFolder, withTimeout, spawnTied, tiedScript, keyOf, jsonOf, valueOfJson, waitFor, evaluate, Unsupported};

@@ -1,0 +1,55 @@
+'use strict';
+// The three browser engines behind one set of calls, so that every page
+// test runs the same in each: Blink (Debian's chromium, DevTools protocol),
+// Gecko (firefox-esr, WebDriver BiDi) and WebKit (WebKitGTK's MiniBrowser,
+// WebDriver classic through WebKitWebDriver).
+//
+//   const browser = await launch('firefox', {autoplay, touch, timezone, env, scale});
+//   const page = await browser.open(url, {viewport, preload});
+//   await page.evaluate(expression)   the awaited value, carried as JSON
+//   await page.click(x, y); await page.tap(x, y); await page.press('F11', {alt})
+//   await page.setViewport({width, height, deviceScaleFactor})
+//   await page.errors(); await page.requests()
+//
+// autoplay: 'gesture' (sound only after a click, a tap or a key, as a
+// desktop browser has it) or 'allowed'. proxy: a refusing_proxy.js, where
+// every request that would leave the machine goes. touch: the screen is a touch screen
+// (a coarse primary pointer, touch input). A call that one engine cannot
+// be made to do throws Unsupported, which says why.
+const {spawnSync} = require('child_process');
+const {Browser: ChromiumBrowser} = require('./chromium.js');
+const {FirefoxBrowser} = require('./firefox.js');
+const {WebKitBrowser, missing: webkitMissing} = require('./webkit.js');
+const {evaluate, waitFor, withTimeout, Unsupported} = require('./engine_common.js');
+
+const ENGINES = ['chromium', 'firefox', 'webkit'];
+
+const command = name => spawnSync('sh', ['-c', `command -v ${name}`], {timeout: 10000}).status === 0;
+
+// Why an engine cannot run here, or null.
+function missing(engine) {
+  if (engine === 'chromium') return command('chromium') ? null : 'chromium is not installed';
+  if (engine === 'firefox') return command('firefox-esr') ? null : 'firefox-esr is not installed';
+  if (engine === 'webkit') return webkitMissing();
+  return `no engine ${engine}; engines: ${ENGINES.join(', ')}`;
+}
+
+async function launch(engine, {width = 960, height = 720, autoplay = 'gesture', touch = false, timezone = null, env = {},
+                               scale = 1, proxy = null} = {}) {
+  const zoned = timezone ? {...env, TZ: timezone} : env;
+  if (engine === 'chromium') {
+    // Chromium asks its own loopback directly, past the proxy.
+    const browser = await ChromiumBrowser.launch({width, height, env, extraArgs: [
+      `--autoplay-policy=${autoplay === 'allowed' ? 'no-user-gesture-required' : 'document-user-activation-required'}`,
+      ...(proxy ? [`--proxy-server=${proxy.url}`] : [])]});
+    const open = browser.open.bind(browser);
+    // Chromium's zone and touch screen are set for each tab.
+    browser.open = (url, options = {}) => open(url, {timezone, touch, ...options});
+    return browser;
+  }
+  if (engine === 'firefox') return FirefoxBrowser.launch({width, height, autoplay, touch, env: zoned, proxy});
+  if (engine === 'webkit') return WebKitBrowser.launch({width, height, autoplay, touch, env: zoned, scale, proxy});
+  throw new Error(missing(engine));
+}
+
+module.exports = {ENGINES, missing, launch, evaluate, waitFor, withTimeout, Unsupported};
