@@ -20,7 +20,7 @@ TEST(Settings, DefaultsWithoutAnySetting) {
     EXPECT_TRUE(s.audio);
     EXPECT_EQ(s.aspect, host::AspectChoice::four_by_three);
     EXPECT_EQ(s.scaling, host::ScalingChoice::sharp);
-    EXPECT_TRUE(s.speaker_filter);
+    EXPECT_EQ(s.speaker, host::speaker_presets::filtered);
     EXPECT_FALSE(s.fixed_time.has_value());
 }
 
@@ -50,8 +50,8 @@ TEST(Settings, EachValueSelectsItsChoice) {
         {"DL07_ASPECT", "4:3", [](const Settings& s) { return s.aspect == host::AspectChoice::four_by_three; }},
         {"DL07_SCALE", "integer", [](const Settings& s) { return s.scaling == host::ScalingChoice::integer; }},
         {"DL07_SCALE", "sharp", [](const Settings& s) { return s.scaling == host::ScalingChoice::sharp; }},
-        {"DL07_SPEAKER", "raw", [](const Settings& s) { return !s.speaker_filter; }},
-        {"DL07_SPEAKER", "filtered", [](const Settings& s) { return s.speaker_filter; }},
+        {"DL07_SPEAKER", "raw", [](const Settings& s) { return s.speaker == host::speaker_presets::raw; }},
+        {"DL07_SPEAKER", "filtered", [](const Settings& s) { return s.speaker == host::speaker_presets::filtered; }},
     };
     for (const Case& c : cases) {
         Environment env;
@@ -61,7 +61,7 @@ TEST(Settings, EachValueSelectsItsChoice) {
         s.audio = false;
         s.aspect = host::AspectChoice::square;
         s.scaling = host::ScalingChoice::integer;
-        s.speaker_filter = false;
+        s.speaker = host::speaker_presets::raw;
         std::string error;
         ASSERT_TRUE(host::read_settings(env.lookup(), s, error)) << c.name << "=" << c.value << ": " << error;
         EXPECT_TRUE(c.holds(s)) << c.name << "=" << c.value;

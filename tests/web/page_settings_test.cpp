@@ -4,7 +4,39 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
+#include <cstdio>
+#include <cstring>
+#include <utility>
+
 namespace {
+
+// The query as URLSearchParams writes back time=, speaker= and start= with
+// these values, each left out where null.
+std::string query_of(const char* time, const char* speaker, const char* start) {
+    std::string query;
+    for (auto [name, value] : {std::pair{"time", time}, std::pair{"speaker", speaker}, std::pair{"start", start}}) {
+        if (value == nullptr) continue;
+        (query += query.empty() ? "" : "&") += std::string(name) + "=";
+        for (const char* at = value; *at != '\0'; ++at) {
+            unsigned char c = static_cast<unsigned char>(*at);
+            if (std::isalnum(c) || std::strchr("*-._", c) != nullptr) {
+                query += static_cast<char>(c);
+            } else if (c == ' ') {
+                query += '+';
+            } else {
+                char escaped[4];
+                std::snprintf(escaped, sizeof escaped, "%%%02X", c);
+                query += escaped;
+            }
+        }
+    }
+    return query;
+}
+
+bool read(const char* time, const char* speaker, const char* start, host::Settings& settings, std::string& error) {
+    return web::read_page_settings(query_of(time, speaker, start), settings, error);
+}
 
 TEST(PageSettings, TakesWhatDl07TakesUnderTheQuerysNames) {
     const std::string long_time(41, 'x');
@@ -31,29 +63,29 @@ TEST(PageSettings, TakesWhatDl07TakesUnderTheQuerysNames) {
          "time=" + std::string(40, 'x') + "\xE2\x80\xA6 is not a time of day; use HH:MM:SS.cc, e.g. 00:00:00.00"},
     };
     for (const Case& c : cases) {
-        web::PageSettings settings;
+        host::Settings settings;
         std::string error;
-        EXPECT_EQ(web::read_page_settings(c.time, c.speaker, c.start, settings, error), c.ok) << error;
+        EXPECT_EQ(read(c.time, c.speaker, c.start, settings, error), c.ok) << error;
         EXPECT_EQ(error, c.message);
     }
 }
 
 TEST(PageSettings, SetsTheClockReadingTheSpeakerAndTheStart) {
-    web::PageSettings settings;
+    host::Settings settings;
     std::string error;
-    ASSERT_TRUE(web::read_page_settings("12:34:56.78", "raw", "auto", settings, error));
+    ASSERT_TRUE(read("12:34:56.78", "raw", "auto", settings, error));
     ASSERT_TRUE(settings.fixed_time.has_value());
     EXPECT_EQ(settings.fixed_time->hours, 12);
     EXPECT_EQ(settings.fixed_time->minutes, 34);
     EXPECT_EQ(settings.fixed_time->seconds, 56);
     EXPECT_EQ(settings.fixed_time->hundredths, 78);
-    EXPECT_FALSE(settings.speaker_filter);
+    EXPECT_EQ(settings.speaker, host::speaker_presets::raw);
     EXPECT_TRUE(settings.start_at_once);
 
-    web::PageSettings defaults;
-    ASSERT_TRUE(web::read_page_settings(nullptr, nullptr, nullptr, defaults, error));
+    host::Settings defaults;
+    ASSERT_TRUE(read(nullptr, nullptr, nullptr, defaults, error));
     EXPECT_FALSE(defaults.fixed_time.has_value());
-    EXPECT_TRUE(defaults.speaker_filter);
+    EXPECT_EQ(defaults.speaker, host::speaker_presets::filtered);
     EXPECT_FALSE(defaults.start_at_once);
 }
 

@@ -66,27 +66,27 @@ TEST(CommandLine, ReadsEveryChoice) {
     Parsed p = parse({"--time", "12:34:56.78", "--key-at", "13.5", "--key-at=2", "--aspect", "square", "--speaker", "raw",
                       "--encoder-timeout", "5", "out"});
     ASSERT_EQ(p.request, Request::capture) << p.error;
-    EXPECT_TRUE(p.options.time_given);
-    EXPECT_EQ(p.options.time_of_day.hours, 12);
-    EXPECT_EQ(p.options.time_of_day.minutes, 34);
-    EXPECT_EQ(p.options.time_of_day.seconds, 56);
-    EXPECT_EQ(p.options.time_of_day.hundredths, 78);
+    EXPECT_TRUE(p.options.given_on_command_line("DL07_TIME"));
+    EXPECT_EQ(p.options.time_of_day().hours, 12);
+    EXPECT_EQ(p.options.time_of_day().minutes, 34);
+    EXPECT_EQ(p.options.time_of_day().seconds, 56);
+    EXPECT_EQ(p.options.time_of_day().hundredths, 78);
     EXPECT_EQ(p.options.key_clocks, (std::vector<uint64_t>{static_cast<uint64_t>(13.5 * vpc::clock_hz + 0.5),
                                                            2 * vpc::clock_hz}));
-    EXPECT_EQ(p.options.aspect, host::AspectChoice::square);
-    EXPECT_FALSE(p.options.speaker_filter);
-    EXPECT_TRUE(p.options.speaker_given);
+    EXPECT_EQ(p.options.settings.aspect, host::AspectChoice::square);
+    EXPECT_EQ(p.options.settings.speaker, host::speaker_presets::raw);
+    EXPECT_TRUE(p.options.given_on_command_line("DL07_SPEAKER"));
     EXPECT_EQ(p.options.encoder_timeout_seconds, 5);
 }
 
 TEST(CommandLine, DefaultsAreTheDocumentedOnes) {
     Parsed p = parse({"out"});
     ASSERT_EQ(p.request, Request::capture);
-    EXPECT_FALSE(p.options.time_given);
-    EXPECT_EQ(p.options.time_of_day.hours, 0);
-    EXPECT_EQ(p.options.aspect, host::AspectChoice::four_by_three);
-    EXPECT_TRUE(p.options.speaker_filter);
-    EXPECT_FALSE(p.options.speaker_given);
+    EXPECT_FALSE(p.options.given_on_command_line("DL07_TIME"));
+    EXPECT_EQ(p.options.time_of_day().hours, 0);
+    EXPECT_EQ(p.options.settings.aspect, host::AspectChoice::four_by_three);
+    EXPECT_EQ(p.options.settings.speaker, host::speaker_presets::filtered);
+    EXPECT_FALSE(p.options.given_on_command_line("DL07_SPEAKER"));
     EXPECT_EQ(p.options.encoder_timeout_seconds, 30);
     EXPECT_TRUE(p.options.key_clocks.empty());
 }
@@ -192,9 +192,9 @@ TEST(Environment, SettingsFillWhatTheCommandLineLeftOpen) {
     Parsed p = parse({"out"});
     std::string error;
     ASSERT_TRUE(capture::read_environment(env.lookup(), p.options, error)) << error;
-    EXPECT_EQ(p.options.time_of_day.hours, 7);
-    EXPECT_EQ(p.options.time_of_day.minutes, 30);
-    EXPECT_FALSE(p.options.speaker_filter);
+    EXPECT_EQ(p.options.time_of_day().hours, 7);
+    EXPECT_EQ(p.options.time_of_day().minutes, 30);
+    EXPECT_EQ(p.options.settings.speaker, host::speaker_presets::raw);
 }
 
 TEST(Environment, TheCommandLineWins) {
@@ -203,8 +203,8 @@ TEST(Environment, TheCommandLineWins) {
     Parsed p = parse({"--time", "01:02:03.04", "--speaker", "filtered", "out"});
     std::string error;
     ASSERT_TRUE(capture::read_environment(env.lookup(), p.options, error)) << error;
-    EXPECT_EQ(p.options.time_of_day.hours, 1);
-    EXPECT_TRUE(p.options.speaker_filter);
+    EXPECT_EQ(p.options.time_of_day().hours, 1);
+    EXPECT_EQ(p.options.settings.speaker, host::speaker_presets::filtered);
 }
 
 TEST(Environment, ABadSettingIsRefusedAsDl07RefusesIt) {
@@ -231,8 +231,8 @@ TEST(Environment, AnEmptySettingCountsAsNotSet) {
     Parsed p = parse({"out"});
     std::string error;
     ASSERT_TRUE(capture::read_environment(env.lookup(), p.options, error)) << error;
-    EXPECT_EQ(p.options.time_of_day.hours, 0);
-    EXPECT_TRUE(p.options.speaker_filter);
+    EXPECT_EQ(p.options.time_of_day().hours, 0);
+    EXPECT_EQ(p.options.settings.speaker, host::speaker_presets::filtered);
 }
 
 }  // namespace

@@ -78,7 +78,7 @@ INSTANTIATE_TEST_SUITE_P(
                       out_of_reach},
         BrokenPromise{"no_sample_rate", [] { StepBuffer(vpc::clock_hz, 0); }, no_rate},
         BrokenPromise{"no_clock_rate", [] { StepBuffer(0, 48000); }, no_rate},
-        BrokenPromise{"synth_at_no_sample_rate", [] { SpeakerSynth synth({0, true}); }, no_rate}),
+        BrokenPromise{"synth_at_no_sample_rate", [] { SpeakerSynth synth({0, host::speaker_presets::filtered}); }, no_rate}),
     [](const testing::TestParamInfo<BrokenPromise>& info) { return std::string(info.param.name); });
 
 TEST(StepBuffer, TakesAStepLongAfterItsSamplesAndOneJustWithinReach) {

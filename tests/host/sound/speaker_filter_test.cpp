@@ -18,7 +18,7 @@ double gain_at(double hz) {
     const size_t measured = static_cast<size_t>(std::lround(std::ceil(hz) * rate / hz));
     std::vector<double> s(settle + measured);
     for (size_t i = 0; i < s.size(); ++i) s[i] = std::sin(2 * M_PI * hz * static_cast<double>(i) / rate);
-    host::SpeakerFilter filter(rate);
+    host::SpeakerFilter filter(host::speaker_presets::filtered, rate);
     filter.run(s.data(), s.size(), 1.0, 0);
     std::complex<double> sum = 0;
     for (size_t i = settle; i < s.size(); ++i)
