@@ -56,20 +56,27 @@ constexpr SettingChoice start_choices[] = {
 
 constexpr unsigned everywhere = dl07_environment | capture_option | capture_environment | page_query;
 
+}  // namespace
+
 // The capture has no window to place or scale, nor sound to switch off, and
 // the page a browser's own window and sound: each takes only what shapes
 // what it makes.
-constexpr Setting catalogue[] = {
-    {"DL07_VIDEO", nullptr, dl07_environment, video_choices, nullptr},
-    {"DL07_AUDIO", nullptr, dl07_environment, audio_choices, nullptr},
-    // dl07's shapes a window; the capture's only tells viewers how to show
-    // its files, which is the capture's own choice to make.
-    {"DL07_ASPECT", "aspect", dl07_environment | capture_option, aspect_choices, nullptr},
-    {"DL07_SCALE", nullptr, dl07_environment, scaling_choices, nullptr},
-    {"DL07_SPEAKER", "speaker", everywhere, speaker_choices, nullptr},
-    {"DL07_TIME", "time", everywhere, {}, &time_form},
-    {nullptr, "start", page_query, start_choices, nullptr},
-};
+namespace setting {
+constexpr Setting video{"DL07_VIDEO", nullptr, dl07_environment, video_choices, nullptr};
+constexpr Setting audio{"DL07_AUDIO", nullptr, dl07_environment, audio_choices, nullptr};
+// dl07's shapes a window; the capture's only tells viewers how to show its
+// files, which is the capture's own choice to make.
+constexpr Setting aspect{"DL07_ASPECT", "aspect", dl07_environment | capture_option, aspect_choices, nullptr};
+constexpr Setting scaling{"DL07_SCALE", nullptr, dl07_environment, scaling_choices, nullptr};
+constexpr Setting speaker{"DL07_SPEAKER", "speaker", everywhere, speaker_choices, nullptr};
+constexpr Setting time{"DL07_TIME", "time", everywhere, {}, &time_form};
+constexpr Setting start{nullptr, "start", page_query, start_choices, nullptr};
+}  // namespace setting
+
+namespace {
+
+constexpr const Setting* catalogue[] = {&setting::video,   &setting::audio, &setting::aspect, &setting::scaling,
+                                        &setting::speaker, &setting::time,  &setting::start};
 
 // Long enough for any mistyped value, short enough for one line.
 constexpr size_t longest_shown = 40;
@@ -131,13 +138,7 @@ std::string printable(std::string_view value) {
     return shown;
 }
 
-const Setting* setting_of_variable(std::string_view variable) {
-    for (const Setting& setting : catalogue)
-        if (setting.variable != nullptr && variable == setting.variable) return &setting;
-    return nullptr;
-}
-
-std::span<const Setting> settings_catalogue() { return catalogue; }
+std::span<const Setting* const> settings_catalogue() { return catalogue; }
 
 std::string Setting::values(const char* separator) const {
     if (form != nullptr) return form->pattern;
@@ -162,11 +163,11 @@ std::string Setting::refusal() const {
 }
 
 bool read_environment(SettingReader reader, const Lookup& lookup, Settings& settings, std::string& error) {
-    for (const Setting& setting : catalogue) {
-        if (!setting.read_by(reader)) continue;
-        const char* value = lookup(setting.variable);
-        if (value == nullptr || *value == '\0' || setting.take(value, settings)) continue;
-        error = std::string(setting.variable) + "=" + printable(value) + setting.refusal();
+    for (const Setting* setting : catalogue) {
+        if (!setting->read_by(reader)) continue;
+        const char* value = lookup(setting->variable);
+        if (value == nullptr || *value == '\0' || setting->take(value, settings)) continue;
+        error = std::string(setting->variable) + "=" + printable(value) + setting->refusal();
         return false;
     }
     return true;

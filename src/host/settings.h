@@ -78,11 +78,14 @@ struct Setting {
     std::string refusal() const;
 };
 
+// The settings, each by name, for a help or a reader that names one.
+namespace setting {
+extern const Setting video, audio, aspect, scaling, speaker, time, start;
+}
+
 // Every setting, in the order the helps list them and the readers read
 // them: the first refused is the one told.
-std::span<const Setting> settings_catalogue();
-// The setting of that variable, or null.
-const Setting* setting_of_variable(std::string_view variable);
+std::span<const Setting* const> settings_catalogue();
 
 // Environment lookup: the value of a variable, or null when it is not set.
 using Lookup = std::function<const char*(const char* name)>;

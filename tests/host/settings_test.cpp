@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+#include <string>
+
 #include "support/fake_environment.h"
 #include "support/shown_text.h"
 
@@ -117,6 +120,30 @@ TEST(Settings, RefusedValueIsShownEscapedAndCutShort) {
         EXPECT_NE(error.find(std::string(c.name) + "=" + c.shown + " "), std::string::npos) << error;
         EXPECT_LT(error.size(), 200u) << c.name;
         EXPECT_TRUE(harness::shows_as_text(error)) << c.name << ": " << error;
+    }
+}
+
+// DL07_SPEAKER reaches the synthesizer as the speaker it names, and
+// nothing else of the settings moves it.
+TEST(Settings, TheSynthesizerSoundsThroughTheSpeakerTheSettingNames) {
+    struct Case {
+        std::map<std::string, std::string> values;
+        host::SpeakerResponse speaker;
+    } cases[] = {
+        {{}, host::speaker_presets::filtered},
+        {{{"DL07_SPEAKER", "filtered"}}, host::speaker_presets::filtered},
+        {{{"DL07_SPEAKER", "raw"}}, host::speaker_presets::raw},
+        {{{"DL07_SPEAKER", ""}}, host::speaker_presets::filtered},
+        {{{"DL07_SPEAKER", "raw"}, {"DL07_AUDIO", "off"}, {"DL07_TIME", "12:00:00.00"}}, host::speaker_presets::raw},
+    };
+    for (const Case& c : cases) {
+        Environment env{c.values};
+        Settings s;
+        std::string error;
+        ASSERT_TRUE(host::read_settings(env.lookup(), s, error)) << error;
+        host::SynthOptions options = host::synth_options(s);
+        EXPECT_TRUE(options.speaker == c.speaker) << (c.values.empty() ? "none" : c.values.begin()->second);
+        EXPECT_EQ(options.sample_rate, host::SynthOptions{}.sample_rate);
     }
 }
 

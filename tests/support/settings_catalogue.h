@@ -28,11 +28,11 @@ struct SettingForms {
 inline std::vector<SettingForms> settings_catalogue(host::SettingReader reader = host::dl07_environment,
                                                     bool by_name = false) {
     std::vector<SettingForms> catalogue;
-    for (const host::Setting& setting : host::settings_catalogue()) {
-        if (!setting.read_by(reader)) continue;
-        SettingForms forms{by_name ? setting.name : setting.variable, {}};
-        if (setting.form != nullptr) forms.values.emplace_back(setting.form->pattern);
-        for (const host::SettingChoice& choice : setting.choices) forms.values.emplace_back(choice.word);
+    for (const host::Setting* setting : host::settings_catalogue()) {
+        if (!setting->read_by(reader)) continue;
+        SettingForms forms{by_name ? setting->name : setting->variable, {}};
+        if (setting->form != nullptr) forms.values.emplace_back(setting->form->pattern);
+        for (const host::SettingChoice& choice : setting->choices) forms.values.emplace_back(choice.word);
         catalogue.push_back(forms);
     }
     return catalogue;

@@ -70,6 +70,39 @@ TEST(PageSettings, TakesWhatDl07TakesUnderTheQuerysNames) {
     }
 }
 
+// The query as the browser writes it back: '+' a blank, %XX a byte, a
+// parameter where it is first given, others left alone.
+TEST(PageSettings, ReadsTheQueryAsTheBrowserWritesItBack) {
+    struct Case {
+        const char* query;
+        bool ok;
+        std::string message;
+        host::SpeakerResponse speaker;
+    } cases[] = {
+        {"speaker=raw&speaker=loud", true, "", host::speaker_presets::raw},
+        {"speaker=loud&speaker=raw", false, "speaker=loud is not one of its values; use one of: filtered, raw", {}},
+        {"%73peaker=r%61w", true, "", host::speaker_presets::raw},
+        {"speaker=ra+w", false, "speaker=ra w is not one of its values; use one of: filtered, raw", {}},
+        {"speaker", true, "", host::speaker_presets::filtered},
+        {"speaker=&speaker=raw", true, "", host::speaker_presets::filtered},
+        {"volume=11&speaker=raw&video=none", true, "", host::speaker_presets::raw},
+        {"time=12%3A0%zz", false, "time=12:0%zz is not a time of day; use HH:MM:SS.cc, e.g. 00:00:00.00", {}},
+        {"speaker=r%4", false, "speaker=r%4 is not one of its values; use one of: filtered, raw", {}},
+        // A NUL ends no value early: the whole value is refused, and shown.
+        {"speaker=raw%00loud", false, "speaker=raw\\x00loud is not one of its values; use one of: filtered, raw", {}},
+        {"", true, "", host::speaker_presets::filtered},
+    };
+    for (const Case& c : cases) {
+        host::Settings settings;
+        std::string error;
+        EXPECT_EQ(web::read_page_settings(c.query, settings, error), c.ok) << c.query << ": " << error;
+        EXPECT_EQ(error, c.message) << c.query;
+        if (c.ok) {
+            EXPECT_TRUE(settings.speaker == c.speaker) << c.query;
+        }
+    }
+}
+
 TEST(PageSettings, SetsTheClockReadingTheSpeakerAndTheStart) {
     host::Settings settings;
     std::string error;

@@ -51,8 +51,8 @@ void check_in_range(const capture::CaptureOptions& o) {
 // order: the input's first values are theirs.
 std::vector<std::string> variables() {
     std::vector<std::string> names;
-    for (const host::Setting& setting : host::settings_catalogue())
-        if (setting.read_by(host::capture_environment)) names.emplace_back(setting.variable);
+    for (const host::Setting* setting : host::settings_catalogue())
+        if (setting->read_by(host::capture_environment)) names.emplace_back(setting->variable);
     return names;
 }
 

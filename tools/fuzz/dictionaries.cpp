@@ -60,16 +60,16 @@ int main(int argc, char** argv) {
     std::string folder = argv[1];
 
     std::set<std::string> settings;
-    for (const host::Setting& setting : host::settings_catalogue())
-        if (setting.read_by(host::dl07_environment)) add_values(setting, settings);
+    for (const host::Setting* setting : host::settings_catalogue())
+        if (setting->read_by(host::dl07_environment)) add_values(*setting, settings);
     // The latest reading of the day, one past it, and the input's separator.
     settings.insert({"23:59:59.99", "24:00:00.00", std::string(1, '\0')});
 
     std::set<std::string> capture;
     for (const std::string& name : capture::option_names()) capture.insert("--" + name);
-    for (const host::Setting& setting : host::settings_catalogue())
-        if (setting.read_by(host::capture_option) || setting.read_by(host::capture_environment))
-            add_values(setting, capture);
+    for (const host::Setting* setting : host::settings_catalogue())
+        if (setting->read_by(host::capture_option) || setting->read_by(host::capture_environment))
+            add_values(*setting, capture);
     // What the options' own values turn on: their limits, a fraction, and
     // how getopt_long splits an argument.
     capture.insert({"23:59:59.99", std::to_string(capture::largest_scale),

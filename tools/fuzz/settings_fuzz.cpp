@@ -18,8 +18,8 @@ namespace {
 // dl07's settings, in the catalogue's order: the input's values are theirs.
 std::vector<const char*> variables() {
     std::vector<const char*> names;
-    for (const host::Setting& setting : host::settings_catalogue())
-        if (setting.read_by(host::dl07_environment)) names.push_back(setting.variable);
+    for (const host::Setting* setting : host::settings_catalogue())
+        if (setting->read_by(host::dl07_environment)) names.push_back(setting->variable);
     return names;
 }
 // The longest refusal: the name, 40 bytes shown as \xNN each between

@@ -2,10 +2,10 @@
 
 #include <getopt.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
-#include "contract.h"
 #include "host/help_text.h"
 #include "host/licence_text.h"
 #include "version.h"
@@ -59,7 +59,7 @@ enum OptionId {
 // What the help and a refusal say of an option that sets one of the
 // catalogue's settings, beyond its name and values, which are the catalogue's.
 struct SettingOption {
-    const char* variable;
+    const host::Setting* setting;
     const char* refused_as;     // what a refused value is not: "a sound it knows"; null: its form's words
     const char* example;        // of a value in its form, for the refusal
     const char* shown_default;  // null: its first value
@@ -75,9 +75,9 @@ struct OptionRow {
     const SettingOption* setting = nullptr;
 };
 
-constexpr SettingOption time_setting{"DL07_TIME", nullptr, "12:00:00.00", "00:00:00.00"};
-constexpr SettingOption aspect_setting{"DL07_ASPECT", "a shape it knows", nullptr, nullptr};
-constexpr SettingOption speaker_setting{"DL07_SPEAKER", "a sound it knows", nullptr, nullptr};
+constexpr SettingOption time_setting{&host::setting::time, nullptr, "12:00:00.00", "00:00:00.00"};
+constexpr SettingOption aspect_setting{&host::setting::aspect, "a shape it knows", nullptr, nullptr};
+constexpr SettingOption speaker_setting{&host::setting::speaker, "a sound it knows", nullptr, nullptr};
 
 // Every option, in the order the help lists them.
 const OptionRow option_rows[] = {
@@ -95,18 +95,15 @@ const OptionRow option_rows[] = {
 // Where the help's words begin.
 constexpr size_t words_column = 27;
 
-const host::Setting& setting_of(const OptionRow& row) {
-    const host::Setting* setting = host::setting_of_variable(row.setting->variable);
-    PRECONDITION(setting != nullptr && setting->read_by(host::capture_option),
-                 "an option of the capture sets a setting that the catalogue has the capture take");
-    return *setting;
-}
+const host::Setting& setting_of(const OptionRow& row) { return *row.setting->setting; }
 
 const char* name_of(const OptionRow& row) { return row.setting != nullptr ? setting_of(row).name : row.name; }
 
 int id_of(const OptionRow& row) {
     if (row.setting == nullptr) return row.id;
-    return setting_option + static_cast<int>(&setting_of(row) - host::settings_catalogue().data());
+    std::span<const host::Setting* const> catalogue = host::settings_catalogue();
+    return setting_option + static_cast<int>(std::find(catalogue.begin(), catalogue.end(), row.setting->setting) -
+                                             catalogue.begin());
 }
 
 const OptionRow* row_of(int id) {
@@ -199,7 +196,7 @@ std::string usage_text() {
     for (const OptionRow& row : option_rows) {
         text += help_of(row);
         if (row.setting == nullptr || !setting_of(row).read_by(host::capture_environment)) continue;
-        read_from_environment += (read_from_environment.empty() ? "" : " or ") + std::string(row.setting->variable);
+        read_from_environment += (read_from_environment.empty() ? "" : " or ") + std::string(setting_of(row).variable);
     }
     return text +
            "Put -- before an OUTDIR that starts with -. The same options always give the same files.\n"
@@ -224,10 +221,8 @@ std::vector<std::string> option_names() {
     return names;
 }
 
-bool CaptureOptions::given_on_command_line(std::string_view variable) const {
-    for (const host::Setting* setting : given)
-        if (variable == setting->variable) return true;
-    return false;
+bool CaptureOptions::given_on_command_line(const host::Setting& setting) const {
+    return std::find(given.begin(), given.end(), &setting) != given.end();
 }
 
 std::string version_text() { return std::string("dl07-capture (Dusk Lantern 07) " DL07_VERSION "\n") + host::licence_text(); }
@@ -305,7 +300,11 @@ Request parse_options(const std::vector<std::string>& arguments, CaptureOptions&
 
 bool read_environment(const host::Lookup& lookup, CaptureOptions& options, std::string& error) {
     // The command line wins: a setting it gives is not read at all.
-    auto wanted = [&](const char* name) { return options.given_on_command_line(name) ? nullptr : lookup(name); };
+    auto wanted = [&](const char* name) -> const char* {
+        for (const host::Setting* setting : options.given)
+            if (std::strcmp(name, setting->variable) == 0) return nullptr;
+        return lookup(name);
+    };
     return host::read_environment(host::capture_environment, wanted, options.settings, error);
 }
 

@@ -4,7 +4,6 @@
 #include <stdint.h>
 
 #include <string>
-#include <string_view>
 #include <vector>
 
 #include "host/settings.h"
@@ -34,7 +33,7 @@ struct CaptureOptions {
     int encoder_timeout_seconds = default_encoder_timeout_seconds;
 
     pc::dos::TimeOfDay time_of_day() const { return settings.fixed_time.value_or(default_time_of_day); }
-    bool given_on_command_line(std::string_view variable) const;
+    bool given_on_command_line(const host::Setting& setting) const;
 };
 
 enum class Request { capture, help, version, bad_usage };

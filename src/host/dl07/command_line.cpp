@@ -7,7 +7,6 @@
 #include <cstring>
 #include <string_view>
 
-#include "contract.h"
 #include "host/help_text.h"
 #include "host/licence_text.h"
 #include "host/settings.h"
@@ -29,19 +28,19 @@ const option long_options[] = {
 // them, lines apart by \n; the line of its values above comes from the
 // catalogue.
 struct SettingHelp {
-    const char* variable;
+    const Setting* setting;
     const char* words;
 };
 constexpr SettingHelp setting_help[] = {
-    {"DL07_VIDEO", "where the picture goes; not set: a window if one opens,\n"
-                   "else the terminal if there is one, else nowhere"},
-    {"DL07_AUDIO", "the speaker through the sound card, or silence"},
-    {"DL07_ASPECT", "the picture as a monitor shows it, or square pixels"},
-    {"DL07_SCALE", "sharp: whole-number enlargement, then smooth to the window;\n"
-                   "integer: whole-number factors only"},
-    {"DL07_SPEAKER", "small-speaker sound, or the bare square wave"},
-    {"DL07_TIME", "fixes the clock reading at start, and so the logo colour\n"
-                  "(00:00:00.00 gives light cyan); not set: the local time"},
+    {&setting::video, "where the picture goes; not set: a window if one opens,\n"
+                      "else the terminal if there is one, else nowhere"},
+    {&setting::audio, "the speaker through the sound card, or silence"},
+    {&setting::aspect, "the picture as a monitor shows it, or square pixels"},
+    {&setting::scaling, "sharp: whole-number enlargement, then smooth to the window;\n"
+                        "integer: whole-number factors only"},
+    {&setting::speaker, "small-speaker sound, or the bare square wave"},
+    {&setting::time, "fixes the clock reading at start, and so the logo colour\n"
+                     "(00:00:00.00 gives light cyan); not set: the local time"},
 };
 constexpr size_t help_indent = 18;
 
@@ -118,13 +117,9 @@ std::string usage_text() {
         "\n"
         "Settings, read from the environment (the first value is the default; an\n"
         "empty value counts as not set):\n";
-    for (const SettingHelp& help : setting_help) {
-        const Setting* setting = setting_of_variable(help.variable);
-        PRECONDITION(setting != nullptr && setting->read_by(dl07_environment),
-                     "the help tells of the settings that dl07 reads, as the catalogue has them");
-        text += std::string("  ") + setting->variable + "=" + setting->values("|") + "\n" +
+    for (const SettingHelp& help : setting_help)
+        text += std::string("  ") + help.setting->variable + "=" + help.setting->values("|") + "\n" +
                 indented_lines(help.words, help_indent);
-    }
     return text +
            "\n"
            "Keys: F11 or Alt+Enter toggles full screen; any key during the red credits\n"

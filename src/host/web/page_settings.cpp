@@ -49,15 +49,15 @@ std::optional<std::string> value_of(std::string_view query, std::string_view nam
 }  // namespace
 
 bool read_page_settings(std::string_view query, host::Settings& settings, std::string& error) {
-    for (const host::Setting& setting : host::settings_catalogue()) {
-        if (!setting.read_by(host::page_query)) continue;
-        std::optional<std::string> value = value_of(query, setting.name);
+    for (const host::Setting* setting : host::settings_catalogue()) {
+        if (!setting->read_by(host::page_query)) continue;
+        std::optional<std::string> value = value_of(query, setting->name);
         if (!value || value->empty()) continue;
         // No value holds a NUL, and one cut short at it would be taken.
-        if (value->find('\0') == std::string::npos && setting.take(value->c_str(), settings)) continue;
+        if (value->find('\0') == std::string::npos && setting->take(value->c_str(), settings)) continue;
         // Shown as typed, not as dl07 quotes a value for a shell to take
         // back, which a visitor who typed it into a link has no use for.
-        error = std::string(setting.name) + "=" + shown_value(*value) + setting.refusal();
+        error = std::string(setting->name) + "=" + shown_value(*value) + setting->refusal();
         return false;
     }
     return true;

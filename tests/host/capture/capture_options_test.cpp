@@ -66,7 +66,7 @@ TEST(CommandLine, ReadsEveryChoice) {
     Parsed p = parse({"--time", "12:34:56.78", "--key-at", "13.5", "--key-at=2", "--aspect", "square", "--speaker", "raw",
                       "--encoder-timeout", "5", "out"});
     ASSERT_EQ(p.request, Request::capture) << p.error;
-    EXPECT_TRUE(p.options.given_on_command_line("DL07_TIME"));
+    EXPECT_TRUE(p.options.given_on_command_line(host::setting::time));
     EXPECT_EQ(p.options.time_of_day().hours, 12);
     EXPECT_EQ(p.options.time_of_day().minutes, 34);
     EXPECT_EQ(p.options.time_of_day().seconds, 56);
@@ -75,18 +75,18 @@ TEST(CommandLine, ReadsEveryChoice) {
                                                            2 * vpc::clock_hz}));
     EXPECT_EQ(p.options.settings.aspect, host::AspectChoice::square);
     EXPECT_EQ(p.options.settings.speaker, host::speaker_presets::raw);
-    EXPECT_TRUE(p.options.given_on_command_line("DL07_SPEAKER"));
+    EXPECT_TRUE(p.options.given_on_command_line(host::setting::speaker));
     EXPECT_EQ(p.options.encoder_timeout_seconds, 5);
 }
 
 TEST(CommandLine, DefaultsAreTheDocumentedOnes) {
     Parsed p = parse({"out"});
     ASSERT_EQ(p.request, Request::capture);
-    EXPECT_FALSE(p.options.given_on_command_line("DL07_TIME"));
+    EXPECT_FALSE(p.options.given_on_command_line(host::setting::time));
     EXPECT_EQ(p.options.time_of_day().hours, 0);
     EXPECT_EQ(p.options.settings.aspect, host::AspectChoice::four_by_three);
     EXPECT_EQ(p.options.settings.speaker, host::speaker_presets::filtered);
-    EXPECT_FALSE(p.options.given_on_command_line("DL07_SPEAKER"));
+    EXPECT_FALSE(p.options.given_on_command_line(host::setting::speaker));
     EXPECT_EQ(p.options.encoder_timeout_seconds, 30);
     EXPECT_TRUE(p.options.key_clocks.empty());
 }
@@ -146,6 +146,11 @@ INSTANTIATE_TEST_SUITE_P(
         BadCase{"scale_too_large", {"--scale", "17", "out"}, "not a whole number from 1 to 16"},
         BadCase{"aspect_unknown", {"--aspect", "16:9", "out"}, "use 4:3 or square"},
         BadCase{"speaker_unknown", {"--speaker", "loud", "out"}, "use filtered or raw"},
+        // Each option of a setting in its own words, and an empty value refused as any other.
+        BadCase{"aspect_in_full", {"--aspect=wide", "out"}, "--aspect wide is not a shape it knows; use 4:3 or square ("},
+        BadCase{"speaker_empty", {"--speaker=", "out"}, "--speaker '' is not a sound it knows; use filtered or raw ("},
+        BadCase{"time_empty", {"--time=", "out"},
+                "--time '' is not a time of day; use HH:MM:SS.cc, e.g. 12:00:00.00 ("},
         BadCase{"timeout_zero", {"--encoder-timeout", "0", "out"}, "from 1 to 3600"},
         // A value full of escape codes must not reach the terminal whole.
         BadCase{"control_characters_escaped", {"--time", "\x1b[31mred", "out"}, "--time \\x1b[31mred is not"},
