@@ -78,6 +78,22 @@ namespace {
 constexpr const Setting* catalogue[] = {&setting::video,   &setting::audio, &setting::aspect, &setting::scaling,
                                         &setting::speaker, &setting::time,  &setting::start};
 
+// A reader looks a setting up by the name it reads it under, and knows it
+// by its values or its form.
+constexpr bool readable(const Setting& s) {
+    bool by_variable = (s.readers & (dl07_environment | capture_environment)) != 0;
+    bool by_name = (s.readers & (capture_option | page_query)) != 0;
+    return (s.variable != nullptr || !by_variable) && (s.name != nullptr || !by_name) &&
+           (s.form != nullptr) != !s.choices.empty();
+}
+static_assert(
+    [] {
+        for (const Setting* s : catalogue)
+            if (!readable(*s)) return false;
+        return true;
+    }(),
+    "each setting has a name for every reader of it, and either values or a form");
+
 // Long enough for any mistyped value, short enough for one line.
 constexpr size_t longest_shown = 40;
 
