@@ -60,9 +60,11 @@ enum OptionId {
 // catalogue's settings, beyond its name and values, which are the catalogue's.
 struct SettingOption {
     const host::Setting* setting;
-    const char* refused_as;     // what a refused value is not: "a sound it knows"; null: its form's words
-    const char* example;        // of a value in its form, for the refusal
-    const char* shown_default;  // null: its first value
+    // What a refused value is not ("a sound it knows"), and for a form an
+    // example of one that is; null: the catalogue's words.
+    const char* refused_as;
+    const char* example;
+    const char* shown_default;  // null: its first value, if it has values
 };
 
 // An option and its lines of the help.
@@ -75,6 +77,7 @@ struct OptionRow {
     const SettingOption* setting = nullptr;
 };
 
+// Its default is default_time_of_day's reading.
 constexpr SettingOption time_setting{&host::setting::time, nullptr, "12:00:00.00", "00:00:00.00"};
 constexpr SettingOption aspect_setting{&host::setting::aspect, "a shape it knows", nullptr, nullptr};
 constexpr SettingOption speaker_setting{&host::setting::speaker, "a sound it knows", nullptr, nullptr};
@@ -135,25 +138,27 @@ std::string refusal_of_value(const OptionRow& row, const std::string& value) {
     const host::Setting& setting = setting_of(row);
     const SettingOption& words = *row.setting;
     std::string refused = "--" + std::string(setting.name) + " " + shown(value) + " is not ";
-    if (setting.form != nullptr)
-        return refused + (words.refused_as ? words.refused_as : setting.form->what) + "; use " + setting.form->pattern +
-               ", e.g. " + words.example;
-    return refused + words.refused_as + "; use " + either_of(setting);
+    if (setting.form == nullptr)
+        return refused + (words.refused_as ? words.refused_as : "one of its values") + "; use " + either_of(setting);
+    return refused + (words.refused_as ? words.refused_as : setting.form->what) + "; use " + setting.form->pattern +
+           ", e.g. " + (words.example ? words.example : setting.form->example);
 }
 
 std::string help_of(const OptionRow& row) {
     std::string left = "  ";
-    if (row.short_name != 0) (left += '-') += row.short_name, left += ", ";
+    if (row.short_name != 0) left += std::string("-") + row.short_name + ", ";
     left += std::string("--") + name_of(row);
     std::string words = row.words;
     if (row.setting != nullptr) {
         const host::Setting& setting = setting_of(row);
         left += " " + setting.values("|");
-        std::string shown_default = row.setting->shown_default ? row.setting->shown_default : setting.choices[0].word;
+        const char* shown_default = row.setting->shown_default;
+        if (shown_default == nullptr && !setting.choices.empty()) shown_default = setting.choices[0].word;
+        std::string otherwise = shown_default ? std::string(shown_default) : "";
         if (setting.read_by(host::capture_environment))
-            words += std::string("\n(default: ") + setting.variable + ", else " + shown_default + ")";
-        else
-            words += " (default " + shown_default + ")";
+            words += std::string("\n(default: ") + setting.variable + (otherwise.empty() ? "" : ", else " + otherwise) + ")";
+        else if (!otherwise.empty())
+            words += " (default " + otherwise + ")";
     } else if (row.value != nullptr) {
         left += std::string(" ") + row.value;
     }
