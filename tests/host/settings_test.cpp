@@ -29,8 +29,9 @@ TEST(Settings, DefaultsWithoutAnySetting) {
 
 TEST(Settings, EmptyValueCountsAsNotSet) {
     Environment env;
-    for (const char* name : {"DL07_VIDEO", "DL07_AUDIO", "DL07_ASPECT", "DL07_SCALE", "DL07_SPEAKER", "DL07_TIME"})
-        env.values[name] = "";
+    for (const host::Setting* setting : host::settings_catalogue())
+        if (setting->read_by(host::dl07_environment)) env.values[setting->variable] = "";
+    ASSERT_FALSE(env.values.empty());
     Settings s;
     std::string error;
     ASSERT_TRUE(host::read_settings(env.lookup(), s, error)) << error;

@@ -226,6 +226,9 @@ TEST(Environment, ABadSettingIsRefusedAsDl07RefusesIt) {
 
 TEST(Environment, OtherSettingsOfDl07AreNotTheCapturesConcern) {
     Environment env{{{"DL07_VIDEO", "bogus"}, {"DL07_ASPECT", "bogus"}}};
+    for (const host::Setting* setting : host::settings_catalogue())
+        if (setting->read_by(host::dl07_environment) && !setting->read_by(host::capture_environment))
+            env.values[setting->variable] = "bogus";
     Parsed p = parse({"out"});
     std::string error;
     EXPECT_TRUE(capture::read_environment(env.lookup(), p.options, error)) << error;
