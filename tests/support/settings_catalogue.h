@@ -23,14 +23,15 @@ struct SettingForms {
     }
 };
 
-// The catalogue's settings that `reader` reads, in its order, under their
-// variable (or, with `by_name`, under their name).
-inline std::vector<SettingForms> settings_catalogue(host::SettingReader reader = host::dl07_environment,
-                                                    bool by_name = false) {
+// The catalogue's settings that `reader` reads, in its order, under the
+// name it reads them by: the variable from an environment, else the name
+// of the capture's option or the page's parameter.
+inline std::vector<SettingForms> settings_catalogue(host::SettingReader reader = host::dl07_environment) {
+    bool by_variable = reader == host::dl07_environment || reader == host::capture_environment;
     std::vector<SettingForms> catalogue;
     for (const host::Setting* setting : host::settings_catalogue()) {
         if (!setting->read_by(reader)) continue;
-        SettingForms forms{by_name ? setting->name : setting->variable, {}};
+        SettingForms forms{by_variable ? setting->variable : setting->name, {}};
         if (setting->form != nullptr) forms.values.emplace_back(setting->form->pattern);
         for (const host::SettingChoice& choice : setting->choices) forms.values.emplace_back(choice.word);
         catalogue.push_back(forms);

@@ -29,9 +29,9 @@ Listed sorted(Listed listed) {
 }
 
 // What the catalogue has `reader` read, as NAME=a|b|c.
-Listed catalogue_for(host::SettingReader reader, bool by_name = false) {
+Listed catalogue_for(host::SettingReader reader) {
     Listed listed;
-    for (const harness::SettingForms& setting : harness::settings_catalogue(reader, by_name))
+    for (const harness::SettingForms& setting : harness::settings_catalogue(reader))
         listed.push_back(setting.usage());
     return sorted(listed);
 }
@@ -148,7 +148,7 @@ INSTANTIATE_TEST_SUITE_P(
         Listing{"dl07_help", [] { return dl07_help_settings(host::usage_text()); },
                 [] { return catalogue_for(host::dl07_environment); }},
         Listing{"capture_help_options", [] { return capture_help_settings(capture::usage_text()); },
-                [] { return catalogue_for(host::capture_option, true); }},
+                [] { return catalogue_for(host::capture_option); }},
         // The defaults it names and the settings a bad one of which it exits 2 for.
         Listing{"capture_help_environment", [] { return variables_named(capture::usage_text()); },
                 [] {
@@ -162,7 +162,7 @@ INSTANTIATE_TEST_SUITE_P(
         Listing{"readme_settings", [] { return readme_table(readme(), "Setting"); },
                 [] { return catalogue_for(host::dl07_environment); }},
         Listing{"readme_query", [] { return readme_table(readme(), "Query parameter"); },
-                [] { return catalogue_for(host::page_query, true); }}),
+                [] { return catalogue_for(host::page_query); }}),
     [](const testing::TestParamInfo<Listing>& info) { return std::string(info.param.name); });
 
 // --- what each reader takes ------------------------------------------------
