@@ -1,30 +1,10 @@
 #include "host/settings.h"
 
 #include <cstring>
-#include <initializer_list>
-#include <utility>
 
 namespace host {
 
 namespace {
-
-template <typename T>
-bool choose(const Lookup& lookup, const char* name, std::initializer_list<std::pair<const char*, T>> choices, T& out,
-            std::string& error) {
-    const char* value = lookup(name);
-    if (value == nullptr || *value == '\0') return true;
-    std::string list;
-    for (const auto& [word, choice] : choices) {
-        if (std::strcmp(value, word) == 0) {
-            out = choice;
-            return true;
-        }
-        list += list.empty() ? "" : ", ";
-        list += word;
-    }
-    error = std::string(name) + "=" + printable(value) + " is not one of its values; use one of: " + list;
-    return false;
-}
 
 // HH:MM:SS.cc, each field two digits.
 bool parse_time(const char* text, pc::dos::TimeOfDay& time) {
@@ -40,6 +20,79 @@ bool parse_time(const char* text, pc::dos::TimeOfDay& time) {
             static_cast<uint8_t>(fields[3])};
     return true;
 }
+
+bool take_time(const char* value, Settings& settings) {
+    pc::dos::TimeOfDay time{};
+    if (!parse_time(value, time)) return false;
+    settings.fixed_time = time;
+    return true;
+}
+
+constexpr SettingChoice video_choices[] = {
+    {"window", [](Settings& s) { s.video = VideoChoice::window; }},
+    {"terminal", [](Settings& s) { s.video = VideoChoice::terminal; }},
+    {"none", [](Settings& s) { s.video = VideoChoice::none; }},
+};
+constexpr SettingChoice audio_choices[] = {
+    {"on", [](Settings& s) { s.audio = true; }},
+    {"off", [](Settings& s) { s.audio = false; }},
+};
+constexpr SettingChoice aspect_choices[] = {
+    {"4:3", [](Settings& s) { s.aspect = AspectChoice::four_by_three; }},
+    {"square", [](Settings& s) { s.aspect = AspectChoice::square; }},
+};
+constexpr SettingChoice scaling_choices[] = {
+    {"sharp", [](Settings& s) { s.scaling = ScalingChoice::sharp; }},
+    {"integer", [](Settings& s) { s.scaling = ScalingChoice::integer; }},
+};
+constexpr SettingChoice speaker_choices[] = {
+    {"filtered", [](Settings& s) { s.speaker = speaker_presets::filtered; }},
+    {"raw", [](Settings& s) { s.speaker = speaker_presets::raw; }},
+};
+constexpr SettingForm time_form = {"a time of day", "HH:MM:SS.cc", "00:00:00.00", take_time};
+constexpr SettingChoice start_choices[] = {
+    {"auto", [](Settings& s) { s.start_at_once = true; }},
+};
+
+constexpr unsigned everywhere = dl07_environment | capture_option | capture_environment | page_query;
+
+}  // namespace
+
+// The capture has no window to place or scale, nor sound to switch off, and
+// the page a browser's own window and sound: each takes only what shapes
+// what it makes.
+namespace setting {
+constexpr Setting video{"DL07_VIDEO", nullptr, dl07_environment, video_choices, nullptr};
+constexpr Setting audio{"DL07_AUDIO", nullptr, dl07_environment, audio_choices, nullptr};
+// dl07's shapes a window; the capture's only tells viewers how to show its
+// files, which is the capture's own choice to make.
+constexpr Setting aspect{"DL07_ASPECT", "aspect", dl07_environment | capture_option, aspect_choices, nullptr};
+constexpr Setting scaling{"DL07_SCALE", nullptr, dl07_environment, scaling_choices, nullptr};
+constexpr Setting speaker{"DL07_SPEAKER", "speaker", everywhere, speaker_choices, nullptr};
+constexpr Setting time{"DL07_TIME", "time", everywhere, {}, &time_form};
+constexpr Setting start{nullptr, "start", page_query, start_choices, nullptr};
+}  // namespace setting
+
+namespace {
+
+constexpr const Setting* catalogue[] = {&setting::video,   &setting::audio, &setting::aspect, &setting::scaling,
+                                        &setting::speaker, &setting::time,  &setting::start};
+
+// A reader looks a setting up by the name it reads it under, and knows it
+// by its values or its form.
+constexpr bool readable(const Setting& s) {
+    bool by_variable = (s.readers & (dl07_environment | capture_environment)) != 0;
+    bool by_name = (s.readers & (capture_option | page_query)) != 0;
+    return (s.variable != nullptr || !by_variable) && (s.name != nullptr || !by_name) &&
+           (s.form != nullptr) != !s.choices.empty();
+}
+static_assert(
+    [] {
+        for (const Setting* s : catalogue)
+            if (!readable(*s)) return false;
+        return true;
+    }(),
+    "each setting has a name for every reader of it, and either values or a form");
 
 // Long enough for any mistyped value, short enough for one line.
 constexpr size_t longest_shown = 40;
@@ -101,29 +154,49 @@ std::string printable(std::string_view value) {
     return shown;
 }
 
-bool read_settings(const Lookup& lookup, Settings& s, std::string& error) {
-    if (!choose<VideoChoice>(lookup, "DL07_VIDEO",
-                             {{"window", VideoChoice::window}, {"terminal", VideoChoice::terminal}, {"none", VideoChoice::none}},
-                             s.video, error))
+std::span<const Setting* const> settings_catalogue() { return catalogue; }
+
+std::string Setting::values(const char* separator) const {
+    if (form != nullptr) return form->pattern;
+    std::string list;
+    for (const SettingChoice& choice : choices) (list += list.empty() ? "" : separator) += choice.word;
+    return list;
+}
+
+bool Setting::take(const char* value, Settings& settings) const {
+    if (form != nullptr) return form->take(value, settings);
+    for (const SettingChoice& choice : choices) {
+        if (std::strcmp(value, choice.word) != 0) continue;
+        choice.choose(settings);
+        return true;
+    }
+    return false;
+}
+
+std::string Setting::refusal() const {
+    if (form != nullptr) return std::string(" is not ") + form->what + "; use " + form->pattern + ", e.g. " + form->example;
+    return " is not one of its values; use one of: " + values(", ");
+}
+
+bool read_environment(SettingReader reader, const Lookup& lookup, Settings& settings, std::string& error) {
+    for (const Setting* setting : catalogue) {
+        if (!setting->read_by(reader)) continue;
+        const char* value = lookup(setting->variable);
+        if (value == nullptr || *value == '\0' || setting->take(value, settings)) continue;
+        error = std::string(setting->variable) + "=" + printable(value) + setting->refusal();
         return false;
-    if (!choose<bool>(lookup, "DL07_AUDIO", {{"on", true}, {"off", false}}, s.audio, error)) return false;
-    if (!choose<AspectChoice>(lookup, "DL07_ASPECT",
-                              {{"4:3", AspectChoice::four_by_three}, {"square", AspectChoice::square}}, s.aspect, error))
-        return false;
-    if (!choose<ScalingChoice>(lookup, "DL07_SCALE", {{"sharp", ScalingChoice::sharp}, {"integer", ScalingChoice::integer}},
-                               s.scaling, error))
-        return false;
-    if (!choose<bool>(lookup, "DL07_SPEAKER", {{"filtered", true}, {"raw", false}}, s.speaker_filter, error)) return false;
-    const char* time = lookup("DL07_TIME");
-    if (time != nullptr && *time != '\0') {
-        pc::dos::TimeOfDay t{};
-        if (!parse_time(time, t)) {
-            error = "DL07_TIME=" + printable(time) + " is not a time of day; use HH:MM:SS.cc, e.g. 00:00:00.00";
-            return false;
-        }
-        s.fixed_time = t;
     }
     return true;
+}
+
+bool read_settings(const Lookup& lookup, Settings& settings, std::string& error) {
+    return read_environment(dl07_environment, lookup, settings, error);
+}
+
+SynthOptions synth_options(const Settings& settings) {
+    SynthOptions options;
+    options.speaker = settings.speaker;
+    return options;
 }
 
 }  // namespace host

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+#include <string>
+
 #include "support/fake_environment.h"
 #include "support/shown_text.h"
 
@@ -20,14 +23,15 @@ TEST(Settings, DefaultsWithoutAnySetting) {
     EXPECT_TRUE(s.audio);
     EXPECT_EQ(s.aspect, host::AspectChoice::four_by_three);
     EXPECT_EQ(s.scaling, host::ScalingChoice::sharp);
-    EXPECT_TRUE(s.speaker_filter);
+    EXPECT_EQ(s.speaker, host::speaker_presets::filtered);
     EXPECT_FALSE(s.fixed_time.has_value());
 }
 
 TEST(Settings, EmptyValueCountsAsNotSet) {
     Environment env;
-    for (const char* name : {"DL07_VIDEO", "DL07_AUDIO", "DL07_ASPECT", "DL07_SCALE", "DL07_SPEAKER", "DL07_TIME"})
-        env.values[name] = "";
+    for (const host::Setting* setting : host::settings_catalogue())
+        if (setting->read_by(host::dl07_environment)) env.values[setting->variable] = "";
+    ASSERT_FALSE(env.values.empty());
     Settings s;
     std::string error;
     ASSERT_TRUE(host::read_settings(env.lookup(), s, error)) << error;
@@ -50,8 +54,8 @@ TEST(Settings, EachValueSelectsItsChoice) {
         {"DL07_ASPECT", "4:3", [](const Settings& s) { return s.aspect == host::AspectChoice::four_by_three; }},
         {"DL07_SCALE", "integer", [](const Settings& s) { return s.scaling == host::ScalingChoice::integer; }},
         {"DL07_SCALE", "sharp", [](const Settings& s) { return s.scaling == host::ScalingChoice::sharp; }},
-        {"DL07_SPEAKER", "raw", [](const Settings& s) { return !s.speaker_filter; }},
-        {"DL07_SPEAKER", "filtered", [](const Settings& s) { return s.speaker_filter; }},
+        {"DL07_SPEAKER", "raw", [](const Settings& s) { return s.speaker == host::speaker_presets::raw; }},
+        {"DL07_SPEAKER", "filtered", [](const Settings& s) { return s.speaker == host::speaker_presets::filtered; }},
     };
     for (const Case& c : cases) {
         Environment env;
@@ -61,7 +65,7 @@ TEST(Settings, EachValueSelectsItsChoice) {
         s.audio = false;
         s.aspect = host::AspectChoice::square;
         s.scaling = host::ScalingChoice::integer;
-        s.speaker_filter = false;
+        s.speaker = host::speaker_presets::raw;
         std::string error;
         ASSERT_TRUE(host::read_settings(env.lookup(), s, error)) << c.name << "=" << c.value << ": " << error;
         EXPECT_TRUE(c.holds(s)) << c.name << "=" << c.value;
@@ -117,6 +121,30 @@ TEST(Settings, RefusedValueIsShownEscapedAndCutShort) {
         EXPECT_NE(error.find(std::string(c.name) + "=" + c.shown + " "), std::string::npos) << error;
         EXPECT_LT(error.size(), 200u) << c.name;
         EXPECT_TRUE(harness::shows_as_text(error)) << c.name << ": " << error;
+    }
+}
+
+// DL07_SPEAKER reaches the synthesizer as the speaker it names, and
+// nothing else of the settings moves it.
+TEST(Settings, TheSynthesizerSoundsThroughTheSpeakerTheSettingNames) {
+    struct Case {
+        std::map<std::string, std::string> values;
+        host::SpeakerResponse speaker;
+    } cases[] = {
+        {{}, host::speaker_presets::filtered},
+        {{{"DL07_SPEAKER", "filtered"}}, host::speaker_presets::filtered},
+        {{{"DL07_SPEAKER", "raw"}}, host::speaker_presets::raw},
+        {{{"DL07_SPEAKER", ""}}, host::speaker_presets::filtered},
+        {{{"DL07_SPEAKER", "raw"}, {"DL07_AUDIO", "off"}, {"DL07_TIME", "12:00:00.00"}}, host::speaker_presets::raw},
+    };
+    for (const Case& c : cases) {
+        Environment env{c.values};
+        Settings s;
+        std::string error;
+        ASSERT_TRUE(host::read_settings(env.lookup(), s, error)) << error;
+        host::SynthOptions options = host::synth_options(s);
+        EXPECT_TRUE(options.speaker == c.speaker) << (c.values.empty() ? "none" : c.values.begin()->second);
+        EXPECT_EQ(options.sample_rate, host::SynthOptions{}.sample_rate);
     }
 }
 

@@ -1,7 +1,7 @@
-// Every DL07_* setting that dl07 reads, with the values it takes, as
-// host::read_settings itself tells them: so that a text listing the settings
-// (the help, the man page) can be checked against the code, not against a
-// copy of the list.
+// Every DL07_* setting that dl07 reads, with the values it takes, as the
+// catalogue of settings (host/settings.h) has them: so that a text listing
+// the settings (the help, the man page, the README) can be checked against
+// the one list the readers go by, not against a copy of it.
 #pragma once
 #include <string>
 #include <vector>
@@ -23,40 +23,17 @@ struct SettingForms {
     }
 };
 
-inline std::vector<SettingForms> settings_catalogue() {
-    std::vector<std::string> names;
-    host::Settings settings;
-    std::string error;
-    host::read_settings(
-        [&](const char* name) -> const char* {
-            names.emplace_back(name);
-            return nullptr;
-        },
-        settings, error);
+// The catalogue's settings that `reader` reads, in its order, under the
+// name it reads them by: the variable from an environment, else the name
+// of the capture's option or the page's parameter.
+inline std::vector<SettingForms> settings_catalogue(host::SettingReader reader = host::dl07_environment) {
+    bool by_variable = reader == host::dl07_environment || reader == host::capture_environment;
     std::vector<SettingForms> catalogue;
-    for (const std::string& name : names) {
-        // A control character is no value of any setting, so the refusal
-        // tells what the setting takes: "...; use one of: a, b" or "...; use FORM, e.g. ...".
-        host::read_settings([&](const char* asked) { return name == asked ? "\x01" : nullptr; }, settings, error);
-        SettingForms forms{name, {}};
-        size_t use = error.rfind("; use ");
-        if (use == std::string::npos) {
-            catalogue.push_back(forms);
-            continue;
-        }
-        std::string rest = error.substr(use + 6);
-        const std::string one_of = "one of: ";
-        if (rest.rfind(one_of, 0) == 0) {
-            rest = rest.substr(one_of.size());
-            for (size_t start = 0;;) {
-                size_t comma = rest.find(", ", start);
-                forms.values.push_back(rest.substr(start, comma - start));
-                if (comma == std::string::npos) break;
-                start = comma + 2;
-            }
-        } else {
-            forms.values.push_back(rest.substr(0, rest.find(',')));
-        }
+    for (const host::Setting* setting : host::settings_catalogue()) {
+        if (!setting->read_by(reader)) continue;
+        SettingForms forms{by_variable ? setting->variable : setting->name, {}};
+        if (setting->form != nullptr) forms.values.emplace_back(setting->form->pattern);
+        for (const host::SettingChoice& choice : setting->choices) forms.values.emplace_back(choice.word);
         catalogue.push_back(forms);
     }
     return catalogue;

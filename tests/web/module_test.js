@@ -57,10 +57,18 @@ function recordRun(wasm) {
   return {timeline: new Float64Array(wasm.memory.buffer, at, count * 3).slice(), end: wasm.dl07_end_clock()};
 }
 
+// The page's query, handed to the module as the page hands it over.
+function readQuery(wasm, query) {
+  const bytes = Buffer.from(query);
+  new Uint8Array(wasm.memory.buffer, wasm.dl07_text(bytes.length), bytes.length).set(bytes);
+  assert.strictEqual(wasm.dl07_read_settings(), 1, `the module takes ?${query}`);
+}
+
 // The whole run's sound, fed to the synthesizer as the page feeds it.
 function render(wasm, {timeline, end}, rate, filtered) {
   const samples = new Float32Array(Math.ceil((end / CLOCK_HZ) * rate));
-  wasm.speaker_open(rate, filtered ? 1 : 0);
+  readQuery(wasm, `speaker=${filtered ? 'filtered' : 'raw'}`);
+  wasm.speaker_open(rate);
   let next = 0;
   for (let done = 0; done < samples.length; done += RENDER_BLOCK) {
     const count = Math.min(RENDER_BLOCK, samples.length - done);

@@ -210,7 +210,7 @@ int check_synth(const std::string& timeline_path, uint64_t end_clock, int rate, 
         timeline.push_back({static_cast<uint64_t>(numbers[i]), static_cast<uint16_t>(numbers[i + 1]), numbers[i + 2] != 0});
     host::SynthOptions options;
     options.sample_rate = rate;
-    options.speaker_filter = filtered;
+    options.speaker = filtered ? host::speaker_presets::filtered : host::speaker_presets::raw;
     std::vector<float> hosted = host::render_speaker_timeline(timeline, end_clock, options);
     std::vector<uint8_t> page = read_bytes(page_path);
     if (page.size() != hosted.size() * sizeof(float))

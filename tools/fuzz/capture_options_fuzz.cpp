@@ -1,11 +1,13 @@
-// libFuzzer target for dl07-capture's command line and the two DL07_*
-// settings it reads: whatever is typed, a capture is asked for only with
+// libFuzzer target for dl07-capture's command line and the DL07_* settings
+// it reads: whatever is typed, a capture is asked for only with
 // every value in range, and a refusal is one line of text that shows as it
 // is, of bounded length. Called again and again in one process, as getopt_long's
 // state must allow.
 #include <stddef.h>
 #include <stdint.h>
 
+#include <algorithm>
+#include <cstddef>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -37,7 +39,7 @@ void check_in_range(const capture::CaptureOptions& o) {
     if (o.scale < 1 || o.scale > capture::largest_scale) fail("a scale out of range", std::to_string(o.scale));
     if (o.encoder_timeout_seconds < 1 || o.encoder_timeout_seconds > capture::longest_encoder_timeout_seconds)
         fail("an encoder timeout out of range", std::to_string(o.encoder_timeout_seconds));
-    const pc::dos::TimeOfDay& t = o.time_of_day;
+    const pc::dos::TimeOfDay t = o.time_of_day();
     if (t.hours > 23 || t.minutes > 59 || t.seconds > 59 || t.hundredths > 99) fail("a time out of the day", "");
     for (uint64_t clock : o.key_clocks)
         if (clock > static_cast<uint64_t>(capture::latest_key_seconds * vpc::clock_hz) + 1) fail("a key past the run", "");
@@ -45,18 +47,29 @@ void check_in_range(const capture::CaptureOptions& o) {
 
 }  // namespace
 
-// The input: the two settings' values, then the arguments after the
-// program's name, all separated by zero bytes.
+// The settings the capture reads from the environment, in the catalogue's
+// order: the input's first values are theirs.
+std::vector<std::string> variables() {
+    std::vector<std::string> names;
+    for (const host::Setting* setting : host::settings_catalogue())
+        if (setting->read_by(host::capture_environment)) names.emplace_back(setting->variable);
+    return names;
+}
+
+// The input: a value for each setting the capture reads from the
+// environment, then the arguments after the program's name, all separated
+// by zero bytes.
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    static const std::vector<std::string> names = variables();
     std::vector<std::string> parts(1);
     for (size_t i = 0; i < size; ++i) {
-        if (data[i] == 0 && parts.size() < 2 + most_arguments)
+        if (data[i] == 0 && parts.size() < names.size() + most_arguments)
             parts.emplace_back();
         else
             parts.back() += static_cast<char>(data[i]);
     }
-    parts.resize(std::max<size_t>(parts.size(), 2));
-    std::vector<std::string> arguments(parts.begin() + 2, parts.end());
+    parts.resize(std::max(parts.size(), names.size()));
+    std::vector<std::string> arguments(parts.begin() + static_cast<std::ptrdiff_t>(names.size()), parts.end());
 
     capture::CaptureOptions options;
     std::string error;
@@ -68,8 +81,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (request != capture::Request::capture) return 0;
 
     auto lookup = [&](const char* name) -> const char* {
-        if (std::string(name) == "DL07_TIME") return parts[0].c_str();
-        if (std::string(name) == "DL07_SPEAKER") return parts[1].c_str();
+        for (size_t i = 0; i < names.size(); ++i)
+            if (names[i] == name) return parts[i].c_str();
         return nullptr;
     };
     if (!capture::read_environment(lookup, options, error)) {

@@ -15,7 +15,8 @@ fuzzer="$build/dl07_${target}_fuzz"
 corpus="$build/corpus_$target"
 mkdir -p "$corpus"
 options=(-max_total_time="$seconds" -timeout=10 -max_len=2048 -rss_limit_mb=2048 -print_final_stats=1)
-dict="$top/tools/fuzz/$target.dict"
+dict="$build/$target.dict"
+[ -f "$dict" ] || dict="$top/tools/fuzz/$target.dict"
 [ -f "$dict" ] && options+=(-dict="$dict")
 cd "$corpus"
 exec "$fuzzer" "${options[@]}" "$@" "$corpus" "$top/tools/fuzz/seeds/$target"

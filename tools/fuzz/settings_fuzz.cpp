@@ -15,8 +15,13 @@
 
 namespace {
 
-constexpr const char* names[] = {"DL07_VIDEO", "DL07_AUDIO", "DL07_ASPECT", "DL07_SCALE", "DL07_SPEAKER", "DL07_TIME"};
-constexpr size_t name_count = sizeof names / sizeof names[0];
+// dl07's settings, in the catalogue's order: the input's values are theirs.
+std::vector<const char*> variables() {
+    std::vector<const char*> names;
+    for (const host::Setting* setting : host::settings_catalogue())
+        if (setting->read_by(host::dl07_environment)) names.push_back(setting->variable);
+    return names;
+}
 // The longest refusal: the name, 40 bytes shown as \xNN each between
 // quotes, the byte count and the list of values.
 constexpr size_t longest_message = 260;
@@ -59,11 +64,13 @@ void check_shown(const std::string& value) {
 
 }  // namespace
 
-// The input: the six values, separated by zero bytes; a missing one is unset.
+// The input: a value for each of dl07's settings, separated by zero bytes;
+// a missing one is unset.
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    static const std::vector<const char*> names = variables();
     std::vector<std::string> values(1);
     for (size_t i = 0; i < size; ++i) {
-        if (data[i] == 0 && values.size() < name_count)
+        if (data[i] == 0 && values.size() < names.size())
             values.emplace_back();
         else
             values.back() += static_cast<char>(data[i]);
@@ -82,7 +89,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (!error.empty()) fail("taken with a message", error);
         if (settings.fixed_time) {
             const pc::dos::TimeOfDay& t = *settings.fixed_time;
-            if (t.hours > 23 || t.minutes > 59 || t.seconds > 59 || t.hundredths > 99) fail("a time out of the day", values.size() > 5 ? values[5] : "");
+            if (t.hours > 23 || t.minutes > 59 || t.seconds > 59 || t.hundredths > 99) fail("a time out of the day", std::to_string(t.hours) + ":" + std::to_string(t.minutes) + ":" +
+                                                   std::to_string(t.seconds) + "." + std::to_string(t.hundredths));
         }
         return 0;
     }

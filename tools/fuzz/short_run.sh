@@ -6,7 +6,11 @@
 #   short_run.sh FUZZER SEEDS WORKDIR [RUNS]
 set -euo pipefail
 fuzzer=$(realpath "$1") seeds=$(realpath "$2") work=$(realpath -m "$3") runs=${4:-20000}
-dict=$(dirname "$0")/$(basename "$fuzzer" | sed -e 's/^dl07_//' -e 's/_fuzz$//').dict
+target=$(basename "$fuzzer" | sed -e 's/^dl07_//' -e 's/_fuzz$//')
+# A dictionary written at build time from the programs' lists, beside the
+# target, else one kept with the sources.
+dict=$(dirname "$fuzzer")/$target.dict
+[ -f "$dict" ] || dict=$(dirname "$0")/$target.dict
 rm -rf "$work"
 mkdir -p "$work/corpus"
 cd "$work"

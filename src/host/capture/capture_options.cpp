@@ -2,9 +2,11 @@
 
 #include <getopt.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
+#include "host/help_text.h"
 #include "host/licence_text.h"
 #include "version.h"
 #include "vpc/machine.h"
@@ -16,19 +18,6 @@ namespace {
 // A value as an error line shows it: dl07's own escaping, so that a stray
 // escape sequence never reaches the terminal.
 std::string shown(const std::string& value) { return host::printable(value); }
-
-// The live front end's DL07_TIME setting reads the same notation; going
-// through it keeps one definition of what a clock reading looks like.
-bool parse_time(const std::string& text, pc::dos::TimeOfDay& time) {
-    host::Settings settings;
-    std::string ignored;
-    auto lookup = [&](const char* name) { return std::strcmp(name, "DL07_TIME") == 0 ? text.c_str() : nullptr; };
-    if (text.empty() || text.find('\0') != std::string::npos || !host::read_settings(lookup, settings, ignored) ||
-        !settings.fixed_time)
-        return false;
-    time = *settings.fixed_time;
-    return true;
-}
 
 // Plain decimal digits with an optional fraction: no sign, no exponent,
 // nothing a typo could turn into a different moment.
@@ -61,26 +50,121 @@ bool parse_whole(const std::string& text, int largest, int& value) {
     return true;
 }
 
-enum OptionId { time_option = 1000, key_at_option, scale_option, aspect_option, speaker_option, no_video_option,
-                encoder_timeout_option, help_option, version_option };
-
-const option long_options[] = {
-    {"time", required_argument, nullptr, time_option},
-    {"key-at", required_argument, nullptr, key_at_option},
-    {"scale", required_argument, nullptr, scale_option},
-    {"aspect", required_argument, nullptr, aspect_option},
-    {"speaker", required_argument, nullptr, speaker_option},
-    {"no-video", no_argument, nullptr, no_video_option},
-    {"encoder-timeout", required_argument, nullptr, encoder_timeout_option},
-    {"help", no_argument, nullptr, help_option},
-    {"version", no_argument, nullptr, version_option},
-    {nullptr, 0, nullptr, 0},
+enum OptionId {
+    key_at_option = 1000, scale_option, no_video_option, encoder_timeout_option, help_option, version_option,
+    // One that sets a setting of the catalogue: this and the setting's place there.
+    setting_option = 2000
 };
 
-const char* name_of(int id) {
-    for (const option* o = long_options; o->name != nullptr; ++o)
-        if (o->val == id) return o->name;
-    return "?";
+// What the help and a refusal say of an option that sets one of the
+// catalogue's settings, beyond its name and values, which are the catalogue's.
+struct SettingOption {
+    const host::Setting* setting;
+    // What a refused value is not ("a sound it knows"), and for a form an
+    // example of one that is; null: the catalogue's words.
+    const char* refused_as;
+    const char* example;
+    const char* shown_default;  // null: its first value, if it has values
+};
+
+// An option and its lines of the help.
+struct OptionRow {
+    const char* name;   // without its dashes; null for a setting's, whose name is the catalogue's
+    int id;
+    const char* value;  // the help's name for its value; null for a flag or a setting's
+    const char* words;  // lines apart by \n
+    char short_name = 0;
+    const SettingOption* setting = nullptr;
+};
+
+// Its default is default_time_of_day's reading.
+constexpr SettingOption time_setting{&host::setting::time, nullptr, "12:00:00.00", "00:00:00.00"};
+constexpr SettingOption aspect_setting{&host::setting::aspect, "a shape it knows", nullptr, nullptr};
+constexpr SettingOption speaker_setting{&host::setting::speaker, "a sound it knows", nullptr, nullptr};
+
+// Every option, in the order the help lists them.
+const OptionRow option_rows[] = {
+    {nullptr, 0, nullptr, "the DOS clock reading at start, which picks the art colour", 0, &time_setting},
+    {"key-at", key_at_option, "SECONDS", "press a key this many seconds into the run, 0 to 600\n(may be given more than once)"},
+    {"scale", scale_option, "N", "blow the PNG stills up N times, 1 to 16\n(default 1: 720x400 text, 320x200 graphics)"},
+    {nullptr, 0, nullptr, "the shape the stills and the master ask viewers to show them\nin", 0, &aspect_setting},
+    {nullptr, 0, nullptr, "the small speaker's sound, or the bare square wave", 0, &speaker_setting},
+    {"no-video", no_video_option, nullptr, "write only the sound and the stills"},
+    {"encoder-timeout", encoder_timeout_option, "SECS",
+     "give up on an ffmpeg that takes in nothing and does not\nfinish for this long, 1 to 3600 (default 30)"},
+    {"help", help_option, nullptr, "show this text and exit", 'h'},
+    {"version", version_option, nullptr, "show the version, the licence and the fonts' attribution,\nand exit", 'V'},
+};
+// Where the help's words begin.
+constexpr size_t words_column = 27;
+
+const host::Setting& setting_of(const OptionRow& row) { return *row.setting->setting; }
+
+const char* name_of(const OptionRow& row) { return row.setting != nullptr ? setting_of(row).name : row.name; }
+
+int id_of(const OptionRow& row) {
+    if (row.setting == nullptr) return row.id;
+    std::span<const host::Setting* const> catalogue = host::settings_catalogue();
+    return setting_option + static_cast<int>(std::find(catalogue.begin(), catalogue.end(), row.setting->setting) -
+                                             catalogue.begin());
+}
+
+const OptionRow* row_of(int id) {
+    for (const OptionRow& row : option_rows)
+        if (id_of(row) == id) return &row;
+    return nullptr;
+}
+
+// getopt_long's table, made from the rows, which are the one list.
+std::vector<option> long_options() {
+    std::vector<option> table;
+    for (const OptionRow& row : option_rows) {
+        bool takes_value = row.setting != nullptr || row.value != nullptr;
+        table.push_back({name_of(row), takes_value ? required_argument : no_argument, nullptr, id_of(row)});
+    }
+    table.push_back({nullptr, 0, nullptr, 0});
+    return table;
+}
+
+// "a or b", "a, b or c".
+std::string either_of(const host::Setting& setting) {
+    std::string list;
+    for (size_t i = 0; i < setting.choices.size(); ++i)
+        (list += i == 0 ? "" : i + 1 == setting.choices.size() ? " or " : ", ") += setting.choices[i].word;
+    return list;
+}
+
+std::string refusal_of_value(const OptionRow& row, const std::string& value) {
+    const host::Setting& setting = setting_of(row);
+    const SettingOption& words = *row.setting;
+    std::string refused = "--" + std::string(setting.name) + " " + shown(value) + " is not ";
+    if (setting.form == nullptr)
+        return refused + (words.refused_as ? words.refused_as : "one of its values") + "; use " + either_of(setting);
+    return refused + (words.refused_as ? words.refused_as : setting.form->what) + "; use " + setting.form->pattern +
+           ", e.g. " + (words.example ? words.example : setting.form->example);
+}
+
+std::string help_of(const OptionRow& row) {
+    std::string left = "  ";
+    if (row.short_name != 0) left += std::string("-") + row.short_name + ", ";
+    left += std::string("--") + name_of(row);
+    std::string words = row.words;
+    if (row.setting != nullptr) {
+        const host::Setting& setting = setting_of(row);
+        left += " " + setting.values("|");
+        const char* shown_default = row.setting->shown_default;
+        if (shown_default == nullptr && !setting.choices.empty()) shown_default = setting.choices[0].word;
+        std::string otherwise = shown_default ? std::string(shown_default) : "";
+        if (setting.read_by(host::capture_environment))
+            words += std::string("\n(default: ") + setting.variable + (otherwise.empty() ? "" : ", else " + otherwise) + ")";
+        else if (!otherwise.empty())
+            words += " (default " + otherwise + ")";
+    } else if (row.value != nullptr) {
+        left += std::string(" ") + row.value;
+    }
+    std::string lines = host::indented_lines(words, words_column);
+    if (left.size() >= words_column) return left + "\n" + lines;
+    return lines.replace(0, left.size(), left);
 }
 
 // Why getopt_long refused `argument` (which it did not recognise): unknown,
@@ -90,9 +174,9 @@ std::string refusal(const std::string& argument) {
     std::string given = argument.substr(2, argument.find('=') - 2);
     std::string matches;
     int count = 0;
-    for (const option* o = long_options; o->name != nullptr; ++o) {
-        if (std::strncmp(o->name, given.c_str(), given.size()) != 0) continue;
-        matches += (count++ == 0 ? "--" : ", --") + std::string(o->name);
+    for (const OptionRow& row : option_rows) {
+        if (std::strncmp(name_of(row), given.c_str(), given.size()) != 0) continue;
+        matches += (count++ == 0 ? "--" : ", --") + std::string(name_of(row));
     }
     if (count > 1) return "option " + shown(argument) + " is ambiguous (" + matches + ")";
     if (count == 1) return "option " + shown(argument) + " takes no value";
@@ -101,33 +185,25 @@ std::string refusal(const std::string& argument) {
 
 }  // namespace
 
-const char* usage_text() {
-    return "Usage: dl07-capture [OPTION]... OUTDIR\n"
-           "Plays one run of Dusk Lantern 07 on the virtual PC at full speed and writes into OUTDIR\n"
-           "(made if missing; an earlier capture there is replaced whole, its videos included):\n"
-           "  dl07.wav     the speaker, 48 kHz 16-bit mono\n"
-           "  title.png    the title screen as the tune starts\n"
-           "  credits.png  the credits at full red\n"
-           "  dl07.mkv     lossless master: every retrace at 70.086 Hz, FFV1 + FLAC  (needs ffmpeg)\n"
-           "  dl07.mp4     for sharing: 1440x1080 4:3 at 60 fps, H.264 + AAC        (needs ffmpeg)\n"
-           "\n"
-           "Options:\n"
-           "  --time HH:MM:SS.cc       the DOS clock reading at start, which picks the art colour\n"
-           "                           (default: DL07_TIME, else 00:00:00.00)\n"
-           "  --key-at SECONDS         press a key this many seconds into the run, 0 to 600\n"
-           "                           (may be given more than once)\n"
-           "  --scale N                blow the PNG stills up N times, 1 to 16\n"
-           "                           (default 1: 720x400 text, 320x200 graphics)\n"
-           "  --aspect 4:3|square      the shape the stills and the master ask viewers to show them\n"
-           "                           in (default 4:3)\n"
-           "  --speaker filtered|raw   the small speaker's sound, or the bare square wave\n"
-           "                           (default: DL07_SPEAKER, else filtered)\n"
-           "  --no-video               write only the sound and the stills\n"
-           "  --encoder-timeout SECS   give up on an ffmpeg that takes in nothing and does not\n"
-           "                           finish for this long, 1 to 3600 (default 30)\n"
-           "  -h, --help               show this text and exit\n"
-           "  -V, --version            show the version, the licence and the fonts' attribution,\n"
-           "                           and exit\n"
+std::string usage_text() {
+    std::string text =
+        "Usage: dl07-capture [OPTION]... OUTDIR\n"
+        "Plays one run of Dusk Lantern 07 on the virtual PC at full speed and writes into OUTDIR\n"
+        "(made if missing; an earlier capture there is replaced whole, its videos included):\n"
+        "  dl07.wav     the speaker, 48 kHz 16-bit mono\n"
+        "  title.png    the title screen as the tune starts\n"
+        "  credits.png  the credits at full red\n"
+        "  dl07.mkv     lossless master: every retrace at 70.086 Hz, FFV1 + FLAC  (needs ffmpeg)\n"
+        "  dl07.mp4     for sharing: 1440x1080 4:3 at 60 fps, H.264 + AAC        (needs ffmpeg)\n"
+        "\n"
+        "Options:\n";
+    std::string read_from_environment;
+    for (const OptionRow& row : option_rows) {
+        text += help_of(row);
+        if (row.setting == nullptr || !setting_of(row).read_by(host::capture_environment)) continue;
+        read_from_environment += (read_from_environment.empty() ? "" : " or ") + std::string(setting_of(row).variable);
+    }
+    return text +
            "Put -- before an OUTDIR that starts with -. The same options always give the same files.\n"
            "\n"
            "One capture at a time writes into a folder. Every file is created new (never through\n"
@@ -140,8 +216,18 @@ const char* usage_text() {
            "  1      the capture failed, with the reason in one line (out of memory, a file too\n"
            "         large, ffmpeg's own words, ...); OUTDIR is as it was; or another\n"
            "         dl07-capture is writing into OUTDIR, which is left untouched\n"
-           "  2      bad usage, or a bad DL07_TIME or DL07_SPEAKER; nothing was written\n"
+           "  2      bad usage, or a bad " + read_from_environment + "; nothing was written\n"
            "  128+N  stopped by signal N (129 SIGHUP, 130 SIGINT, 143 SIGTERM); OUTDIR is as it was\n";
+}
+
+std::vector<std::string> option_names() {
+    std::vector<std::string> names;
+    for (const OptionRow& row : option_rows) names.emplace_back(name_of(row));
+    return names;
+}
+
+bool CaptureOptions::given_on_command_line(const host::Setting& setting) const {
+    return std::find(given.begin(), given.end(), &setting) != given.end();
 }
 
 std::string version_text() { return std::string("dl07-capture (Dusk Lantern 07) " DL07_VERSION "\n") + host::licence_text(); }
@@ -164,11 +250,18 @@ Request parse_options(const std::vector<std::string>& arguments, CaptureOptions&
     // 0 restarts getopt's scan; opterr 0 keeps it from printing.
     optind = 0;
     opterr = 0;
+    const std::vector<option> table = long_options();
     for (;;) {
-        int id = getopt_long(argc, argv.data(), ":hV", long_options, nullptr);
+        int id = getopt_long(argc, argv.data(), ":hV", table.data(), nullptr);
         if (id == -1) break;
         std::string value = optarg != nullptr ? optarg : "";
         std::string given = optind > 0 && optind <= argc ? argv[static_cast<size_t>(optind - 1)] : "";
+        if (const OptionRow* row = row_of(id); row != nullptr && row->setting != nullptr) {
+            const host::Setting& setting = setting_of(*row);
+            if (!setting.take(value.c_str(), options.settings)) return bad(refusal_of_value(*row, value));
+            options.given.push_back(&setting);
+            continue;
+        }
         switch (id) {
         // As GNU programs do: the first of these ends the reading.
         case 'h':
@@ -176,11 +269,6 @@ Request parse_options(const std::vector<std::string>& arguments, CaptureOptions&
         case 'V':
         case version_option: return Request::version;
         case no_video_option: options.video = false; break;
-        case time_option:
-            if (!parse_time(value, options.time_of_day))
-                return bad("--time " + shown(value) + " is not a time of day; use HH:MM:SS.cc, e.g. 12:00:00.00");
-            options.time_given = true;
-            break;
         case key_at_option: {
             double seconds = 0;
             if (!parse_decimal(value, seconds) || seconds > latest_key_seconds)
@@ -192,23 +280,14 @@ Request parse_options(const std::vector<std::string>& arguments, CaptureOptions&
             if (!parse_whole(value, largest_scale, options.scale))
                 return bad("--scale " + shown(value) + " is not a whole number from 1 to 16");
             break;
-        case aspect_option:
-            if (value == "4:3") options.aspect = host::AspectChoice::four_by_three;
-            else if (value == "square") options.aspect = host::AspectChoice::square;
-            else return bad("--aspect " + shown(value) + " is not a shape it knows; use 4:3 or square");
-            break;
-        case speaker_option:
-            if (value == "filtered") options.speaker_filter = true;
-            else if (value == "raw") options.speaker_filter = false;
-            else return bad("--speaker " + shown(value) + " is not a sound it knows; use filtered or raw");
-            options.speaker_given = true;
-            break;
         case encoder_timeout_option:
             if (!parse_whole(value, longest_encoder_timeout_seconds, options.encoder_timeout_seconds))
                 return bad("--encoder-timeout " + shown(value) + " is not a whole number of seconds from 1 to 3600");
             break;
-        case ':':
-            return bad(std::string("--") + name_of(optopt) + " needs a value");
+        case ':': {
+            const OptionRow* row = row_of(optopt);
+            return bad(std::string("--") + (row != nullptr ? name_of(*row) : "?") + " needs a value");
+        }
         default:
             if (optopt != 0 && optopt < 256) return bad("unknown option -" + shown(std::string(1, static_cast<char>(optopt))));
             return bad(refusal(given));
@@ -227,15 +306,11 @@ Request parse_options(const std::vector<std::string>& arguments, CaptureOptions&
 bool read_environment(const host::Lookup& lookup, CaptureOptions& options, std::string& error) {
     // The command line wins: a setting it gives is not read at all.
     auto wanted = [&](const char* name) -> const char* {
-        if (std::strcmp(name, "DL07_TIME") == 0 && !options.time_given) return lookup(name);
-        if (std::strcmp(name, "DL07_SPEAKER") == 0 && !options.speaker_given) return lookup(name);
-        return nullptr;
+        for (const host::Setting* setting : options.given)
+            if (std::strcmp(name, setting->variable) == 0) return nullptr;
+        return lookup(name);
     };
-    host::Settings settings;
-    if (!host::read_settings(wanted, settings, error)) return false;
-    if (!options.time_given && settings.fixed_time) options.time_of_day = *settings.fixed_time;
-    if (!options.speaker_given) options.speaker_filter = settings.speaker_filter;
-    return true;
+    return host::read_environment(host::capture_environment, wanted, options.settings, error);
 }
 
 }  // namespace capture

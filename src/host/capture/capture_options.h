@@ -1,4 +1,4 @@
-// What a user asks of dl07-capture: its command line, then the two DL07_*
+// What a user asks of dl07-capture: its command line, then the DL07_*
 // settings it shares with dl07 for what the command line leaves open.
 #pragma once
 #include <stdint.h>
@@ -23,15 +23,17 @@ constexpr int longest_encoder_timeout_seconds = 3600;
 
 struct CaptureOptions {
     std::string out_dir;
-    pc::dos::TimeOfDay time_of_day = default_time_of_day;
-    bool time_given = false;  // on the command line, which wins over DL07_TIME
+    // The catalogue's settings that the capture takes (host/settings.h):
+    // --time, --aspect, --speaker, and from the environment what they leave open.
+    host::Settings settings;
+    std::vector<const host::Setting*> given;  // on the command line, which wins over the environment
     std::vector<uint64_t> key_clocks;  // virtual-PC clock of each key press, in order given
     int scale = 1;
-    host::AspectChoice aspect = host::AspectChoice::four_by_three;
-    bool speaker_filter = true;
-    bool speaker_given = false;  // on the command line, which wins over DL07_SPEAKER
     bool video = true;
     int encoder_timeout_seconds = default_encoder_timeout_seconds;
+
+    pc::dos::TimeOfDay time_of_day() const { return settings.fixed_time.value_or(default_time_of_day); }
+    bool given_on_command_line(const host::Setting& setting) const;
 };
 
 enum class Request { capture, help, version, bad_usage };
@@ -40,11 +42,14 @@ enum class Request { capture, help, version, bad_usage };
 // Prints nothing and never ends the program, so anything may call it.
 Request parse_options(const std::vector<std::string>& arguments, CaptureOptions& options, std::string& error);
 
-// DL07_TIME and DL07_SPEAKER, read as dl07 reads them, for what the command
-// line did not set; false with dl07's one-line message for a bad value.
+// The settings the capture reads from the environment (DL07_TIME,
+// DL07_SPEAKER), read as dl07 reads them, for what the command line did not
+// set; false with dl07's one-line message for a bad value.
 bool read_environment(const host::Lookup& lookup, CaptureOptions& options, std::string& error);
 
-const char* usage_text();
+std::string usage_text();
 std::string version_text();
+// Every long option, without its dashes, in the order the help lists them.
+std::vector<std::string> option_names();
 
 }  // namespace capture

@@ -60,13 +60,12 @@ int make_capture(const capture::CaptureOptions& options, capture::StopSignals& s
     capture::RecordedRun run;
     if (!capture::record_run(options, !ffmpeg.empty(), run, error)) return abandon(error);
     if (stop.received() != 0) return abandon("");
-    host::SynthOptions synth;
-    synth.speaker_filter = options.speaker_filter;
+    host::SynthOptions synth = host::synth_options(options.settings);
     std::vector<float> sound = host::render_speaker_timeline(run.speaker, run.end_clock, synth);
     if (!files.write("dl07.wav", capture::encode_wav(sound, synth.sample_rate), error) ||
-        !files.write("title.png", capture::encode_png(run.title, options.scale, options.aspect), error) ||
+        !files.write("title.png", capture::encode_png(run.title, options.scale, options.settings.aspect), error) ||
         stop.received() != 0 ||
-        !files.write("credits.png", capture::encode_png(run.credits, options.scale, options.aspect), error))
+        !files.write("credits.png", capture::encode_png(run.credits, options.scale, options.settings.aspect), error))
         return abandon(error);
     if (stop.received() != 0) return abandon("");
 
@@ -81,7 +80,7 @@ int make_capture(const capture::CaptureOptions& options, capture::StopSignals& s
         job.ffmpeg = ffmpeg;
         job.wav_fd = files.descriptor("dl07.wav");
         job.sample_rate = synth.sample_rate;
-        job.aspect = options.aspect;
+        job.aspect = options.settings.aspect;
         job.timeout_seconds = options.encoder_timeout_seconds;
         job.stop = &stop;
         if (!capture::record_videos(run, job, files, progress, error)) {

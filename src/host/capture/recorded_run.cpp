@@ -109,7 +109,7 @@ private:
 
 vpc::Setup setup_for(const CaptureOptions& options) {
     vpc::Setup setup;
-    setup.time_of_day = options.time_of_day;
+    setup.time_of_day = options.time_of_day();
     return setup;
 }
 

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <string_view>
 
+#include "host/help_text.h"
 #include "host/licence_text.h"
 #include "host/settings.h"
 #include "version.h"
@@ -22,6 +23,26 @@ const option long_options[] = {
     {"version", no_argument, nullptr, 'V'},
     {nullptr, 0, nullptr, 0},
 };
+
+// What the help says of each setting dl07 reads, in the order it lists
+// them, lines apart by \n; the line of its values above comes from the
+// catalogue.
+struct SettingHelp {
+    const Setting* setting;
+    const char* words;
+};
+constexpr SettingHelp setting_help[] = {
+    {&setting::video, "where the picture goes; not set: a window if one opens,\n"
+                      "else the terminal if there is one, else nowhere"},
+    {&setting::audio, "the speaker through the sound card, or silence"},
+    {&setting::aspect, "the picture as a monitor shows it, or square pixels"},
+    {&setting::scaling, "sharp: whole-number enlargement, then smooth to the window;\n"
+                        "integer: whole-number factors only"},
+    {&setting::speaker, "small-speaker sound, or the bare square wave"},
+    {&setting::time, "fixes the clock reading at start, and so the logo colour\n"
+                     "(00:00:00.00 gives light cyan); not set: the local time"},
+};
+constexpr size_t help_indent = 18;
 
 bool is_long_option(const char* argument) { return std::strncmp(argument, "--", 2) == 0; }
 
@@ -81,35 +102,25 @@ CommandLine read_command_line(int argc, char* const argv[]) {
 }
 
 std::string usage_text() {
-    return "Usage: dl07 [OPTION]\n"
-           "Plays Dusk Lantern 07, a sixteen-second DOS intro, on a virtual PC in real\n"
-           "time: in a window where there is a display, else in the terminal, with the\n"
-           "PC speaker through the sound card. With standard output going to a file or a\n"
-           "pipe, the intro's texts go there as code page 437 with CR LF line ends, as on\n"
-           "DOS.\n"
-           "\n"
-           "Options:\n"
-           "  -h, --help      show this help and exit\n"
-           "  -V, --version   show the version, the licence and the fonts' attribution,\n"
-           "                  and exit\n"
-           "\n"
-           "Settings, read from the environment (the first value is the default; an\n"
-           "empty value counts as not set):\n"
-           "  DL07_VIDEO=window|terminal|none\n"
-           "                  where the picture goes; not set: a window if one opens,\n"
-           "                  else the terminal if there is one, else nowhere\n"
-           "  DL07_AUDIO=on|off\n"
-           "                  the speaker through the sound card, or silence\n"
-           "  DL07_ASPECT=4:3|square\n"
-           "                  the picture as a monitor shows it, or square pixels\n"
-           "  DL07_SCALE=sharp|integer\n"
-           "                  sharp: whole-number enlargement, then smooth to the window;\n"
-           "                  integer: whole-number factors only\n"
-           "  DL07_SPEAKER=filtered|raw\n"
-           "                  small-speaker sound, or the bare square wave\n"
-           "  DL07_TIME=HH:MM:SS.cc\n"
-           "                  fixes the clock reading at start, and so the logo colour\n"
-           "                  (00:00:00.00 gives light cyan); not set: the local time\n"
+    std::string text =
+        "Usage: dl07 [OPTION]\n"
+        "Plays Dusk Lantern 07, a sixteen-second DOS intro, on a virtual PC in real\n"
+        "time: in a window where there is a display, else in the terminal, with the\n"
+        "PC speaker through the sound card. With standard output going to a file or a\n"
+        "pipe, the intro's texts go there as code page 437 with CR LF line ends, as on\n"
+        "DOS.\n"
+        "\n"
+        "Options:\n"
+        "  -h, --help      show this help and exit\n"
+        "  -V, --version   show the version, the licence and the fonts' attribution,\n"
+        "                  and exit\n"
+        "\n"
+        "Settings, read from the environment (the first value is the default; an\n"
+        "empty value counts as not set):\n";
+    for (const SettingHelp& help : setting_help)
+        text += std::string("  ") + help.setting->variable + "=" + help.setting->values("|") + "\n" +
+                indented_lines(help.words, help_indent);
+    return text +
            "\n"
            "Keys: F11 or Alt+Enter toggles full screen; any key during the red credits\n"
            "ends the hold, as on DOS; closing the window, or losing the display, lets\n"

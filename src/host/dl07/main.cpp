@@ -82,11 +82,9 @@ std::unique_ptr<host::Frontend> open_video(const host::Settings& settings, std::
 // False when a stop signal came while the device was opening.
 bool open_audio(const host::Settings& settings, host::AudioOut& audio) {
     if (!settings.audio) return true;
-    host::SynthOptions options;
-    options.speaker_filter = settings.speaker_filter;
     std::string why;
     bool opened = false;
-    if (!host::call_unless_stopped([&] { opened = audio.open(options, why); })) return false;
+    if (!host::call_unless_stopped([&] { opened = audio.open(host::synth_options(settings), why); })) return false;
     host::throw_if_out_of_memory();
     if (!opened) std::fprintf(stderr, "dl07: no sound (%s); the run goes on silently\n", why.c_str());
     return true;

@@ -2,16 +2,13 @@
 
 #include <cmath>
 
+#include "contract.h"
 #include "host/sound/synth_math.h"
 
 namespace host {
 
 namespace {
 
-// The cone gives little below ~120 Hz, and the top rolls off gently from ~5.5 kHz.
-constexpr double speaker_high_pass_q = 0.707;
-constexpr double speaker_low_pass_q = 0.6;
-constexpr double dc_blocker_hz = 10;
 // Far below the smallest step of a 16-bit or even a 24-bit sample.
 constexpr double resting_level = 1e-10;
 // How often, in samples, a silent filter looks whether it has died away.
@@ -49,14 +46,22 @@ void design(double* b, double* a, double rate, double hz, double q, bool high) {
 
 }  // namespace
 
-SpeakerFilter::SpeakerFilter(int sample_rate) {
+SpeakerFilter::SpeakerFilter(const SpeakerResponse& response, int sample_rate) {
     double rate = sample_rate;
+    const SpeakerResponse& r = response;
+    // Past half the rate a corner folds back, and a design at or below 0 Hz
+    // has no centre: the coefficients would be noise, or not numbers at all.
+    PRECONDITION(r.shaped && r.dc_blocker_hz > 0 && r.dc_blocker_hz < rate / 2 && r.bass_corner_hz > 0 &&
+                     r.bass_corner_hz < r.treble_corner_hz && r.treble_corner_hz < rate / 2 && r.bass_q > 0 &&
+                     r.treble_q > 0,
+                 "a speaker filter is built from a shaped response whose corners lie between 0 Hz and half the "
+                 "sample rate, the bass corner below the treble one, and whose qualities are above zero");
     double b[3], a[2];
-    design(b, a, rate, centre_for_corner(rate, low_corner_hz, speaker_high_pass_q, true), speaker_high_pass_q, true);
+    design(b, a, rate, centre_for_corner(rate, r.bass_corner_hz, r.bass_q, true), r.bass_q, true);
     state_.high_pass = {b[0], b[1], b[2], a[0], a[1]};
-    design(b, a, rate, centre_for_corner(rate, high_corner_hz, speaker_low_pass_q, false), speaker_low_pass_q, false);
+    design(b, a, rate, centre_for_corner(rate, r.treble_corner_hz, r.treble_q, false), r.treble_q, false);
     state_.low_pass = {b[0], b[1], b[2], a[0], a[1]};
-    dc_pole_ = synth_math::exp(-2 * M_PI * dc_blocker_hz / rate);
+    dc_pole_ = synth_math::exp(-2 * M_PI * r.dc_blocker_hz / rate);
 }
 
 void SpeakerFilter::run(double* samples, size_t count, double gain, uint64_t first) {

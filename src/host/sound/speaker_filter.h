@@ -1,25 +1,25 @@
-// The response of a small PC speaker: the cone gives little bass, and its
-// mass and the case roll the treble off; a DC blocker keeps the output
-// centred.
+// A speaker's response (speaker_response.h) as a filter on the sound: a
+// high pass and a low pass of the second order, then a DC blocker.
 #pragma once
 #include <stddef.h>
 #include <stdint.h>
+
+#include "host/sound/speaker_response.h"
 
 namespace host {
 
 class SpeakerFilter {
 public:
-    explicit SpeakerFilter(int sample_rate);
+    // The response must be a shaped one, its corners between 0 Hz and half
+    // the sample rate, the bass corner below the treble one, and its
+    // qualities above zero.
+    SpeakerFilter(const SpeakerResponse& response, int sample_rate);
 
     // Filters `count` samples in place, each first scaled by `gain`; the
     // first of them is sample number `first` of the stream.
     void run(double* samples, size_t count, double gain, uint64_t first);
     // The state is exactly at rest: silence in gives silence out.
     bool at_rest() const;
-
-    // The two corners, where the response is 3 dB down.
-    static constexpr double low_corner_hz = 120;
-    static constexpr double high_corner_hz = 5500;
 
 private:
     struct Biquad {

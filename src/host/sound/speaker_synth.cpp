@@ -8,7 +8,8 @@ SpeakerSynth::SpeakerSynth(const SynthOptions& options)
     : options_(options),
       wave_(options.sample_rate),
       steps_(vpc::clock_hz, options.sample_rate),
-      filter_(options.sample_rate) {}
+      filter_(options.speaker.shaped ? std::optional<SpeakerFilter>(std::in_place, options.speaker, options.sample_rate)
+                                     : std::nullopt) {}
 
 void SpeakerSynth::render(float* out, size_t count) {
     wave_.edges_before(steps_.clock_needed_for(count),
@@ -17,7 +18,7 @@ void SpeakerSynth::render(float* out, size_t count) {
     uint64_t first = steps_.samples_read();
     bool steady = steps_.read_samples(levels_.data(), count);
     auto sample = [](double value) { return static_cast<float>(std::clamp(value, -1.0, 1.0)); };
-    if (!options_.speaker_filter) {
+    if (!filter_) {
         if (steady) {
             std::fill(out, out + count, sample(levels_[0] * amplitude));
             return;
@@ -26,11 +27,11 @@ void SpeakerSynth::render(float* out, size_t count) {
         return;
     }
     // A silent speaker through a filter at rest is silence, sample for sample.
-    if (steady && levels_[0] == 0 && filter_.at_rest()) {
+    if (steady && levels_[0] == 0 && filter_->at_rest()) {
         std::fill(out, out + count, 0.0f);
         return;
     }
-    filter_.run(levels_.data(), count, amplitude, first);
+    filter_->run(levels_.data(), count, amplitude, first);
     for (size_t i = 0; i < count; ++i) out[i] = sample(levels_[i]);
 }
 

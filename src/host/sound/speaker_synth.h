@@ -8,21 +8,16 @@
 #include <stddef.h>
 #include <stdint.h>
 
+#include <optional>
 #include <vector>
 
 #include "host/sound/speaker_filter.h"
 #include "host/sound/square_wave.h"
 #include "host/sound/step_buffer.h"
+#include "host/sound/synth_options.h"
 #include "vpc/machine.h"
 
 namespace host {
-
-struct SynthOptions {
-    int sample_rate = 48000;
-    // The response of a small PC speaker (bass and treble rolled off); off
-    // gives the bare square wave.
-    bool speaker_filter = true;
-};
 
 class SpeakerSynth {
 public:
@@ -47,7 +42,7 @@ private:
     SynthOptions options_;
     SquareWave wave_;
     StepBuffer steps_;
-    SpeakerFilter filter_;
+    std::optional<SpeakerFilter> filter_;  // none for the bare square wave
     std::vector<double> levels_;  // one block of the speaker's level, then of the sound
 };
 

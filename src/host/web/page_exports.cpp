@@ -4,6 +4,7 @@
 #include <stdint.h>
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "host/picture/frame_render.h"
@@ -17,7 +18,6 @@
 
 namespace {
 
-web::PageSettings settings;
 std::string message;  // the module's text for the page: why something failed, or a scene's words
 std::vector<char> text_in;
 
@@ -49,25 +49,21 @@ PAGE_EXPORT(dl07_text) char* dl07_text(int length) {
 PAGE_EXPORT(dl07_message) const char* dl07_message() { return message.c_str(); }
 PAGE_EXPORT(dl07_message_length) int dl07_message_length() { return static_cast<int>(message.size()); }
 
-// The text holds the query's time, speaker and start values, each ended by
-// a NUL; bit 0, 1 and 2 of `present` say which the query has.
-PAGE_EXPORT(dl07_read_settings) int dl07_read_settings(int present) {
-    const char* values[3];
-    const char* at = text_in.data();
-    for (int i = 0; i < 3; ++i) {
-        values[i] = (present >> i & 1) != 0 ? at : nullptr;
-        while (*at != '\0') ++at;
-        ++at;
-    }
-    return web::read_page_settings(values[0], values[1], values[2], settings, message) ? 1 : 0;
+// The text holds the query as URLSearchParams writes it; the settings it
+// gives are taken whole or not at all.
+PAGE_EXPORT(dl07_read_settings) int dl07_read_settings() {
+    std::string_view query(text_in.data(), text_in.empty() ? 0 : text_in.size() - 1);
+    host::Settings read;
+    if (!web::read_page_settings(query, read, message)) return 0;
+    web::page_settings() = read;
+    return 1;
 }
 
-PAGE_EXPORT(dl07_speaker_filtered) int dl07_speaker_filtered() { return settings.speaker_filter ? 1 : 0; }
-PAGE_EXPORT(dl07_starts_at_once) int dl07_starts_at_once() { return settings.start_at_once ? 1 : 0; }
+PAGE_EXPORT(dl07_starts_at_once) int dl07_starts_at_once() { return web::page_settings().start_at_once ? 1 : 0; }
 
 // A new run: the browser's clock reading, unless the query fixes one.
 PAGE_EXPORT(dl07_new_run) int dl07_new_run(int hours, int minutes, int seconds, int hundredths) {
-    run_time = settings.fixed_time.value_or(pc::dos::TimeOfDay{static_cast<uint8_t>(hours),
+    run_time = web::page_settings().fixed_time.value_or(pc::dos::TimeOfDay{static_cast<uint8_t>(hours),
                                                                static_cast<uint8_t>(minutes),
                                                                static_cast<uint8_t>(seconds),
                                                                static_cast<uint8_t>(hundredths)});

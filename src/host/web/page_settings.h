@@ -1,23 +1,24 @@
-// What a link can ask of the page, in its query: the same clock reading and
-// speaker as dl07's DL07_TIME and DL07_SPEAKER, and starting without a click.
+// What a link can ask of the page, in its query: the catalogue's settings
+// that the page reads (host/settings.h), under their names there, such as
+// the clock reading and the speaker of dl07's DL07_TIME and DL07_SPEAKER
+// (time=, speaker=), and start=auto to start without a click.
 #pragma once
-#include <optional>
 #include <string>
+#include <string_view>
 
-#include "pc/dos.h"
+#include "host/settings.h"
 
 namespace web {
 
-struct PageSettings {
-    std::optional<pc::dos::TimeOfDay> fixed_time;  // time=HH:MM:SS.cc
-    bool speaker_filter = true;                    // speaker=filtered|raw
-    bool start_at_once = false;                    // start=auto
-};
+// `query` as the page's script hands it over, in the form a browser's
+// URLSearchParams writes it back: name=value pairs between '&', '+' for a
+// blank and %XX for each other byte that is not a letter, a digit or one
+// of *-._. A parameter given twice is read where it is first given; an
+// empty value counts as not set. False, with one line naming the
+// parameter and its values, for anything else not among them.
+bool read_page_settings(std::string_view query, host::Settings& settings, std::string& error);
 
-// Each value is null when the query does not have it; empty counts as not
-// set. False, with one line naming the parameter and its values, for
-// anything else that is not in the list.
-bool read_page_settings(const char* time, const char* speaker, const char* start, PageSettings& settings,
-                        std::string& error);
+// What the query gave, as every export of the module reads it.
+host::Settings& page_settings();
 
 }  // namespace web

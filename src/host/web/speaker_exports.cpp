@@ -4,7 +4,9 @@
 #include <optional>
 #include <vector>
 
+#include "host/settings.h"
 #include "host/sound/speaker_synth.h"
+#include "host/web/page_settings.h"
 
 #define SOUND_EXPORT(name) extern "C" __attribute__((export_name(#name)))
 
@@ -15,11 +17,11 @@ std::vector<float> samples;
 
 }  // namespace
 
-// A new run: the speaker at rest, sample 0 at virtual time 0.
-SOUND_EXPORT(speaker_open) void speaker_open(int sample_rate, int filtered) {
-    host::SynthOptions options;
+// A new run: the speaker at rest, sample 0 at virtual time 0, as the
+// page's settings have it sound.
+SOUND_EXPORT(speaker_open) void speaker_open(int sample_rate) {
+    host::SynthOptions options = host::synth_options(web::page_settings());
     options.sample_rate = sample_rate;
-    options.speaker_filter = filtered != 0;
     synth.emplace(options);
 }
 

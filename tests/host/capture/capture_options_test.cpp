@@ -66,27 +66,27 @@ TEST(CommandLine, ReadsEveryChoice) {
     Parsed p = parse({"--time", "12:34:56.78", "--key-at", "13.5", "--key-at=2", "--aspect", "square", "--speaker", "raw",
                       "--encoder-timeout", "5", "out"});
     ASSERT_EQ(p.request, Request::capture) << p.error;
-    EXPECT_TRUE(p.options.time_given);
-    EXPECT_EQ(p.options.time_of_day.hours, 12);
-    EXPECT_EQ(p.options.time_of_day.minutes, 34);
-    EXPECT_EQ(p.options.time_of_day.seconds, 56);
-    EXPECT_EQ(p.options.time_of_day.hundredths, 78);
+    EXPECT_TRUE(p.options.given_on_command_line(host::setting::time));
+    EXPECT_EQ(p.options.time_of_day().hours, 12);
+    EXPECT_EQ(p.options.time_of_day().minutes, 34);
+    EXPECT_EQ(p.options.time_of_day().seconds, 56);
+    EXPECT_EQ(p.options.time_of_day().hundredths, 78);
     EXPECT_EQ(p.options.key_clocks, (std::vector<uint64_t>{static_cast<uint64_t>(13.5 * vpc::clock_hz + 0.5),
                                                            2 * vpc::clock_hz}));
-    EXPECT_EQ(p.options.aspect, host::AspectChoice::square);
-    EXPECT_FALSE(p.options.speaker_filter);
-    EXPECT_TRUE(p.options.speaker_given);
+    EXPECT_EQ(p.options.settings.aspect, host::AspectChoice::square);
+    EXPECT_EQ(p.options.settings.speaker, host::speaker_presets::raw);
+    EXPECT_TRUE(p.options.given_on_command_line(host::setting::speaker));
     EXPECT_EQ(p.options.encoder_timeout_seconds, 5);
 }
 
 TEST(CommandLine, DefaultsAreTheDocumentedOnes) {
     Parsed p = parse({"out"});
     ASSERT_EQ(p.request, Request::capture);
-    EXPECT_FALSE(p.options.time_given);
-    EXPECT_EQ(p.options.time_of_day.hours, 0);
-    EXPECT_EQ(p.options.aspect, host::AspectChoice::four_by_three);
-    EXPECT_TRUE(p.options.speaker_filter);
-    EXPECT_FALSE(p.options.speaker_given);
+    EXPECT_FALSE(p.options.given_on_command_line(host::setting::time));
+    EXPECT_EQ(p.options.time_of_day().hours, 0);
+    EXPECT_EQ(p.options.settings.aspect, host::AspectChoice::four_by_three);
+    EXPECT_EQ(p.options.settings.speaker, host::speaker_presets::filtered);
+    EXPECT_FALSE(p.options.given_on_command_line(host::setting::speaker));
     EXPECT_EQ(p.options.encoder_timeout_seconds, 30);
     EXPECT_TRUE(p.options.key_clocks.empty());
 }
@@ -146,6 +146,11 @@ INSTANTIATE_TEST_SUITE_P(
         BadCase{"scale_too_large", {"--scale", "17", "out"}, "not a whole number from 1 to 16"},
         BadCase{"aspect_unknown", {"--aspect", "16:9", "out"}, "use 4:3 or square"},
         BadCase{"speaker_unknown", {"--speaker", "loud", "out"}, "use filtered or raw"},
+        // Each option of a setting in its own words, and an empty value refused as any other.
+        BadCase{"aspect_in_full", {"--aspect=wide", "out"}, "--aspect wide is not a shape it knows; use 4:3 or square ("},
+        BadCase{"speaker_empty", {"--speaker=", "out"}, "--speaker '' is not a sound it knows; use filtered or raw ("},
+        BadCase{"time_empty", {"--time=", "out"},
+                "--time '' is not a time of day; use HH:MM:SS.cc, e.g. 12:00:00.00 ("},
         BadCase{"timeout_zero", {"--encoder-timeout", "0", "out"}, "from 1 to 3600"},
         // A value full of escape codes must not reach the terminal whole.
         BadCase{"control_characters_escaped", {"--time", "\x1b[31mred", "out"}, "--time \\x1b[31mred is not"},
@@ -192,9 +197,9 @@ TEST(Environment, SettingsFillWhatTheCommandLineLeftOpen) {
     Parsed p = parse({"out"});
     std::string error;
     ASSERT_TRUE(capture::read_environment(env.lookup(), p.options, error)) << error;
-    EXPECT_EQ(p.options.time_of_day.hours, 7);
-    EXPECT_EQ(p.options.time_of_day.minutes, 30);
-    EXPECT_FALSE(p.options.speaker_filter);
+    EXPECT_EQ(p.options.time_of_day().hours, 7);
+    EXPECT_EQ(p.options.time_of_day().minutes, 30);
+    EXPECT_EQ(p.options.settings.speaker, host::speaker_presets::raw);
 }
 
 TEST(Environment, TheCommandLineWins) {
@@ -203,8 +208,8 @@ TEST(Environment, TheCommandLineWins) {
     Parsed p = parse({"--time", "01:02:03.04", "--speaker", "filtered", "out"});
     std::string error;
     ASSERT_TRUE(capture::read_environment(env.lookup(), p.options, error)) << error;
-    EXPECT_EQ(p.options.time_of_day.hours, 1);
-    EXPECT_TRUE(p.options.speaker_filter);
+    EXPECT_EQ(p.options.time_of_day().hours, 1);
+    EXPECT_EQ(p.options.settings.speaker, host::speaker_presets::filtered);
 }
 
 TEST(Environment, ABadSettingIsRefusedAsDl07RefusesIt) {
@@ -221,6 +226,9 @@ TEST(Environment, ABadSettingIsRefusedAsDl07RefusesIt) {
 
 TEST(Environment, OtherSettingsOfDl07AreNotTheCapturesConcern) {
     Environment env{{{"DL07_VIDEO", "bogus"}, {"DL07_ASPECT", "bogus"}}};
+    for (const host::Setting* setting : host::settings_catalogue())
+        if (setting->read_by(host::dl07_environment) && !setting->read_by(host::capture_environment))
+            env.values[setting->variable] = "bogus";
     Parsed p = parse({"out"});
     std::string error;
     EXPECT_TRUE(capture::read_environment(env.lookup(), p.options, error)) << error;
@@ -231,8 +239,8 @@ TEST(Environment, AnEmptySettingCountsAsNotSet) {
     Parsed p = parse({"out"});
     std::string error;
     ASSERT_TRUE(capture::read_environment(env.lookup(), p.options, error)) << error;
-    EXPECT_EQ(p.options.time_of_day.hours, 0);
-    EXPECT_TRUE(p.options.speaker_filter);
+    EXPECT_EQ(p.options.time_of_day().hours, 0);
+    EXPECT_EQ(p.options.settings.speaker, host::speaker_presets::filtered);
 }
 
 }  // namespace

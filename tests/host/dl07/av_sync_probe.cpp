@@ -98,7 +98,7 @@ struct Moments {
 
 Moments meant_moments() {
     capture::CaptureOptions options;
-    options.speaker_filter = false;
+    options.settings.speaker = host::speaker_presets::raw;
     capture::RecordedRun run;
     std::string error;
     if (!capture::record_run(options, true, run, error)) fail(error);
@@ -117,7 +117,7 @@ Moments meant_moments() {
         if (m.credits < 0 && !shown.screen.text_mode && any_red) m.credits = at;
     }
     host::SynthOptions raw;
-    raw.speaker_filter = false;
+    raw.speaker = host::speaker_presets::raw;
     Heard heard = tune_in(host::render_speaker_timeline(run.speaker, run.end_clock, raw));
     m.tune_start = heard.first / rate;
     m.tune_end = heard.last / rate;

@@ -10,12 +10,15 @@
 #include <string>
 #include <vector>
 
+#include "host/sound/speaker_filter.h"
 #include "host/sound/speaker_synth.h"
 #include "host/sound/square_wave.h"
 #include "host/sound/step_buffer.h"
 
 namespace {
 
+using host::SpeakerFilter;
+using host::SpeakerResponse;
 using host::SpeakerSynth;
 using host::SquareWave;
 using host::StepBuffer;
@@ -38,6 +41,17 @@ const char* const out_of_order = "square_wave.cpp:[0-9]+: add: precondition brok
 const char* const not_finite = "step_buffer.cpp:[0-9]+: add_step: precondition broken: a step changes the level by a finite amount";
 const char* const out_of_reach = "step_buffer.cpp:[0-9]+: add_step: precondition broken: a step falls within reach of the samples still to come";
 const char* const no_rate = "step_buffer.cpp:[0-9]+: StepBuffer: precondition broken: a step buffer's clock and sample rates are above zero";
+const char* const no_speaker =
+    "speaker_filter.cpp:[0-9]+: SpeakerFilter: precondition broken: a speaker filter is built from a shaped response "
+    "whose corners lie between 0 Hz and half the sample rate, the bass corner below the treble one, and whose "
+    "qualities are above zero";
+
+// The small speaker with one of its figures changed.
+SpeakerResponse response_with(double SpeakerResponse::*figure, double value) {
+    SpeakerResponse response = host::speaker_presets::filtered;
+    response.*figure = value;
+    return response;
+}
 
 INSTANTIATE_TEST_SUITE_P(
     Sound, SoundPromise,
@@ -78,7 +92,22 @@ INSTANTIATE_TEST_SUITE_P(
                       out_of_reach},
         BrokenPromise{"no_sample_rate", [] { StepBuffer(vpc::clock_hz, 0); }, no_rate},
         BrokenPromise{"no_clock_rate", [] { StepBuffer(0, 48000); }, no_rate},
-        BrokenPromise{"synth_at_no_sample_rate", [] { SpeakerSynth synth({0, true}); }, no_rate}),
+        BrokenPromise{"synth_at_no_sample_rate", [] { SpeakerSynth synth({0, host::speaker_presets::filtered}); }, no_rate},
+        // What a speaker filter is built from.
+        BrokenPromise{"filter_of_the_bare_wave", [] { SpeakerFilter(host::speaker_presets::raw, 48000); }, no_speaker},
+        BrokenPromise{"treble_corner_at_half_the_rate",
+                      [] { SpeakerFilter(response_with(&SpeakerResponse::treble_corner_hz, 24000), 48000); }, no_speaker},
+        BrokenPromise{"bass_corner_above_the_treble",
+                      [] { SpeakerFilter(response_with(&SpeakerResponse::bass_corner_hz, 6000), 48000); }, no_speaker},
+        BrokenPromise{"bass_corner_at_0_hz",
+                      [] { SpeakerFilter(response_with(&SpeakerResponse::bass_corner_hz, 0), 48000); }, no_speaker},
+        BrokenPromise{"no_quality", [] { SpeakerFilter(response_with(&SpeakerResponse::treble_q, 0), 48000); }, no_speaker},
+        BrokenPromise{"dc_blocker_at_0_hz",
+                      [] { SpeakerFilter(response_with(&SpeakerResponse::dc_blocker_hz, 0), 48000); }, no_speaker},
+        BrokenPromise{"filter_at_no_sample_rate", [] { SpeakerFilter(host::speaker_presets::filtered, 0); }, no_speaker},
+        // The synthesizer builds its filter from the speaker it is given.
+        BrokenPromise{"synth_with_a_corner_past_half_the_rate",
+                      [] { SpeakerSynth synth({8000, host::speaker_presets::filtered}); }, no_speaker}),
     [](const testing::TestParamInfo<BrokenPromise>& info) { return std::string(info.param.name); });
 
 TEST(StepBuffer, TakesAStepLongAfterItsSamplesAndOneJustWithinReach) {

@@ -17,7 +17,7 @@ constexpr double amplitude = SpeakerSynth::amplitude;
 
 SynthOptions raw() {
     SynthOptions o;
-    o.speaker_filter = false;
+    o.speaker = host::speaker_presets::raw;
     return o;
 }
 
@@ -66,7 +66,7 @@ double rms(const std::vector<float>& s, size_t from, size_t to) {
 TEST(SpeakerSynth, SilentWithoutATone) {
     for (bool filter : {false, true}) {
         SynthOptions o;
-        o.speaker_filter = filter;
+        o.speaker = filter ? host::speaker_presets::filtered : host::speaker_presets::raw;
         std::vector<float> s = render({{1000, 1193, false}}, 0.1, o);
         ASSERT_EQ(s.size(), 4800u);
         for (float v : s) ASSERT_EQ(v, 0.0f);
@@ -116,7 +116,7 @@ TEST(SpeakerSynth, RenderingInPiecesGivesTheSameSamples) {
                                            {70000, 602, true}, {90000, 602, false}};
     for (bool filter : {false, true}) {
         SynthOptions o;
-        o.speaker_filter = filter;
+        o.speaker = filter ? host::speaker_presets::filtered : host::speaker_presets::raw;
         std::vector<float> whole = render(timeline, 0.1, o);
         SpeakerSynth synth(o);
         for (const SpeakerChange& c : timeline) synth.add(c);
@@ -138,7 +138,7 @@ TEST(SpeakerSynth, SilenceAfterASoundIsExactlySilentHoweverTheRenderingIsCut) {
     std::vector<SpeakerChange> timeline = {{1000, 1193, true}, {60000, 1193, false}};
     for (bool filter : {false, true}) {
         SynthOptions o;
-        o.speaker_filter = filter;
+        o.speaker = filter ? host::speaker_presets::filtered : host::speaker_presets::raw;
         std::vector<float> whole = render(timeline, 1.0, o);
         SpeakerSynth synth(o);
         for (const SpeakerChange& c : timeline) synth.add(c);

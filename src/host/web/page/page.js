@@ -221,7 +221,7 @@
   function renderSound(timeline, endClock, rate) {
     const until = Math.min(quietFrom(timeline), endClock);
     const samples = new Float32Array(Math.max(0, Math.ceil((until / CLOCK_HZ) * rate)));
-    wasm.speaker_open(rate, wasm.dl07_speaker_filtered());
+    wasm.speaker_open(rate);
     let next = 0, lastClock = 0;
     for (let done = 0; done < samples.length; done += RENDER_BLOCK) {
       const count = Math.min(RENDER_BLOCK, samples.length - done);
@@ -702,12 +702,10 @@
 
   // --- start ------------------------------------------------------------
   function readQuery() {
-    const query = new URLSearchParams(location.search);
-    const names = ['time', 'speaker', 'start'];
-    let present = 0;
-    names.forEach((name, i) => { if (query.has(name)) present |= 1 << i; });
-    putText(names.map(name => query.get(name) || '').join('\0'));
-    return wasm.dl07_read_settings(present) === 1;
+    // The module reads the parameters it knows from the query as the
+    // browser has parsed it.
+    putText(new URLSearchParams(location.search).toString());
+    return wasm.dl07_read_settings() === 1;
   }
 
   async function open() {
