@@ -20,6 +20,7 @@ namespace host {
 struct PixelRect {
     int x = 0, y = 0, width = 0, height = 0;
     bool empty() const { return width <= 0 || height <= 0; }
+    bool operator==(const PixelRect&) const = default;
 };
 
 // The smallest rectangle holding every pixel that differs; the whole picture

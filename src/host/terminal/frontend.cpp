@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "host/held_frames.h"
+#include "host/picture/held_frames.h"
 #include "host/terminal/charset.h"
 #include "host/terminal/colour.h"
 #include "host/terminal/keys.h"
