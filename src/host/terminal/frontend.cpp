@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "host/picture/held_frames.h"
+#include "host/picture/screen_watch.h"
 #include "host/terminal/charset.h"
 #include "host/terminal/colour.h"
 #include "host/terminal/keys.h"
@@ -72,7 +73,7 @@ public:
         const Capabilities& terminal = tty_.capabilities();
         colours_ = ColourMapper(terminal.colour_depth());
         painter_ = Painter(charset_, terminal.paint_codes());
-        composed_ = false;
+        watch_.forget();
         keys_.attach(tty_.fd());
         begin_drawing();
         return true;
@@ -85,10 +86,9 @@ public:
 
     // Each picture is held back until its sound is heard.
     void retrace(vpc::Machine& machine) override {
-        if (!tty_.is_open() || (composed_ && machine.display_changes() == seen_changes_)) return;
+        if (!tty_.is_open() || !watch_.may_change(machine, machine.retraces())) return;
         composer_.compose(machine, picture_);
-        seen_changes_ = machine.display_changes();
-        composed_ = true;
+        watch_.looked(machine);
         held_.hold(machine.now(), picture_);
         show_due(wall());
     }
@@ -100,7 +100,7 @@ protected:
     // empty, the terminal becoming readable wakes the run for a key.
     Meet meet_retrace(const vpc::Machine& machine) const override {
         if (!tty_.is_open()) return Meet::any_time;
-        if (!composed_ || machine.display_changes() != seen_changes_) return Meet::on_time;
+        if (watch_.may_change(machine, machine.retraces() + 1)) return Meet::on_time;
         if (!machine.listening_for_keys()) return Meet::any_time;
         return waits_for_keys() ? Meet::frame_late : Meet::on_time;
     }
@@ -171,10 +171,11 @@ private:
     ColourMapper colours_;
     PictureComposer composer_;
     Painter painter_;
-    Picture picture_{};
+    // The terminal blinks the cells with the blink attribute itself, and
+    // shows no cursor: only the machine's changes make a new picture.
+    ScreenWatch watch_{Blinking::not_drawn};
+    Picture picture_{};  // what the machine showed at the last look
     std::string frame_;
-    bool composed_ = false;      // picture_ holds what the machine showed at the last change
-    uint64_t seen_changes_ = 0;  // the machine's display change count then
     HeldFrames<Picture> held_;
     Picture shown_{};            // what the terminal shows, or will when it is drawn again
     bool shown_any_ = false;
