@@ -23,12 +23,6 @@ constexpr int least_columns = picture_columns;
 // Row 25 is the function-key line, which the program keeps blank.
 constexpr int least_rows = 24;
 
-// The key the machine is told of: which key it was stays unknown, since
-// reading it would take it from the shell. The space bar is harmless to
-// every listener.
-constexpr uint8_t noticed_scancode = 0x39;
-constexpr uint8_t noticed_ascii = ' ';
-
 std::string too_small_message(TerminalSize size, const PaintCodes& codes) {
     const std::string sentences[] = {
         "This terminal is " + std::to_string(size.columns) + "x" + std::to_string(size.rows) + " characters.",
@@ -104,7 +98,7 @@ protected:
         if (!machine.listening_for_keys()) return Meet::any_time;
         return waits_for_keys() ? Meet::frame_late : Meet::on_time;
     }
-    int input_fd() const override { return waits_for_keys() ? tty_.fd() : -1; }
+    int input_fd() const override { return tty_.is_open() ? keys_.wake_fd() : -1; }
 
     uint64_t next_showing() const override { return tty_.is_open() ? held_.next_due(picture_delay()) : no_frame_held; }
     void show_due(uint64_t wall) override {
@@ -131,19 +125,11 @@ protected:
             begin_drawing();
             if (drawing_ && shown_any_) paint();
         }
-        if (!keys_.key_went_down()) {
-            // Readable with nothing to read: the terminal has hung up.
-            if (input_ready && keys_.queue_was_empty()) hung_up_ = true;
-            return served;
-        }
-        // A key that woke the run came now; one found by looking came while
-        // the machine ran up to this retrace.
-        machine.press(input_ready ? std::max(machine.now(), wall) : machine.now(), noticed_scancode, noticed_ascii);
-        served.key = true;
+        served.key = keys_.serve(machine, wall, input_ready);
         return served;
     }
 
-    bool waits_for_keys() const { return tty_.is_open() && keys_.queue_was_empty() && !hung_up_; }
+    bool waits_for_keys() const { return tty_.is_open() && keys_.wake_fd() >= 0; }
 
 private:
     // Clears the terminal for a fresh picture, or explains why none fits.
@@ -180,7 +166,6 @@ private:
     Picture shown_{};            // what the terminal shows, or will when it is drawn again
     bool shown_any_ = false;
     bool drawing_ = false;
-    bool hung_up_ = false;
 };
 
 }  // namespace
