@@ -8,7 +8,6 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "host/picture/changed_bands.h"
 #include "host/picture/layout.h"
 #include "host/sdl_error.h"
 #include "host/window/keys.h"
@@ -283,34 +282,17 @@ void WindowFrontend::present(const std::vector<PixelRect>& changed, bool everyth
                           output_width_ * 4, surface->format->format, into, surface->pitch);
         if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
     };
+    if (everything) {
+        scaler_.draw_whole(shown, target, output_width_, output_height_);
+        convert({0, 0, output_width_, output_height_});
+        SDL_UpdateWindowSurface(window_);
+        return;
+    }
     std::vector<SDL_Rect> rects;
     auto draw = [&](const PixelRect& source) {
         PixelRect drawn = scaler_.draw(shown, source, target, output_width_);
         if (!drawn.empty()) rects.push_back({drawn.x, drawn.y, drawn.width, drawn.height});
     };
-    if (everything) {
-        // The window is black around the picture, and the picture mostly one
-        // colour: that is filled in, and only the rows that differ from it
-        // are scaled; where every pixel a window pixel blends is that colour,
-        // the scaler would give that colour too.
-        // Each pixel is written once: a window-sized fill is most of a frame's cost.
-        uint32_t background = shown.pixels.empty() ? 0 : shown.pixels[0];
-        int left = std::clamp(layout.x, 0, output_width_), right = std::clamp(layout.x + layout.width, left, output_width_);
-        int top = std::clamp(layout.y, 0, output_height_), bottom = std::clamp(layout.y + layout.height, top, output_height_);
-        size_t width = static_cast<size_t>(output_width_);
-        std::fill_n(target, static_cast<size_t>(top) * width, 0u);
-        for (int y = top; y < bottom; ++y) {
-            uint32_t* row = target + static_cast<size_t>(y) * width;
-            std::fill(row, row + left, 0u);
-            std::fill(row + left, row + right, background);
-            std::fill(row + right, row + output_width_, 0u);
-        }
-        std::fill_n(target + static_cast<size_t>(bottom) * width, static_cast<size_t>(output_height_ - bottom) * width, 0u);
-        for (const PixelRect& band : bands_unlike(shown, background)) draw(band);
-        convert({0, 0, output_width_, output_height_});
-        SDL_UpdateWindowSurface(window_);
-        return;
-    }
     for (const PixelRect& source : changed) draw(source);
     for (const SDL_Rect& rect : rects) convert(rect);
     if (exposed_) {
