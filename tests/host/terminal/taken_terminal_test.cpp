@@ -82,20 +82,49 @@ TEST(TakenTerminal, ForKeysAloneSendsNothingAndGivesTheTerminalBackOnEveryWayOut
     }
 }
 
-// Only one terminal is taken at a time: the handlers that give it back
-// keep one copy of what it was.
-TEST(TakenTerminal, ASecondTakeWhileOneIsTakenStopsTheCaller) {
-    ChildOnPty run = run_on_pty([] {
-        TakenTerminal first, second;
-        std::string error;
-        if (!first.open("notice keys on", error) || !first.take("", "", error)) return 99;
-        if (!second.open("notice keys on", error)) return 98;
-        second.take("", "", error);
-        return 0;
-    });
-    ASSERT_TRUE(WIFSIGNALED(run.status)) << "status " << run.status;
-    EXPECT_EQ(WTERMSIG(run.status), SIGABRT);
-    EXPECT_EQ(run.after.c_lflag, run.found.c_lflag) << "the first one given back all the same";
+struct BrokenPromise {
+    const char* what;
+    void (*call)(TakenTerminal& opened);  // given a terminal opened, not taken
+    const char* message;
+};
+
+// A caller that breaks a promise of the taker stops at the call that broke
+// it, with the promise in words; a terminal taken before is given back all
+// the same.
+TEST(TakenTerminal, ABrokenPromiseStopsTheCaller) {
+    const BrokenPromise cases[] = {
+        {"taking one not opened", [](TakenTerminal&) {
+             TakenTerminal never_opened;
+             std::string error;
+             never_opened.take("", "", error);
+         }, "the terminal is opened before it is taken"},
+        {"a second taken while one is", [](TakenTerminal& opened) {
+             TakenTerminal second;
+             std::string error;
+             if (!opened.take("", "", error) || !second.open("notice keys on", error)) return;
+             second.take("", "", error);
+         }, "one terminal is taken at a time"},
+        {"a sequence longer than the handlers keep", [](TakenTerminal& opened) {
+             std::string error;
+             opened.take(std::string(TakenTerminal::longest_sequence + 1, 'x'), "", error);
+         }, "what is sent on taking and giving back fits the handlers' copy"},
+    };
+    for (const BrokenPromise& c : cases) {
+        ChildOnPty run = run_on_pty([&c] {
+            TakenTerminal opened;
+            std::string error;
+            if (!opened.open("notice keys on", error)) return 99;
+            dup2(opened.fd(), STDERR_FILENO);  // the broken promise, where the test reads it
+            c.call(opened);
+            return 0;
+        });
+        ASSERT_TRUE(WIFSIGNALED(run.status)) << c.what << ": status " << run.status;
+        EXPECT_EQ(WTERMSIG(run.status), SIGABRT) << c.what;
+        EXPECT_NE(run.output.find("taken_terminal.cpp:"), std::string::npos) << c.what << ": " << run.output;
+        EXPECT_NE(run.output.find(std::string(": take: precondition broken: ") + c.message), std::string::npos)
+            << c.what << ": " << run.output;
+        EXPECT_EQ(run.after.c_lflag, run.found.c_lflag) << c.what;
+    }
 }
 
 // Without a controlling terminal there is none to take, and the message
