@@ -4,6 +4,8 @@
 #include <array>
 
 #include "app/program_run.h"
+#include "host/picture/screen_watch.h"
+#include "host/picture/shown_picture.h"
 
 namespace capture {
 
@@ -19,7 +21,10 @@ public:
 
     // The screen at power-on, before the first retrace.
     void begin(const vpc::Machine& machine) {
-        if (keep_screens_) keep(host::take_snapshot(machine), 0);
+        if (!keep_screens_) return;
+        last_sampled_ = host::take_snapshot(machine);
+        watch_.looked(machine);
+        keep(last_sampled_, 0);
     }
 
     // After the run: what it did after its last retrace. A palette write
@@ -50,8 +55,10 @@ public:
     }
 
     void retrace(vpc::Machine& machine) override {
-        if (keep_screens_) {
+        // A retrace that cannot show anything new shows the screen sampled last.
+        if (keep_screens_ && watch_.may_change(machine, machine.retraces())) {
             last_sampled_ = host::take_snapshot(machine);
+            watch_.looked(machine);
             keep(last_sampled_, machine.retraces());
         }
         if (tune_started_ && !have_title_ && machine.is_text_mode()) {
@@ -72,15 +79,10 @@ public:
 
 private:
     // Kept only when the pixels differ: a state change the monitor cannot
-    // show (a cursor moved while hidden) makes no frame.
+    // show (a cursor moved while hidden, an entry no pixel shows) makes no frame.
     void keep(const host::ScreenSnapshot& screen, uint64_t retrace) {
-        if (!run_.screens.empty() && host::same_picture(run_.screens.back().screen, screen)) return;
-        host::render_picture(screen, incoming_);
-        if (!run_.screens.empty() && incoming_.width == shown_.width && incoming_.height == shown_.height &&
-            incoming_.pixels == shown_.pixels)
-            return;
-        std::swap(shown_, incoming_);
-        run_.screens.push_back({retrace, screen});
+        shown_.show(screen, changed_);
+        if (!changed_.empty()) run_.screens.push_back({retrace, screen});
     }
 
     // The brightest colour any pixel of the graphics screen shows now.
@@ -101,8 +103,10 @@ private:
     bool tune_started_ = false;
     bool have_title_ = false;
     int credits_brightness_ = 0;
-    host::RgbPicture shown_, incoming_;  // the last kept screen's pixels, and the newest
-    host::ScreenSnapshot last_sampled_;    // the display at the latest retrace
+    host::ScreenWatch watch_;
+    host::ScreenSnapshot last_sampled_;  // the display at the latest retrace
+    host::ShownPicture shown_;           // the pixels of the last screen kept
+    std::vector<host::PixelRect> changed_;
 };
 
 }  // namespace

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "host/picture/changed_bands.h"
+
 namespace host {
 
 namespace {
@@ -123,6 +125,28 @@ PixelRect PictureScaler::draw(const RgbPicture& picture, const PixelRect& source
         for (size_t x = 0; x < width; ++x) row[x] = blend(upper[x], lower[x], wy);
     }
     return {layout_.x + x_begin, layout_.y + y_begin, x_end - x_begin, y_end - y_begin};
+}
+
+void PictureScaler::draw_whole(const RgbPicture& picture, uint32_t* out, int out_width, int out_height) const {
+    // The output is black around the picture, and the picture mostly one
+    // colour: that is filled in, and only the rows that differ from it are
+    // scaled; where every pixel an output pixel blends is that colour, the
+    // scaler would give that colour too.
+    // Each pixel is written once: a fill the size of the output is most of a
+    // frame's cost.
+    uint32_t background = picture.pixels.empty() ? 0 : picture.pixels[0];
+    int left = std::clamp(layout_.x, 0, out_width), right = std::clamp(layout_.x + layout_.width, left, out_width);
+    int top = std::clamp(layout_.y, 0, out_height), bottom = std::clamp(layout_.y + layout_.height, top, out_height);
+    size_t width = static_cast<size_t>(out_width);
+    std::fill_n(out, static_cast<size_t>(top) * width, 0u);
+    for (int y = top; y < bottom; ++y) {
+        uint32_t* row = out + static_cast<size_t>(y) * width;
+        std::fill(row, row + left, 0u);
+        std::fill(row + left, row + right, background);
+        std::fill(row + right, row + out_width, 0u);
+    }
+    std::fill_n(out + static_cast<size_t>(bottom) * width, static_cast<size_t>(out_height - bottom) * width, 0u);
+    for (const PixelRect& band : bands_unlike(picture, background)) draw(picture, band, out, out_width);
 }
 
 }  // namespace host

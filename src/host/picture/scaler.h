@@ -20,6 +20,7 @@ namespace host {
 struct PixelRect {
     int x = 0, y = 0, width = 0, height = 0;
     bool empty() const { return width <= 0 || height <= 0; }
+    bool operator==(const PixelRect&) const = default;
 };
 
 // The smallest rectangle holding every pixel that differs; the whole picture
@@ -34,6 +35,10 @@ public:
     // picture) into `out`, a buffer of `out_width` pixels a row holding the
     // whole output; returns the output rectangle it drew.
     PixelRect draw(const RgbPicture& picture, const PixelRect& source, uint32_t* out, int out_width) const;
+    // Draws all of `picture` into `out`, `out_width` x `out_height` pixels,
+    // black around it: the same pixels as a black fill and a whole draw,
+    // at a fraction of the cost, for a front end whose output was lost.
+    void draw_whole(const RgbPicture& picture, uint32_t* out, int out_width, int out_height) const;
 
 private:
     // For each output pixel along an axis: the two picture pixels it blends

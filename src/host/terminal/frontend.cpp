@@ -4,7 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "host/held_frames.h"
+#include "host/picture/held_frames.h"
+#include "host/picture/screen_watch.h"
 #include "host/terminal/charset.h"
 #include "host/terminal/colour.h"
 #include "host/terminal/keys.h"
@@ -21,12 +22,6 @@ using namespace host::terminal;
 constexpr int least_columns = picture_columns;
 // Row 25 is the function-key line, which the program keeps blank.
 constexpr int least_rows = 24;
-
-// The key the machine is told of: which key it was stays unknown, since
-// reading it would take it from the shell. The space bar is harmless to
-// every listener.
-constexpr uint8_t noticed_scancode = 0x39;
-constexpr uint8_t noticed_ascii = ' ';
 
 std::string too_small_message(TerminalSize size, const PaintCodes& codes) {
     const std::string sentences[] = {
@@ -72,7 +67,7 @@ public:
         const Capabilities& terminal = tty_.capabilities();
         colours_ = ColourMapper(terminal.colour_depth());
         painter_ = Painter(charset_, terminal.paint_codes());
-        composed_ = false;
+        watch_.forget();
         keys_.attach(tty_.fd());
         begin_drawing();
         return true;
@@ -85,10 +80,9 @@ public:
 
     // Each picture is held back until its sound is heard.
     void retrace(vpc::Machine& machine) override {
-        if (!tty_.is_open() || (composed_ && machine.display_changes() == seen_changes_)) return;
+        if (!tty_.is_open() || !watch_.may_change(machine, machine.retraces())) return;
         composer_.compose(machine, picture_);
-        seen_changes_ = machine.display_changes();
-        composed_ = true;
+        watch_.looked(machine);
         held_.hold(machine.now(), picture_);
         show_due(wall());
     }
@@ -100,11 +94,11 @@ protected:
     // empty, the terminal becoming readable wakes the run for a key.
     Meet meet_retrace(const vpc::Machine& machine) const override {
         if (!tty_.is_open()) return Meet::any_time;
-        if (!composed_ || machine.display_changes() != seen_changes_) return Meet::on_time;
+        if (watch_.may_change(machine, machine.retraces() + 1)) return Meet::on_time;
         if (!machine.listening_for_keys()) return Meet::any_time;
         return waits_for_keys() ? Meet::frame_late : Meet::on_time;
     }
-    int input_fd() const override { return waits_for_keys() ? tty_.fd() : -1; }
+    int input_fd() const override { return tty_.is_open() ? keys_.wake_fd() : -1; }
 
     uint64_t next_showing() const override { return tty_.is_open() ? held_.next_due(picture_delay()) : no_frame_held; }
     void show_due(uint64_t wall) override {
@@ -131,19 +125,11 @@ protected:
             begin_drawing();
             if (drawing_ && shown_any_) paint();
         }
-        if (!keys_.key_went_down()) {
-            // Readable with nothing to read: the terminal has hung up.
-            if (input_ready && keys_.queue_was_empty()) hung_up_ = true;
-            return served;
-        }
-        // A key that woke the run came now; one found by looking came while
-        // the machine ran up to this retrace.
-        machine.press(input_ready ? std::max(machine.now(), wall) : machine.now(), noticed_scancode, noticed_ascii);
-        served.key = true;
+        served.key = keys_.serve(machine, wall, input_ready);
         return served;
     }
 
-    bool waits_for_keys() const { return tty_.is_open() && keys_.queue_was_empty() && !hung_up_; }
+    bool waits_for_keys() const { return tty_.is_open() && keys_.wake_fd() >= 0; }
 
 private:
     // Clears the terminal for a fresh picture, or explains why none fits.
@@ -171,15 +157,15 @@ private:
     ColourMapper colours_;
     PictureComposer composer_;
     Painter painter_;
-    Picture picture_{};
+    // The terminal blinks the cells with the blink attribute itself, and
+    // shows no cursor: only the machine's changes make a new picture.
+    ScreenWatch watch_{Blinking::not_drawn};
+    Picture picture_{};  // what the machine showed at the last look
     std::string frame_;
-    bool composed_ = false;      // picture_ holds what the machine showed at the last change
-    uint64_t seen_changes_ = 0;  // the machine's display change count then
     HeldFrames<Picture> held_;
     Picture shown_{};            // what the terminal shows, or will when it is drawn again
     bool shown_any_ = false;
     bool drawing_ = false;
-    bool hung_up_ = false;
 };
 
 }  // namespace

@@ -1,47 +1,39 @@
-// The controlling terminal, taken for the run and given back on every way
-// out: a normal close, exit(), a fatal signal, or a stop (Ctrl-Z).
+// The controlling terminal drawn on: taken for the run (TakenTerminal) with
+// the screen its terminfo entry says how to take (the alternate screen, the
+// cursor hidden), and both given back on every way out.
 #pragma once
 #include <string>
 
 #include "host/terminal/capabilities.h"
 #include "host/terminal/size.h"
+#include "host/terminal/taken_terminal.h"
 
 namespace host::terminal {
 
 class Tty {
 public:
-    Tty() = default;
-    Tty(const Tty&) = delete;
-    Tty& operator=(const Tty&) = delete;
-    ~Tty() { close(); }
-
-    // Opens /dev/tty (not standard output, which may be redirected), checks
-    // that the run is in its foreground and that TERM's terminfo entry can
-    // place the cursor, switches off echo and line editing, takes the
-    // screen as the entry says (the alternate screen, the cursor hidden),
-    // and arms the signal handlers that undo all of it.
+    // Opens /dev/tty, checks that the run is in its foreground and that
+    // TERM's terminfo entry can place the cursor, and takes the terminal
+    // and its screen as the entry says.
     bool open(std::string& error);
     // Leaves the terminal as it was found. Safe to call twice.
-    void close();
-    bool is_open() const { return fd_ >= 0; }
+    void close() { terminal_.close(); }
+    bool is_open() const { return terminal_.is_taken(); }
 
-    int fd() const { return fd_; }
+    int fd() const { return terminal_.fd(); }
     // What the terminal can be sent: valid once open() has succeeded.
     const Capabilities& capabilities() const { return capabilities_; }
     TerminalSize size() const;
     // Writes all of `bytes`; false once the terminal has gone (hang-up).
     bool write_all(const std::string& bytes);
 
-    // Set by the signal handlers, cleared by reading.
-    bool take_resized();
-    // The run was stopped (Ctrl-Z or SIGSTOP) and has continued: the terminal
-    // is to be taken again and redrawn, and the wall clock has jumped.
-    bool take_resumed();
-    // Takes the terminal again after a stop.
-    void retake();
+    // As TakenTerminal's.
+    bool take_resized() { return terminal_.take_resized(); }
+    bool take_resumed() { return terminal_.take_resumed(); }
+    void retake() { terminal_.retake(); }
 
 private:
-    int fd_ = -1;
+    TakenTerminal terminal_;
     Capabilities capabilities_;
 };
 

@@ -4,18 +4,15 @@
 #include <SDL_syswm.h>
 
 #include <algorithm>
-#include <array>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
 #include "host/picture/layout.h"
 #include "host/sdl_error.h"
-#include "host/window/changed_bands.h"
 #include "host/window/keys.h"
 #include "host/window/window_size.h"
 #include "host/window/x_connection.h"
-#include "pc/video.h"
 
 namespace host {
 
@@ -122,7 +119,7 @@ void WindowFrontend::close() {
     window_ = nullptr;
     display_fd_ = -1;
     events_owed_ = false;
-    held_.clear();
+    presenter_.drop_held();
     output_.clear();
     output_width_ = output_height_ = 0;
     if (video_started_) {
@@ -147,7 +144,7 @@ bool WindowFrontend::let_go_if_display_lost() {
 Frontend::Meet WindowFrontend::meet_retrace(const vpc::Machine& machine) const {
     if (window_ == nullptr) return Meet::any_time;
     // Without the display's descriptor events are only seen by looking.
-    if (display_fd_ < 0 || picture_changes(machine, machine.retraces() + 1)) return Meet::on_time;
+    if (display_fd_ < 0 || presenter_.may_change(machine, machine.retraces() + 1)) return Meet::on_time;
     // A key wakes the run as it comes and reaches the machine at that time:
     // the machine must only not have gone ahead of it.
     return machine.listening_for_keys() ? Meet::frame_late : Meet::any_time;
@@ -232,51 +229,20 @@ void WindowFrontend::toggle_full_screen() {
     redraw_ = true;
 }
 
-bool WindowFrontend::picture_changes(const vpc::Machine& machine, uint64_t frame) const {
-    if (!taken_any_ || machine.display_changes() != seen_changes_) return true;
-    if (!machine.is_text_mode()) return false;
-    bool cursor_shown = (machine.cursor_shape() & pc::video::cursor_hidden) == 0;
-    if (cursor_shown && cursor_phase_on(frame) != cursor_phase_on(taken_.frame)) return true;
-    return blinking_cells_ && blink_phase_on(frame) != blink_phase_on(taken_.frame);
-}
-
 void WindowFrontend::retrace(vpc::Machine& machine) {
-    if (window_ == nullptr || !picture_changes(machine, machine.retraces())) return;
-    ScreenSnapshot screen = take_snapshot(machine);
-    seen_changes_ = machine.display_changes();
-    if (taken_any_ && same_picture(taken_, screen)) return;
-    taken_ = screen;
-    taken_any_ = true;
-    size_t cells = static_cast<size_t>(taken_.columns) * 25;
-    blinking_cells_ = taken_.text_mode && std::any_of(taken_.cells.begin(), taken_.cells.begin() + static_cast<long>(cells),
-                                                      [](uint16_t cell) { return (cell & 0x8000) != 0; });
-    held_.hold(machine.now(), std::move(screen));
-    show_due(wall());
+    if (window_ != nullptr && presenter_.take(machine)) show_due(wall());
 }
 
 uint64_t WindowFrontend::next_showing() const {
-    return window_ != nullptr ? held_.next_due(picture_delay()) : no_frame_held;
+    return window_ != nullptr ? presenter_.next_due(picture_delay()) : no_frame_held;
 }
 
 void WindowFrontend::show_due(uint64_t wall) {
-    if (window_ == nullptr) return;
-    held_.show_due(wall, picture_delay(), [this](ScreenSnapshot& screen) { show(&screen); });
-    if ((redraw_ || exposed_) && screen_seen_) show(nullptr);
+    while (window_ != nullptr && presenter_.show_next(wall, picture_delay(), changed_)) show(changed_);
+    if (window_ != nullptr && (redraw_ || exposed_) && presenter_.shown_any()) show({});
 }
 
-void WindowFrontend::show(ScreenSnapshot* screen) {
-    std::vector<PixelRect> changed;
-    if (screen != nullptr && !(screen_seen_ && same_picture(last_screen_, *screen))) {
-        if (!screen_seen_ || !palette_repaint_.repaint(last_screen_, *screen, shown_, changed)) {
-            render_picture(*screen, picture_);
-            changed = changed_bands(shown_, picture_);
-            std::swap(picture_, shown_);
-        }
-        last_screen_ = std::move(*screen);
-        screen_seen_ = true;
-    } else if (!redraw_ && !exposed_) {
-        return;
-    }
+void WindowFrontend::show(const std::vector<PixelRect>& changed) {
     present(changed, redraw_);
     if (let_go_if_display_lost()) return;
     redraw_ = exposed_ = false;
@@ -288,8 +254,9 @@ void WindowFrontend::show(ScreenSnapshot* screen) {
 void WindowFrontend::present(const std::vector<PixelRect>& changed, bool everything) {
     SDL_Surface* surface = SDL_GetWindowSurface(window_);
     if (surface == nullptr) return;
-    PictureLayout layout = layout_picture(shown_.width, shown_.height, surface->w, surface->h, aspect_, scaling_);
-    if (scaler_.configure(shown_.width, shown_.height, layout) || surface->w != output_width_ ||
+    const RgbPicture& shown = presenter_.picture();
+    PictureLayout layout = layout_picture(shown.width, shown.height, surface->w, surface->h, aspect_, scaling_);
+    if (scaler_.configure(shown.width, shown.height, layout) || surface->w != output_width_ ||
         surface->h != output_height_ || surface->pixels != drawn_into_)
         everything = true;
     // The scaler draws straight into the window's pixels where they are laid
@@ -315,34 +282,17 @@ void WindowFrontend::present(const std::vector<PixelRect>& changed, bool everyth
                           output_width_ * 4, surface->format->format, into, surface->pitch);
         if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
     };
-    std::vector<SDL_Rect> rects;
-    auto draw = [&](const PixelRect& source) {
-        PixelRect drawn = scaler_.draw(shown_, source, target, output_width_);
-        if (!drawn.empty()) rects.push_back({drawn.x, drawn.y, drawn.width, drawn.height});
-    };
     if (everything) {
-        // The window is black around the picture, and the picture mostly one
-        // colour: that is filled in, and only the rows that differ from it
-        // are scaled; where every pixel a window pixel blends is that colour,
-        // the scaler would give that colour too.
-        // Each pixel is written once: a window-sized fill is most of a frame's cost.
-        uint32_t background = shown_.pixels.empty() ? 0 : shown_.pixels[0];
-        int left = std::clamp(layout.x, 0, output_width_), right = std::clamp(layout.x + layout.width, left, output_width_);
-        int top = std::clamp(layout.y, 0, output_height_), bottom = std::clamp(layout.y + layout.height, top, output_height_);
-        size_t width = static_cast<size_t>(output_width_);
-        std::fill_n(target, static_cast<size_t>(top) * width, 0u);
-        for (int y = top; y < bottom; ++y) {
-            uint32_t* row = target + static_cast<size_t>(y) * width;
-            std::fill(row, row + left, 0u);
-            std::fill(row + left, row + right, background);
-            std::fill(row + right, row + output_width_, 0u);
-        }
-        std::fill_n(target + static_cast<size_t>(bottom) * width, static_cast<size_t>(output_height_ - bottom) * width, 0u);
-        for (const PixelRect& band : bands_unlike(shown_, background)) draw(band);
+        scaler_.draw_whole(shown, target, output_width_, output_height_);
         convert({0, 0, output_width_, output_height_});
         SDL_UpdateWindowSurface(window_);
         return;
     }
+    std::vector<SDL_Rect> rects;
+    auto draw = [&](const PixelRect& source) {
+        PixelRect drawn = scaler_.draw(shown, source, target, output_width_);
+        if (!drawn.empty()) rects.push_back({drawn.x, drawn.y, drawn.width, drawn.height});
+    };
     for (const PixelRect& source : changed) draw(source);
     for (const SDL_Rect& rect : rects) convert(rect);
     if (exposed_) {

@@ -153,3 +153,38 @@ TEST(WindowScaler, ChangedAreaIsTheBoundingBoxOfTheDifferences) {
 }
 
 }  // namespace
+
+namespace {
+
+// The whole picture drawn at once, as after a resize: the same pixels as a
+// black fill and a draw of every row, the rows of the picture's first colour
+// left to the fill, at every kind of layout.
+TEST(WindowScaler, AWholeDrawIsABlackFillAndEveryRowDrawn) {
+    RgbPicture text = picture(9, 8, std::vector<uint32_t>(72, 0x0000AA));  // blue, as a text screen's background
+    for (int x = 2; x < 7; ++x) text.pixels[static_cast<size_t>(3 * 9 + x)] = 0xFFFF55;
+    text.pixels[7 * 9 + 8] = 0xFFFFFF;  // the last pixel, at the picture's corner
+    RgbPicture blank = picture(4, 3, std::vector<uint32_t>(12, 0x00AA00));
+    struct Case {
+        const char* what;
+        const RgbPicture& picture;
+        PictureLayout layout;
+        int out_width, out_height;
+    } cases[] = {
+        {"sharp, bars at the sides", text, layout(6, 0, 28, 20, 2, 2, true), 40, 20},
+        {"sharp, bars above and below", text, layout(0, 5, 31, 24, 3, 3, true), 31, 34},
+        {"integer, centred", text, layout(3, 2, 18, 24, 2, 3, false), 24, 28},
+        {"filling the output", text, layout(0, 0, 20, 17, 2, 2, true), 20, 17},
+        {"one colour throughout", blank, layout(1, 1, 8, 6, 2, 2, false), 10, 8},
+    };
+    for (const Case& c : cases) {
+        PictureScaler scaler;
+        scaler.configure(c.picture.width, c.picture.height, c.layout);
+        size_t size = static_cast<size_t>(c.out_width) * static_cast<size_t>(c.out_height);
+        std::vector<uint32_t> whole(size, 0xDEAD), expected(size, black);
+        scaler.draw(c.picture, {0, 0, c.picture.width, c.picture.height}, expected.data(), c.out_width);
+        scaler.draw_whole(c.picture, whole.data(), c.out_width, c.out_height);
+        EXPECT_EQ(whole, expected) << c.what;
+    }
+}
+
+}  // namespace

@@ -77,6 +77,50 @@ TEST_F(KeySensorTest, AShrunkenQueueIsTheNewBaseline) {
     EXPECT_TRUE(sensor.key_went_down());
 }
 
+// Where the key that reaches the machine stands in time, and whether the
+// terminal can still be waited on: a key that woke the run came at the wall
+// clock, one found by looking while the machine ran; woken with nothing to
+// read, the terminal has hung up and is not waited on again.
+TEST_F(KeySensorTest, ServesAKeyAtItsMomentAndNoticesAHangUp) {
+    struct Case {
+        const char* what;
+        bool typed, hang_up, woken;
+        bool served;
+        uint64_t key_after;  // how long after the machine's now the key went down; UINT64_MAX: no key
+        bool waits_after;
+    } cases[] = {
+        {"a key that woke the run", true, false, true, true, 5000, false},
+        {"a key found by looking", true, false, false, true, 0, false},
+        {"woken with nothing to read: hung up", false, true, true, false, UINT64_MAX, false},
+        {"looked with nothing to read", false, false, false, false, UINT64_MAX, true},
+    };
+    for (const Case& c : cases) {
+        TearDown();
+        SetUp();
+        sensor.attach(slave);
+        ASSERT_EQ(sensor.wake_fd(), slave) << c.what;
+        if (c.typed) type("k");
+        if (c.hang_up) {
+            close(master);
+            master = -1;
+        }
+        vpc::Machine machine;
+        machine.run([&] { machine.halt(); });  // the machine's now is its first event
+        const uint64_t now = machine.now();
+        EXPECT_EQ(sensor.serve(machine, now + 5000, c.woken), c.served) << c.what;
+        EXPECT_EQ(sensor.wake_fd(), c.waits_after ? slave : -1) << c.what;
+        machine.run([&] {
+            while (machine.keyboard_buffer().empty() && machine.now() < vpc::clock_hz) machine.halt();
+        });
+        if (c.key_after == UINT64_MAX) {
+            EXPECT_TRUE(machine.keyboard_buffer().empty()) << c.what;
+        } else {
+            ASSERT_EQ(machine.keyboard_buffer().size(), 1u) << c.what;
+            EXPECT_EQ(machine.now(), now + c.key_after) << c.what;
+        }
+    }
+}
+
 // A whole front end on a real terminal: a key typed while the program waits
 // reaches the machine, and the same bytes are still there for the shell.
 int run_until_key(double seconds) {

@@ -1,4 +1,4 @@
-#include "host/held_frames.h"
+#include "host/picture/held_frames.h"
 
 #include <gtest/gtest.h>
 
@@ -32,6 +32,19 @@ TEST(HeldFrames, EachFrameShownOnceInOrderWhenDue) {
         EXPECT_EQ(held.next_due(step.delay), step.next_due) << "wall " << step.wall;
     }
     EXPECT_TRUE(held.empty());
+}
+
+}  // namespace
+
+namespace {
+
+// Frames come off in the order held, so one held before an earlier one
+// would be shown out of turn: the caller that holds it stops there.
+TEST(HeldFrames, AFrameHeldOutOfOrderStopsTheCaller) {
+    host::HeldFrames<int> held;
+    held.hold(20, 1);
+    held.hold(20, 2);  // two frames of one clock are in order
+    EXPECT_DEATH(held.hold(19, 3), "held_frames.h:[0-9]+: hold: precondition broken: frames are held in the order of their retraces");
 }
 
 }  // namespace

@@ -1,4 +1,4 @@
-#include "host/window/changed_bands.h"
+#include "host/picture/changed_bands.h"
 
 #include <algorithm>
 

@@ -1,8 +1,8 @@
-#include "host/window/palette_repaint.h"
+#include "host/picture/palette_repaint.h"
 
 #include <algorithm>
 
-#include "host/window/changed_bands.h"
+#include "host/picture/changed_bands.h"
 
 namespace host {
 
