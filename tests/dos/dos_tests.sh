@@ -83,27 +83,20 @@ to_file() {
 
 # Runs RUN.BAT of the drive in the emulator. Both run at one fixed speed,
 # so that a program takes as many emulated milliseconds on any host: 3000
-# instructions a millisecond (DOSBox's own default, about a 386SX's; DL07
-# unpacks in 0.8 s). Both also keep their emulated time on the wall clock,
-# and DOSBox-X leaves instructions out when the host does not give it the
-# processor in time (the emulated PC then falls behind its own timer: the
-# tune's last note outlasts its end, stray clicks follow). At 30000 its
-# thread was busy half the time and three busy loops on the same two cores
-# spoilt the tune in 3 of 5 sessions, at 3000 in none of 15. A session
-# also asks for a higher priority where it may (as root), and CTest runs no
-# more sessions at once than the machine has pairs of cores. Even at nice
-# -10, DOSBox-X beside the rest of the suite on all 15 cores was kept waiting
-# 20 to 35 ms at times, and the tune's notes after such a wait came 10 to
-# 23 ms late (2 sessions in 3 full runs); so where the host allows it,
-# DOSBox-X gets the lowest real-time priority instead: it needs a tenth of a
-# core at 3000, and the kernel keeps 5 % of each second for everything else
-# whatever it does. Drawing a frame holds DOSBox-X
-# up (the frames are made in the emulator's own thread), so it draws one in
-# three: 23 a second, enough for every picture a case reads, and with all
-# 70 the tune's last note came out too long in 2 of 6 sessions side by side
-# on a busy host, in none of 6 with one in three. DOSBox-X is started again
-# once if it breaks down (see dosbox_x_session.js), which the session's
-# test then says.
+# instructions a millisecond (DOSBox's own default, about a 386SX's). Both
+# also keep their emulated time on the wall clock, and DOSBox-X leaves
+# instructions out when the host does not give it the processor in time
+# (the emulated PC then falls behind its own timer: the tune's last note
+# outlasts its end, stray clicks follow). So the speed is one a busy host
+# keeps up with, a session asks for a higher priority where it may (as
+# root; DOSBox-X the lowest real-time priority, which leaves the kernel its
+# share of each second for everything else), CTest runs no more sessions at
+# once than the machine has pairs of cores, and DOSBox-X, which draws its
+# frames in its own thread, draws one in three: 23 a second, enough for
+# every picture a case reads. What each of these weighed when it was
+# chosen: tests/dos/README.md, "Busy hosts". DOSBox-X is started again once
+# if it breaks down (see dosbox_x_session.js), which the session's test
+# then says.
 run_session() {
   local status=0 priority=()
   [ "$(nice -n -10 nice 2> /dev/null)" = "$(($(nice) - 10))" ] && priority=(nice -n -10)
@@ -301,13 +294,14 @@ capture_at_clock() {
 # first and last edge. Both emulators' recordings are made in emulated time
 # (DOSBox-X's samples as its mixer makes them, DOSBox 0.74's wave capture
 # with no sound device): an edge falls on the sample grid, a sample (0.02
-# ms) or so off; measured, every edge within 0.8 ms and every pitch within
-# 0.5 cents of the capture's on both. Where the tune takes the speaker over,
+# ms) or so off, and the check prints the worst edge and pitch it finds
+# against these. Where the tune takes the speaker over,
 # an emulated 8254 first finishes with the count it had (65536): DOSBox-X
 # the half period it is in (up to 27.5 ms), DOSBox 0.74 up to the whole
 # period (54.9 ms; seen 29 ms late). DOSBox-X held back by a busy host
-# leaves instructions out (see run_session) and was then heard to make
-# stray bursts after the tune, up to 48 ms long: DOSBox-X may make bursts
+# leaves instructions out (see run_session) and was heard to make stray
+# bursts after the tune, up to 48 ms long when it was measured (December
+# 2026): DOSBox-X may make bursts
 # shorter than half a note of the theme (the tune model's figure), which the
 # check leaves out and says; a note cut that short is still missed. DOSBox
 # 0.74's capture may have none.
@@ -532,10 +526,14 @@ release_archive)
   LC_ALL=C awk '{ if ($0 !~ /\r$/) exit 1 }' "$diz" "$nfo" "$licence" || fail "a text file lacks DOS line ends"
   LC_ALL=C awk '{ sub(/\r$/, ""); if (length($0) > 80) exit 1 }' "$nfo" || fail "DL07.NFO is wider than 80 columns"
   timeout 60 iconv -f CP437 -t UTF-8 "$nfo" > "$drive/nfo.utf8" || fail "DL07.NFO is not code page 437"
-  for wanted in "Dusk Lantern 07" "Art By r4zk" "Coded By NeB" "386" "coprocessor" "DOS 2.10" "VGA" "MCGA" \
+  for wanted in "Dusk Lantern 07" "Art By r4zk" "Coded By NeB" "386" "coprocessor" "DOS 2.10" "VGA" \
                 "PC speaker" "DOSBox" "MOUNT C"; do
     grep -q "$wanted" "$drive/nfo.utf8" || fail "DL07.NFO does not mention \"$wanted\""
   done
+  # DL07 refuses anything older than a 386, and the machines that had MCGA
+  # alone all had an 8086 or a 286: the texts ask for the VGA.
+  ! grep -q "MCGA" "$drive/nfo.utf8" || fail "DL07.NFO names MCGA, which no machine DL07 runs on had"
+  ! grep -q "MCGA" "$diz" || fail "FILE_ID.DIZ names MCGA, which no machine DL07 runs on had"
   # The archive will hold pages drawn with the fonts' glyphs: their
   # attribution goes with it, beside the project's own licence.
   for wanted in "MIT License" "VileR" "CC BY-SA 4.0" "https://creativecommons.org/licenses/by-sa/4.0/"; do

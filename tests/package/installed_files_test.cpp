@@ -12,7 +12,9 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "installed_tree.h"
@@ -119,6 +121,58 @@ TEST(Installed, ManPageListsEverySettingWithItsValues) {
     for (const harness::SettingForms& setting : harness::settings_catalogue())
         EXPECT_NE(text.find(setting.usage()), std::string::npos) << setting.usage() << " is not in dl07(6)";
     for (const char* code : {"70", "128+N"}) EXPECT_NE(text.find(code), std::string::npos) << code;
+}
+
+// The FILES section of a rendered man page: each entry's path (its tag, at
+// the section's least indent, broken after a slash where it is long), with
+// the words that tell of it joined into one line.
+std::map<std::string, std::string> files_section(const std::string& text) {
+    std::vector<std::pair<std::string, std::string>> entries;
+    size_t tag_indent = std::string::npos;
+    bool inside = false, in_tag = false;
+    for (const std::string& line : installed::lines_of(text)) {
+        size_t first = line.find_first_not_of(' ');
+        if (first == 0) inside = line == "FILES";
+        if (!inside || first == 0 || first == std::string::npos) {
+            in_tag = false;
+            continue;
+        }
+        if (tag_indent == std::string::npos) tag_indent = first;
+        std::string words = line.substr(first);
+        if (first == tag_indent && in_tag) entries.back().first += words;
+        else if (first == tag_indent) entries.push_back({words, ""});
+        else if (!entries.empty()) entries.back().second += (entries.back().second.empty() ? "" : " ") + words;
+        in_tag = first == tag_indent;
+    }
+    return {entries.begin(), entries.end()};
+}
+
+// What the package puts in the games' data folder, each file with its entry
+// in dl07(6); the archive's entry names every file the archive holds.
+TEST(Installed, ManPageTellsOfEveryDataFileAndWhatTheArchiveHolds) {
+    std::map<std::string, std::string> files = files_section(rendered(man_page("usr/share/man/man6/dl07.6")));
+    ASSERT_FALSE(files.empty()) << "dl07(6) has no FILES section";
+    std::string data = on_system("usr/share/games/dl07");
+    std::vector<std::string> installed_names;
+    for (const auto& entry : std::filesystem::directory_iterator(at("usr/share/games/dl07")))
+        installed_names.push_back(entry.path().filename().string());
+    ASSERT_FALSE(installed_names.empty());
+    for (const std::string& name : installed_names) {
+        EXPECT_EQ(files.count(data + "/" + name), 1u) << name << " is installed but dl07(6) does not tell of it";
+        EXPECT_NE(files[data + "/" + name], "") << name;
+    }
+    for (const auto& [path, words] : files) {
+        bool in_data = path.rfind(data + "/", 0) == 0;
+        EXPECT_TRUE(in_data && installed::exists(at("usr/share/games/dl07/" + path.substr(data.size() + 1))))
+            << path << " is in dl07(6) but not installed";
+    }
+
+    const std::string& archive = files[data + "/dl07.zip"];
+    installed::Ran held = run("unzip -Z1 " + shell_word(at("usr/share/games/dl07/dl07.zip")));
+    ASSERT_EQ(held.status, 0) << held.err;
+    ASSERT_FALSE(held.out.empty());
+    for (const std::string& name : installed::lines_of(held.out))
+        EXPECT_NE(archive.find(name), std::string::npos) << "dl07.zip holds " << name << "; dl07(6) says: " << archive;
 }
 
 // Key=value lines of a desktop entry's main group.

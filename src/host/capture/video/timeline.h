@@ -3,7 +3,8 @@
 // frame only where its picture changes, stamped with its exact time, and
 // ffmpeg is asked to keep those times: every retrace of the master and every
 // 60 fps slot of the shared copy still shows what it showed when each was a
-// frame of its own, and the encoders get an eighth of the frames. A still
+// frame of its own, and the encoders get a small share of the frames
+// (scripts/bench counts them). A still
 // is repeated once a second all the same: a tool that takes the first frame
 // at or after a moment (ffmpeg -ss) then finds the picture on screen then,
 // not the next change twelve seconds on.
