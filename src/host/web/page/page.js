@@ -604,10 +604,13 @@
                              'MetaLeft', 'MetaRight', 'CapsLock', 'NumLock', 'ScrollLock']);
   // What the browser and the system do with keys (back, reload, the
   // developer tools, moving the focus, switching windows) stays theirs:
-  // such a key neither starts the intro nor reaches its run. F11 and
-  // Alt+Enter are the page's own where it may go full screen.
+  // such a key neither starts the intro nor reaches its run. Ctrl, Alt and
+  // Meta go down first in each of those, so they are theirs too, alone or
+  // with others. F11 and Alt+Enter are the page's own where it may go full
+  // screen.
+  const CHORD_KEYS = new Set(['ControlLeft', 'ControlRight', 'AltLeft', 'AltRight', 'MetaLeft', 'MetaRight']);
   const isBrowserKey = event =>
-    ((event.altKey || event.ctrlKey || event.metaKey) && !MODIFIERS.has(event.code)) ||
+    event.altKey || event.ctrlKey || event.metaKey || CHORD_KEYS.has(event.code) ||
     /^F\d+$/.test(event.code) || event.code === 'Tab';
   const pressesButton = event =>
     event.target instanceof HTMLButtonElement && ['Enter', 'NumpadEnter', 'Space'].includes(event.code);
