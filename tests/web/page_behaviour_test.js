@@ -380,12 +380,7 @@ const cases = {
     const slow = `(() => {
       const setTimer = window.setTimeout;
       window.slowTimers = 0;
-      window.longestTimer = 0;
-      window.setTimeout = (callback, ms, ...rest) => {
-        ++slowTimers;
-        longestTimer = Math.max(longestTimer, Number(ms) || 0);
-        return setTimer(callback, (Number(ms) || 0) * 1.1, ...rest);
-      };
+      window.setTimeout = (callback, ms, ...rest) => (++slowTimers, setTimer(callback, (Number(ms) || 0) * 1.1, ...rest));
     })()`;
     const browser = await t.launch();
     const url = `file://${pagePath}?time=00:00:00.00`;
@@ -394,9 +389,9 @@ const cases = {
     await waitFor(page, 'redShown.some(shown => shown.red > 0)', RUN_MS, "the credits' first step of red");
     const shown = await evaluate(page, 'redShown.find(shown => shown.red > 0)');
     const framesSinceDue = (await evaluate(page, 'frameSeconds')).slice(0, shown.frames).filter(seconds => seconds >= due).length;
-    const [timers, longest] = await evaluate(page, '[slowTimers, longestTimer]');
+    const timers = await evaluate(page, 'slowTimers');
     console.log(`the first red, due at ${due.toFixed(3)} s, shown at ${shown.seconds.toFixed(3)} s as heard, ` +
-                `${framesSinceDue} frames after it was due; ${timers} timers slowed, the longest asked for ${longest.toFixed(0)} ms`);
+                `${framesSinceDue} frames after it was due; ${timers} timers slowed`);
     assert.ok(timers > 0, 'the page\'s timers were slowed');
     assert.ok(shown.seconds >= due, `the red is not shown before its time: at ${shown.seconds} s`);
     assert.ok(framesSinceDue <= 2, `the red is shown ${framesSinceDue} frames, ${((shown.seconds - due) * 1000).toFixed(0)} ms, ` +
