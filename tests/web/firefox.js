@@ -14,7 +14,8 @@ const CALL_MS = 30000;
 
 // What a visitor's desktop Firefox does, pinned so that the tests do not
 // depend on the defaults of a version: sound only after a click or a key
-// (Web Audio too), and no update, telemetry or first-run page of its own.
+// (Web Audio too), and no update, telemetry or first-run page of its own;
+// and for a browser that has them off, scripts or WebAssembly.
 function preferences({autoplay, touch, proxy, javascript = true, webassembly = true}) {
   const prefs = {
     'media.autoplay.default': autoplay === 'allowed' ? 0 : 1,
@@ -170,8 +171,7 @@ class FirefoxPage {
     const scripts = this.browser.javascript;
     const result = await this.browser.send('script.evaluate', {
       expression: scripts ? jsonOf(expression) : jsonNowOf(expression), target: {context: this.context}, awaitPromise: scripts,
-      resultOwnership: 'none',
-      userActivation: false}, ms);
+      resultOwnership: 'none', userActivation: false}, ms);
     if (result.type === 'exception') throw new Error(`in the page: ${result.exceptionDetails.text}`);
     return valueOfJson(result.result.value);
   }

@@ -120,7 +120,9 @@ class WebKitBrowser {
     this.proxy = proxy;
     // GDK's scale is the only way to give WebKitGTK more device pixels per
     // CSS pixel; WebDriver classic cannot emulate it.
-    const driverEnv = {...base, ...(webassembly ? {} : {JSC_useWasm: 'false'}), GDK_SCALE: String(scale), GDK_BACKEND: 'x11', WEBKIT_DISABLE_COMPOSITING_MODE: '1'};
+    // Its JavaScript engine reads its options from the environment.
+    const driverEnv = {...base, GDK_SCALE: String(scale), GDK_BACKEND: 'x11', WEBKIT_DISABLE_COMPOSITING_MODE: '1',
+                       ...(webassembly ? {} : {JSC_useWasm: 'false'})};
     this.driver = this.spawn('WebKitWebDriver', ['--port=0'], driverEnv);
     const port = await until(() => listeningPort(this.driver.pid), 20000, 'WebKitWebDriver to listen');
     this.origin = `http://127.0.0.1:${port}`;
@@ -248,8 +250,8 @@ class WebKitPage {
 
   tap() { throw new Unsupported('WebKitGTK\'s WebDriver has no touch input'); }
 
-  // WebKitWebDriver sends Shift+Tab as a key WebKit cannot name
-  // ('Unidentified'), which moves no focus: GTK's own has a key of its own.
+  // A keyboard's Shift+Tab comes to GTK as a key of its own (ISO_Left_Tab);
+  // WebKitWebDriver's as one WebKit cannot name, which moves no focus.
   press(name, modifiers = {}) {
     if (name === 'Tab' && modifiers.shift)
       throw new Unsupported('WebKitWebDriver\'s Shift+Tab reaches the page as an unidentified key, not as GTK\'s ISO_Left_Tab');
@@ -283,20 +285,21 @@ class WebKitPage {
   async screenshot() {
     await this.front();
     const [width, height] = await this.evaluate('[innerWidth, innerHeight]');
-    const x = (program, args, options = {}) => {
+    const onDisplay = (program, args, options = {}) => {
       const done = spawnSync(program, args, {env: {...process.env, DISPLAY: this.browser.display}, timeout: CALL_MS, ...options});
       if (done.error && done.error.code === 'ENOENT') throw new Unsupported(`a screenshot of the display needs ${program}`);
       if (done.error || done.status !== 0) throw new Error(`${program}: ${done.error || done.stderr}`);
       return done.stdout;
     };
-    const window = x('xdotool', ['getactivewindow'], {encoding: 'utf8'}).trim();
-    return x('import', ['-window', window, '-gravity', 'SouthWest', '-crop', `${width}x${height}+0+0`, '+repage', 'png:-'],
+    const window = onDisplay('xdotool', ['getactivewindow'], {encoding: 'utf8'}).trim();
+    return onDisplay('import', ['-window', window, '-gravity', 'SouthWest', '-crop', `${width}x${height}+0+0`, '+repage', 'png:-'],
              {maxBuffer: 256 << 20});
   }
 
   // What the page's hook noted; a page without it could not tell.
   async seen() {
-    if (!this.browser.javascript) throw new Unsupported('WebDriver classic tells nothing of the console, and with scripts off no hook in the page can');
+    if (!this.browser.javascript)
+      throw new Unsupported('WebDriver classic tells nothing of the console, and with scripts off no hook in the page can');
     const seen = await this.evaluate(READ_SEEN);
     if (seen.hooked.length === 0) throw new Error('the page has no hook to tell its console and requests (pageFile gives one)');
     return seen;
