@@ -6,7 +6,7 @@
 // engine's page has (see engines.js).
 const fs = require('fs');
 
-const {scratchFolder, withTimeout, spawnTied} = require('./engine_common.js');
+const {scratchFolder, withTimeout, spawnTied, waitFor} = require('./engine_common.js');
 
 const STARTUP_MS = 60000;
 const CALL_MS = 30000;
@@ -89,7 +89,7 @@ class Browser {
 
   // A new tab with the calls every engine's page has; it notes its
   // exceptions, console errors and requests.
-  async open(url, {viewport = null, preload = null, timezone = null, touch = false} = {}) {
+  async open(url, {viewport = null, preload = null, timezone = null, touch = false, javascript = true} = {}) {
     const seen = {errors: [], requests: []};
     const page = new ChromiumPage(await this.newPage((method, params) => {
       if (method === 'Runtime.exceptionThrown') seen.errors.push(params.exceptionDetails.exception ?
@@ -102,6 +102,7 @@ class Browser {
     for (const domain of ['Runtime', 'Log', 'Network', 'Page']) await page.send(`${domain}.enable`);
     if (timezone) await page.send('Emulation.setTimezoneOverride', {timezoneId: timezone});
     if (page.touch) await page.send('Emulation.setTouchEmulationEnabled', {enabled: true, maxTouchPoints: 5});
+    if (!javascript) await page.send('Emulation.setScriptExecutionDisabled', {value: true});
     await page.setViewport(viewport || {width: 960, height: 720});
     if (preload) await page.send('Page.addScriptToEvaluateOnNewDocument', {source: `(() => { ${preload} })()`});
     if (url) await page.navigate(url);
@@ -129,23 +130,31 @@ async function evaluate(page, expression, ms = CALL_MS) {
   return result.result.value;
 }
 
-// Polls `expression` until it is truthy; the wait ends on the condition.
-async function waitFor(page, expression, ms, what) {
-  const deadline = Date.now() + ms;
-  for (;;) {
-    const value = await evaluate(page, expression);
-    if (value) return value;
-    if (Date.now() > deadline) throw new Error(`waited ${ms} ms for ${what}`);
-    await new Promise(resolve => setTimeout(resolve, 20));
-  }
-}
-
-// Key events as DevTools sends them, for the keys the tests press.
+// Key events as DevTools sends them, for the keys the tests press, by the
+// key's code.
 const KEYS = {
-  Space: {code: 'Space', key: ' ', windowsVirtualKeyCode: 32, text: ' '},
-  F11: {code: 'F11', key: 'F11', windowsVirtualKeyCode: 122},
-  Enter: {code: 'Enter', key: 'Enter', windowsVirtualKeyCode: 13, text: '\r'},
-  KeyA: {code: 'KeyA', key: 'a', windowsVirtualKeyCode: 65, text: 'a'},
+  KeyA: {key: 'a', windowsVirtualKeyCode: 65, text: 'a'},
+  KeyI: {key: 'i', windowsVirtualKeyCode: 73, text: 'i'},
+  KeyL: {key: 'l', windowsVirtualKeyCode: 76, text: 'l'},
+  KeyR: {key: 'r', windowsVirtualKeyCode: 82, text: 'r'},
+  Space: {key: ' ', windowsVirtualKeyCode: 32, text: ' '},
+  Enter: {key: 'Enter', windowsVirtualKeyCode: 13, text: '\r'},
+  Escape: {key: 'Escape', windowsVirtualKeyCode: 27},
+  Tab: {key: 'Tab', windowsVirtualKeyCode: 9},
+  ArrowLeft: {key: 'ArrowLeft', windowsVirtualKeyCode: 37},
+  ArrowRight: {key: 'ArrowRight', windowsVirtualKeyCode: 39},
+  F1: {key: 'F1', windowsVirtualKeyCode: 112},
+  F5: {key: 'F5', windowsVirtualKeyCode: 116},
+  F11: {key: 'F11', windowsVirtualKeyCode: 122},
+  F12: {key: 'F12', windowsVirtualKeyCode: 123},
+};
+// The modifiers a press may hold, in the order they go down, each with
+// its key and its bit of DevTools' modifiers.
+const MODIFIERS = {
+  ctrl: {bit: 2, key: 'Control', code: 'ControlLeft', windowsVirtualKeyCode: 17},
+  alt: {bit: 1, key: 'Alt', code: 'AltLeft', windowsVirtualKeyCode: 18},
+  shift: {bit: 8, key: 'Shift', code: 'ShiftLeft', windowsVirtualKeyCode: 16},
+  meta: {bit: 4, key: 'Meta', code: 'MetaLeft', windowsVirtualKeyCode: 91},
 };
 
 class ChromiumPage {
@@ -173,15 +182,36 @@ class ChromiumPage {
     await this.send('Input.dispatchTouchEvent', {type: 'touchEnd', touchPoints: []});
   }
 
-  async press(name, {alt = false} = {}) {
-    const key = KEYS[name], modifiers = alt ? 1 : 0;
-    if (!key) throw new Error(`no key ${name}`);
-    await this.send('Input.dispatchKeyEvent', {type: key.text ? 'keyDown' : 'rawKeyDown', modifiers, ...key});
+  // As a keyboard has it: the modifiers go down first, each a key of its
+  // own, and come up last, in the other order.
+  async press(name, held = {}) {
+    if (!KEYS[name]) throw new Error(`no key ${name}`);
+    const key = {code: name, ...KEYS[name]};
+    const down = Object.keys(MODIFIERS).filter(modifier => held[modifier]).map(modifier => MODIFIERS[modifier]);
+    let modifiers = 0;
+    for (const {bit, ...modifier} of down) {
+      modifiers |= bit;
+      await this.send('Input.dispatchKeyEvent', {type: 'rawKeyDown', modifiers, ...modifier});
+    }
+    // A key with Ctrl, Alt or Meta types no text.
+    const text = held.alt || held.ctrl || held.meta ? undefined : key.text;
+    await this.send('Input.dispatchKeyEvent', {type: text ? 'keyDown' : 'rawKeyDown', modifiers, ...key, text});
     await this.send('Input.dispatchKeyEvent', {type: 'keyUp', modifiers, ...key, text: undefined});
+    for (const {bit, ...modifier} of down.reverse()) {
+      modifiers &= ~bit;
+      await this.send('Input.dispatchKeyEvent', {type: 'keyUp', modifiers, ...modifier});
+    }
   }
 
-  async setViewport({width, height, deviceScaleFactor = 1}) {
-    await this.send('Emulation.setDeviceMetricsOverride', {width, height, deviceScaleFactor, mobile: false});
+  // `mobile`: laid out as a phone lays a page out (DevTools' own; the other
+  // engines have a phone's screen from its touch input and its size alone).
+  async setViewport({width, height, deviceScaleFactor = 1, mobile = false}) {
+    await this.send('Emulation.setDeviceMetricsOverride', {width, height, deviceScaleFactor, mobile});
+  }
+
+  async screenshot() {
+    const {data} = await this.send('Page.captureScreenshot', {format: 'png'});
+    return Buffer.from(data, 'base64');
   }
 
   async errors() { return this.seen.errors; }
@@ -191,4 +221,4 @@ class ChromiumPage {
   async close() { await this.send('Page.close').catch(() => {}); }
 }
 
-module.exports = {Browser, evaluate, waitFor, withTimeout};
+module.exports = {Browser};

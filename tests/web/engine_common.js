@@ -35,17 +35,39 @@ function tiedScript(program) {
   return TIED ? `#!/bin/sh\nexec setpriv --pdeathsig KILL -- ${program} "$@"\n` : `#!/bin/sh\nexec ${program} "$@"\n`;
 }
 
-// The key values of WebDriver's actions for the keys the tests press.
-const KEY_VALUES = {Space: ' ', Enter: '\uE007', F11: '\uE03B', Alt: '\uE00A', Escape: '\uE00C', KeyA: 'a'};
+// The key values of WebDriver's actions for the keys the tests press, by
+// the key's code.
+const KEY_VALUES = {
+  KeyA: 'a', KeyI: 'i', KeyL: 'l', KeyR: 'r', Space: ' ', Enter: '\uE006', Escape: '\uE00C', Tab: '\uE004',
+  ArrowLeft: '\uE012', ArrowRight: '\uE014', F1: '\uE031', F5: '\uE035', F11: '\uE03B', F12: '\uE03C',
+};
 function keyOf(name) {
   if (KEY_VALUES[name] === undefined) throw new Error(`no key ${name}`);
   return KEY_VALUES[name];
+}
+// The modifiers a press may hold, in the order they go down.
+const MODIFIER_VALUES = {ctrl: '\uE009', alt: '\uE00A', shift: '\uE008', meta: '\uE03D'};
+
+// One press of a key as WebDriver's key actions: the modifiers held down
+// around it (`{alt, ctrl, meta, shift}`), released in the other order.
+function keyActions(name, modifiers = {}) {
+  const key = keyOf(name);
+  const held = Object.keys(MODIFIER_VALUES).filter(modifier => modifiers[modifier]).map(modifier => MODIFIER_VALUES[modifier]);
+  return [{type: 'key', id: 'keyboard', actions: [
+    ...held.map(value => ({type: 'keyDown', value})),
+    {type: 'keyDown', value: key}, {type: 'keyUp', value: key},
+    ...held.reverse().map(value => ({type: 'keyUp', value}))]}];
 }
 
 // The expression's awaited value as JSON text; `undefined`, which JSON has
 // no text for, as the word.
 function jsonOf(expression) {
   return `(async () => { const value = await (${expression}); return value === undefined ? 'undefined' : JSON.stringify(value); })()`;
+}
+// The same for a page where nothing that waits can run (its scripts off):
+// the expression's value as it is, unawaited.
+function jsonNowOf(expression) {
+  return `(() => { const value = (${expression}); return value === undefined ? 'undefined' : JSON.stringify(value); })()`;
 }
 function valueOfJson(text) { return text === 'undefined' ? undefined : JSON.parse(text); }
 
@@ -65,4 +87,4 @@ const evaluate = (page, expression, ms) => page.evaluate(expression, ms);
 // A thing one engine cannot be made to do over its protocol.
 class Unsupported extends Error {}
 
-module.exports = {useScratch, scratchFolder, withTimeout, spawnTied, tiedScript, keyOf, jsonOf, valueOfJson, waitFor, evaluate, Unsupported};
+module.exports = {useScratch, scratchFolder, withTimeout, spawnTied, tiedScript, keyActions, jsonOf, jsonNowOf, valueOfJson, waitFor, evaluate, Unsupported};

@@ -7,15 +7,16 @@
 const fs = require('fs');
 const path = require('path');
 const {WebSocketClient} = require('./websocket.js');
-const {scratchFolder, withTimeout, spawnTied, keyOf, valueOfJson, jsonOf} = require('./engine_common.js');
+const {scratchFolder, withTimeout, spawnTied, keyActions, valueOfJson, jsonOf, jsonNowOf} = require('./engine_common.js');
 
 const STARTUP_MS = 60000;
 const CALL_MS = 30000;
 
 // What a visitor's desktop Firefox does, pinned so that the tests do not
 // depend on the defaults of a version: sound only after a click or a key
-// (Web Audio too), and no update, telemetry or first-run page of its own.
-function preferences({autoplay, touch, proxy}) {
+// (Web Audio too), and no update, telemetry or first-run page of its own;
+// and for a browser that has them off, scripts or WebAssembly.
+function preferences({autoplay, touch, proxy, javascript = true, webassembly = true}) {
   const prefs = {
     'media.autoplay.default': autoplay === 'allowed' ? 0 : 1,
     'media.autoplay.blocking_policy': 0,
@@ -30,6 +31,8 @@ function preferences({autoplay, touch, proxy}) {
     'full-screen-api.transition-duration.leave': '0 0',
     'full-screen-api.warning.timeout': 0,
   };
+  if (!javascript) prefs['javascript.enabled'] = false;
+  if (!webassembly) prefs['javascript.options.wasm'] = false;
   // Every request that would leave the machine goes to the test's proxy.
   if (proxy) Object.assign(prefs, {'network.proxy.type': 1, 'network.proxy.http': '127.0.0.1', 'network.proxy.http_port': proxy.port,
                                    'network.proxy.ssl': '127.0.0.1', 'network.proxy.ssl_port': proxy.port});
@@ -41,13 +44,18 @@ function preferences({autoplay, touch, proxy}) {
 }
 
 class FirefoxBrowser {
-  static async launch({width = 960, height = 720, autoplay = 'gesture', touch = false, env = {}, proxy = null} = {}) {
+  static async launch({width = 960, height = 720, autoplay = 'gesture', touch = false, env = {}, proxy = null, javascript = true,
+                       webassembly = true} = {}) {
     const profile = scratchFolder('dl07-firefox-');
-    fs.writeFileSync(path.join(profile, 'user.js'), preferences({autoplay, touch, proxy}));
+    fs.writeFileSync(path.join(profile, 'user.js'), preferences({autoplay, touch, proxy, javascript, webassembly}));
+    // A touch screen is a phone's, which the browser fills: the headless
+    // screen is the window's size, and full screen no larger.
+    const screen = touch ? {MOZ_HEADLESS_WIDTH: String(width), MOZ_HEADLESS_HEIGHT: String(height)} : {};
     const child = spawnTied('firefox-esr', ['--headless', '--no-remote', '--profile', profile, '--remote-debugging-port=0',
                                         `--window-size=${width},${height}`, 'about:blank'],
-                        {stdio: ['ignore', 'ignore', 'pipe'], env: {...process.env, MOZ_CRASHREPORTER_DISABLE: '1', ...env}});
+                        {stdio: ['ignore', 'ignore', 'pipe'], env: {...process.env, MOZ_CRASHREPORTER_DISABLE: '1', ...screen, ...env}});
     const browser = new FirefoxBrowser(child, profile);
+    browser.javascript = javascript;
     try {
       const url = await withTimeout(browser.listening, STARTUP_MS, 'Firefox start-up');
       browser.socket = await withTimeout(WebSocketClient.connect(`${url}/session`, text => browser.dispatch(JSON.parse(text)),
@@ -157,10 +165,13 @@ class FirefoxPage {
     await this.browser.send('browsingContext.navigate', {context: this.context, url, wait: 'complete'}, CALL_MS * 2);
   }
 
+  // Where the page's scripts are off, nothing that waits runs in it (no
+  // promise settles there), so the value is taken as it comes.
   async evaluate(expression, ms = CALL_MS) {
+    const scripts = this.browser.javascript;
     const result = await this.browser.send('script.evaluate', {
-      expression: jsonOf(expression), target: {context: this.context}, awaitPromise: true, resultOwnership: 'none',
-      userActivation: false}, ms);
+      expression: scripts ? jsonOf(expression) : jsonNowOf(expression), target: {context: this.context}, awaitPromise: scripts,
+      resultOwnership: 'none', userActivation: false}, ms);
     if (result.type === 'exception') throw new Error(`in the page: ${result.exceptionDetails.text}`);
     return valueOfJson(result.result.value);
   }
@@ -182,17 +193,16 @@ class FirefoxPage {
     await this.browser.send('input.releaseActions', {context: this.context});
   }
 
-  async press(name, {alt = false} = {}) {
-    const key = keyOf(name), actions = [];
-    if (alt) actions.push({type: 'keyDown', value: keyOf('Alt')});
-    actions.push({type: 'keyDown', value: key}, {type: 'keyUp', value: key});
-    if (alt) actions.push({type: 'keyUp', value: keyOf('Alt')});
-    await this.actions([{type: 'key', id: 'keyboard', actions}]);
-  }
+  async press(name, modifiers = {}) { await this.actions(keyActions(name, modifiers)); }
 
   async setViewport({width, height, deviceScaleFactor = 1}) {
     await this.browser.send('browsingContext.setViewport', {context: this.context, viewport: {width, height},
                                                             devicePixelRatio: deviceScaleFactor});
+  }
+
+  async screenshot() {
+    const {data} = await this.browser.send('browsingContext.captureScreenshot', {context: this.context});
+    return Buffer.from(data, 'base64');
   }
 
   async errors() { return this.seenErrors; }

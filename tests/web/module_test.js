@@ -1,32 +1,32 @@
 'use strict';
-// The module inside dl07.html, under node: the page holds it deflated, as
-// base64, and it inflates and instantiates; its synthesizer renders a run
-// bit for bit as dl07's and dl07-capture's does (dl07_web_check synth),
-// filtered and bare, at the capture's rate and the common other one; and
-// run after run, its heap takes no more memory than the first runs took.
+// The module inside dl07.html, under node and in each browser engine: the
+// page holds it deflated, as base64, and it inflates and instantiates; its
+// synthesizer renders a run bit for bit as dl07's and dl07-capture's does
+// (dl07_web_check synth), filtered and bare, at the capture's rate and the
+// common other one; and run after run, its heap takes no more memory than
+// the first runs took.
 //
-//   node module_test.js PAGE WEB_CHECK OUTDIR
+//   node module_test.js ENGINE PAGE WEB_CHECK OUTDIR
+//
+// ENGINE is node, or chromium, firefox or webkit (engines.js), where the
+// module is inflated by the browser, as the page does, and run in the
+// page's own document (77 where the engine is missing).
 const assert = require('assert');
 const {spawnSync} = require('child_process');
 const fs = require('fs');
 const path = require('path');
 const zlib = require('zlib');
+const {evaluate} = require('./engines.js');
+const {TOOL_MS, openPage, runCase} = require('./page_case.js');
 
-const [pagePath, webCheck, outDir] = process.argv.slice(2);
+const [engine, pagePath, webCheck, outDir] = process.argv.slice(2);
+const RATES = [48000, 44100];
+
+// What is run on the module, as text, so that a browser runs the very
+// same: CLOCK_HZ, RENDER_BLOCK, instantiate, recordRun, render, settles.
+const MODULE_WORK = `
 const CLOCK_HZ = 1193182;
 const RENDER_BLOCK = 4096;  // as the page renders
-const TOOL_MS = 60000;
-
-function moduleBytes() {
-  const page = fs.readFileSync(pagePath, 'utf8');
-  const found = /<script type="application\/wasm" id="module">([^<]*)<\/script>/.exec(page);
-  assert.ok(found, 'the page holds the module');
-  const deflated = Buffer.from(found[1].trim(), 'base64');
-  const bytes = zlib.inflateRawSync(deflated);
-  assert.deepStrictEqual([...bytes.subarray(0, 4)], [0x00, 0x61, 0x73, 0x6d], 'the page\'s deflated bytes inflate to a module');
-  process.stdout.write(`module: ${deflated.length} bytes deflated, ${bytes.length} inflated\n`);
-  return bytes;
-}
 
 async function instantiate(bytes) {
   // As the page runs the program: a stop throws through the program's calls.
@@ -51,7 +51,7 @@ async function instantiate(bytes) {
 }
 
 function recordRun(wasm) {
-  assert.strictEqual(wasm.dl07_new_run(0, 0, 0, 0), 1, 'the run goes to its end');
+  if (wasm.dl07_new_run(0, 0, 0, 0) !== 1) throw new Error('the run did not go to its end');
   const count = wasm.dl07_speaker_change_count();
   const at = wasm.dl07_speaker_timeline();
   return {timeline: new Float64Array(wasm.memory.buffer, at, count * 3).slice(), end: wasm.dl07_end_clock()};
@@ -59,9 +59,9 @@ function recordRun(wasm) {
 
 // The page's query, handed to the module as the page hands it over.
 function readQuery(wasm, query) {
-  const bytes = Buffer.from(query);
+  const bytes = new TextEncoder().encode(query);
   new Uint8Array(wasm.memory.buffer, wasm.dl07_text(bytes.length), bytes.length).set(bytes);
-  assert.strictEqual(wasm.dl07_read_settings(), 1, `the module takes ?${query}`);
+  if (wasm.dl07_read_settings() !== 1) throw new Error('the module refuses ?' + query);
 }
 
 // The whole run's sound, fed to the synthesizer as the page feeds it.
@@ -81,28 +81,11 @@ function render(wasm, {timeline, end}, rate, filtered) {
   return samples;
 }
 
-(async () => {
-  fs.rmSync(outDir, {recursive: true, force: true});
-  fs.mkdirSync(outDir, {recursive: true});
-  const wasm = await instantiate(moduleBytes());
-  const run = recordRun(wasm);
-  const timelinePath = path.join(outDir, 'timeline.f64');
-  fs.writeFileSync(timelinePath, Buffer.from(run.timeline.buffer));
-  for (const rate of [48000, 44100]) {
-    for (const filtered of [true, false]) {
-      const soundPath = path.join(outDir, `sound-${rate}-${filtered ? 'filtered' : 'raw'}.f32`);
-      fs.writeFileSync(soundPath, Buffer.from(render(wasm, run, rate, filtered).buffer));
-      const checked = spawnSync(webCheck, ['synth', timelinePath, String(run.end), String(rate),
-                                           filtered ? 'filtered' : 'raw', soundPath],
-                                {encoding: 'utf8', timeout: TOOL_MS});
-      assert.strictEqual(checked.status, 0, `the page's synthesizer at ${rate} Hz: ${checked.stderr.trim()}`);
-      process.stdout.write(`sound: ${checked.stdout}`);
-    }
-  }
-
-  // Two runs and their sound fill the heap with all a run needs (the
-  // recording being made beside the one it replaces); every run after them
-  // takes its blocks from the ones freed.
+// Two runs and their sound fill the heap with all a run needs (the
+// recording being made beside the one it replaces); every run after them
+// takes its blocks from the ones freed: the memory's size before and after
+// twenty more.
+function settles(wasm, run) {
   recordRun(wasm);
   render(wasm, run, 48000, true);
   const settled = wasm.memory.buffer.byteLength;
@@ -110,9 +93,114 @@ function render(wasm, {timeline, end}, rate, filtered) {
     recordRun(wasm);
     render(wasm, run, 48000, true);
   }
-  assert.strictEqual(wasm.memory.buffer.byteLength, settled, 'twenty more runs take no more memory');
+  return [settled, wasm.memory.buffer.byteLength];
+}
+`;
+
+// The page's deflated module, as base64.
+function deflatedModule() {
+  const found = /<script type="application\/wasm" id="module">([^<]*)<\/script>/.exec(fs.readFileSync(pagePath, 'utf8'));
+  assert.ok(found, 'the page holds the module');
+  return found[1].trim();
+}
+
+// The module's work under node: the same text, with node's inflater.
+function underNode() {
+  const work = new Function(`${MODULE_WORK}; return {instantiate, recordRun, render, settles};`)();
+  let wasm = null, run = null;
+  return {
+    async open() {
+      const deflated = Buffer.from(deflatedModule(), 'base64');
+      const bytes = zlib.inflateRawSync(deflated);
+      wasm = await work.instantiate(bytes);
+      run = work.recordRun(wasm);
+      return {deflated: deflated.length, inflated: bytes.length, magic: [...bytes.subarray(0, 4)]};
+    },
+    timeline: async () => ({timeline: run.timeline, end: run.end}),
+    render: async (rate, filtered) => work.render(wasm, run, rate, filtered),
+    settles: async () => work.settles(wasm, run),
+  };
+}
+
+// Bytes carried out of a page as base64 text.
+const BASE64_OF = `bytes => {
+  let text = '';
+  for (let i = 0; i < bytes.length; i += 0x8000) text += String.fromCharCode.apply(null, bytes.subarray(i, i + 0x8000));
+  return btoa(text);
+}`;
+const bytesOf = text => Buffer.from(text, 'base64');
+
+// The module's work in a page of the engine, inflated by the browser, as
+// the page inflates it; kept on the window between calls.
+function inPage(page) {
+  const call = (body, ms = TOOL_MS) => evaluate(page, `(async () => {
+    const base64Of = ${BASE64_OF};
+    const work = window.moduleUnderTest;
+    ${body}
+  })()`, ms);
+  return {
+    async open() {
+      return evaluate(page, `(async () => {
+        ${MODULE_WORK}
+        const text = atob(document.getElementById('module').textContent.trim());
+        const deflated = Uint8Array.from(text, c => c.charCodeAt(0));
+        const stream = new Blob([deflated]).stream().pipeThrough(new DecompressionStream('deflate-raw'));
+        const bytes = new Uint8Array(await new Response(stream).arrayBuffer());
+        const wasm = await instantiate(bytes);
+        window.moduleUnderTest = {wasm, run: recordRun(wasm), render, settles};
+        return {deflated: deflated.length, inflated: bytes.length, magic: Array.from(bytes.subarray(0, 4))};
+      })()`, TOOL_MS);
+    },
+    async timeline() {
+      const {timeline, end} = await call('return {timeline: base64Of(new Uint8Array(work.run.timeline.buffer)), end: work.run.end};');
+      const bytes = bytesOf(timeline);
+      return {timeline: new Float64Array(bytes.buffer, bytes.byteOffset, bytes.length / 8), end};
+    },
+    async render(rate, filtered) {
+      const bytes = bytesOf(await call(`return base64Of(new Uint8Array(work.render(work.wasm, work.run, ${rate}, ${filtered}).buffer));`));
+      return new Float32Array(bytes.buffer, bytes.byteOffset, bytes.length / 4);
+    },
+    settles: () => call('return work.settles(work.wasm, work.run);', TOOL_MS * 2),
+  };
+}
+
+async function checkModule(module) {
+  const opened = await module.open();
+  assert.deepStrictEqual(opened.magic, [0x00, 0x61, 0x73, 0x6d], 'the page\'s deflated bytes inflate to a module');
+  process.stdout.write(`module: ${opened.deflated} bytes deflated, ${opened.inflated} inflated\n`);
+  const {timeline, end} = await module.timeline();
+  const timelinePath = path.join(outDir, 'timeline.f64');
+  fs.writeFileSync(timelinePath, Buffer.from(timeline.buffer, timeline.byteOffset, timeline.byteLength));
+  for (const rate of RATES) {
+    for (const filtered of [true, false]) {
+      const samples = await module.render(rate, filtered);
+      const soundPath = path.join(outDir, `sound-${rate}-${filtered ? 'filtered' : 'raw'}.f32`);
+      fs.writeFileSync(soundPath, Buffer.from(samples.buffer, samples.byteOffset, samples.byteLength));
+      const checked = spawnSync(webCheck, ['synth', timelinePath, String(end), String(rate), filtered ? 'filtered' : 'raw', soundPath],
+                                {encoding: 'utf8', timeout: TOOL_MS});
+      assert.strictEqual(checked.status, 0, `the page's synthesizer at ${rate} Hz: ${checked.stderr.trim()}`);
+      process.stdout.write(`sound: ${checked.stdout}`);
+    }
+  }
+  const [settled, after] = await module.settles();
+  assert.strictEqual(after, settled, 'twenty more runs take no more memory');
   process.stdout.write(`memory: ${settled} bytes, the same after twenty more runs\n`);
-})().catch(failure => {
-  process.stderr.write(`FAIL: ${failure.message}\n`);
-  process.exit(1);
-});
+}
+
+if (engine === 'node') {
+  (async () => {
+    fs.rmSync(outDir, {recursive: true, force: true});
+    fs.mkdirSync(outDir, {recursive: true});
+    await checkModule(underNode());
+    console.log('PASS');
+  })().catch(failure => {
+    console.log(`FAIL: ${failure.stack || failure.message}`);
+    process.exit(1);
+  });
+} else {
+  runCase({async module(t) {
+    const browser = await t.launch();
+    const page = await openPage(browser, `file://${pagePath}`);
+    await checkModule(inPage(page));
+  }}, {engine, caseName: 'module', outDir});
+}

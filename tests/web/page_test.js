@@ -41,58 +41,20 @@ const assert = require('assert');
 const {spawnSync} = require('child_process');
 const fs = require('fs');
 const path = require('path');
-const {missing, launch, evaluate, waitFor, Unsupported} = require('./engines.js');
-const {useScratch} = require('./engine_common.js');
-const {Pulse, installed: pulseInstalled} = require('./pulse.js');
-const {refusingProxy} = require('./refusing_proxy.js');
+const {evaluate, waitFor, Unsupported} = require('./engines.js');
+const {TOOL_MS, RUN_MS, VIEWPORT, FADE_OUT_SECONDS, CREDITS_AT_FULL_RED, openPage, canvasPixels, countColour, colours,
+       state, status, noErrorsAndNoRequests, runCase} = require('./page_case.js');
 const {serve} = require('./static_server.js');
 
 const [engine, caseName, pagePath, captureProgram, webCheck, outDir] = process.argv.slice(2);
 const CAPTURE_TIME = '00:00:00.00';
 const LIGHT_CYAN = [0x55, 0xFF, 0xFF];
 const FULL_RED = [0xFF, 0x00, 0x00];
-const VIEWPORT = {width: 960, height: 720};  // the stage: title x1 (720x400), credits x3 (960x600)
-const FADE_OUT_SECONDS = 64 / 70.086;        // one palette step a retrace
-const TOOL_MS = 60000;
 const NO_SOUND_LINE = 'The sound did not start: playing without it';
-const RUN_MS = 90000;                        // a whole run of about 16 s, on a loaded machine
 
 // --- around the browser ----------------------------------------------------
-async function openPage(browser, url, {viewport = VIEWPORT, preload = null} = {}) {
-  const page = await browser.open(url, {viewport, preload});
-  await waitFor(page, "document.readyState === 'complete' && document.documentElement.dataset.state !== 'loading'",
-                TOOL_MS, 'the page to open');
-  return page;
-}
-
 const click = (page, x = VIEWPORT.width / 2, y = VIEWPORT.height / 2) => page.click(x, y);
 const press = (page, name, {alt = false} = {}) => page.press(name, {alt});
-
-// The canvas's pixels, exactly as the page put them there.
-async function canvasPixels(page, documentOf = 'document') {
-  const grabbed = await evaluate(page, `(() => {
-    const canvas = ${documentOf}.getElementById('screen');
-    const data = canvas.getContext('2d').getImageData(0, 0, canvas.width, canvas.height).data;
-    let text = '';
-    for (let i = 0; i < data.length; i += 0x8000) text += String.fromCharCode.apply(null, data.subarray(i, i + 0x8000));
-    return {width: canvas.width, height: canvas.height, data: btoa(text)};
-  })()`);
-  return {width: grabbed.width, height: grabbed.height, rgba: Buffer.from(grabbed.data, 'base64')};
-}
-
-function countColour(picture, [r, g, b]) {
-  let count = 0;
-  for (let i = 0; i < picture.rgba.length; i += 4)
-    if (picture.rgba[i] === r && picture.rgba[i + 1] === g && picture.rgba[i + 2] === b) ++count;
-  return count;
-}
-
-function colours(picture) {
-  const seen = new Set();
-  for (let i = 0; i < picture.rgba.length; i += 4)
-    seen.add((picture.rgba[i] << 16 | picture.rgba[i + 1] << 8 | picture.rgba[i + 2]).toString(16).padStart(6, '0'));
-  return [...seen];
-}
 
 function tool(program, args, env = {}) {
   const result = spawnSync(program, args, {env: {...process.env, ...env}, timeout: TOOL_MS, encoding: 'utf8'});
@@ -142,9 +104,6 @@ function sameSound(soundPath, wavPath, notes, what) {
 
 function wavSeconds(wavPath) { return (fs.statSync(wavPath).size - 44) / 2 / 48000; }
 
-const state = page => evaluate(page, 'dl07.state');
-const status = (page, documentOf = 'document') => evaluate(page, `${documentOf}.getElementById('status').textContent`);
-
 // --- a whole run, as the file and server cases play it -------------------------
 async function wholeRun(page, {speakerRaw, captureEnv}) {
   const titleStill = path.join(capture(1, captureEnv), 'title.png');
@@ -167,14 +126,7 @@ async function wholeRun(page, {speakerRaw, captureEnv}) {
   samePicture(title, titleStill, 'title');
 
   // The hold: the credit lines at full red, in the middle of the screen.
-  const redInLines = `(() => {
-    const c = document.getElementById('screen');
-    if (c.width !== 960) return false;
-    const d = c.getContext('2d').getImageData(336, 216, 288, 72).data;
-    for (let i = 0; i < d.length; i += 4) if (d[i] === 255 && d[i + 1] === 0 && d[i + 2] === 0) return true;
-    return false;
-  })()`;
-  await waitFor(page, redInLines, RUN_MS, 'the credits at full red');
+  await waitFor(page, CREDITS_AT_FULL_RED, RUN_MS, 'the credits at full red');
   const credits = await canvasPixels(page);
   const keySeconds = await evaluate(page, 'dl07.seconds');
   await press(page, 'Space');
@@ -203,12 +155,6 @@ async function wholeRun(page, {speakerRaw, captureEnv}) {
   // Play again.
   await press(page, 'Space');
   await waitFor(page, "dl07.state === 'playing' && dl07.seconds > 0.2", RUN_MS, 'a second run');
-}
-
-async function noErrorsAndNoRequests(page, allowed) {
-  assert.deepStrictEqual(await page.errors(), [], 'nothing went to the console as an error');
-  const leaving = (await page.requests()).filter(url => !allowed.includes(url) && !url.startsWith('data:'));
-  assert.deepStrictEqual(leaving, [], 'the page asked for nothing but itself');
 }
 
 async function stageOf(browser, page, viewport) {
@@ -545,63 +491,4 @@ const cases = {
   },
 };
 
-// Every browser a case starts gets the test's own PulseAudio as its sound
-// device and the test's refusing proxy for anything that would leave the
-// machine, and is closed at the end, as the daemon and the proxy are.
-class TestRun {
-  constructor() {
-    this.browsers = [];
-    this.pulse = null;
-    this.proxy = null;
-  }
-
-  async launch(options = {}) {
-    if (!this.pulse) this.pulse = await Pulse.start();
-    if (!this.proxy) this.proxy = await refusingProxy();
-    const browser = await launch(engine, {...options, proxy: this.proxy,
-                                          env: {...(options.env || {}), PULSE_SERVER: this.pulse.server}});
-    this.browsers.push(browser);
-    return browser;
-  }
-
-  async end() {
-    for (const browser of this.browsers.reverse()) await browser.close().catch(() => {});
-    if (this.proxy) await this.proxy.close();
-    if (this.pulse) await this.pulse.stop();
-  }
-}
-
-function skip(why) {
-  console.log(`skipped: ${why}`);
-  process.exit(77);
-}
-
-(async () => {
-  const absent = missing(engine) || (pulseInstalled() ? null : 'PulseAudio (pulseaudio, pulseaudio-utils) is not installed');
-  if (absent) skip(`${absent} (scripts/setup installs it)`);
-  fs.mkdirSync(outDir, {recursive: true});
-  // The browsers' profiles, the display's and the sound daemon's folders go
-  // under the case's own folder, which the next run clears: a test killed
-  // outright (its programs die with it) leaves nothing elsewhere.
-  const scratch = path.join(outDir, 'scratch');
-  fs.rmSync(scratch, {recursive: true, force: true});
-  fs.mkdirSync(scratch);
-  useScratch(scratch);
-  const run = cases[caseName];
-  if (!run) throw new Error(`no case ${caseName}; cases: ${Object.keys(cases).join(', ')}`);
-  const t = new TestRun();
-  let unsupported = null;
-  try {
-    await run(t);
-  } catch (failure) {
-    if (!(failure instanceof Unsupported)) throw failure;
-    unsupported = failure;
-  } finally {
-    await t.end();
-  }
-  if (unsupported) skip(`${engine}: ${unsupported.message}`);
-  console.log('PASS');
-})().catch(failure => {
-  console.log(`FAIL: ${failure.stack || failure.message}`);
-  process.exit(1);
-});
+runCase(cases, {engine, caseName, outDir});

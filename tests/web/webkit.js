@@ -13,7 +13,7 @@ const {spawnSync} = require('child_process');
 const fs = require('fs');
 const http = require('http');
 const path = require('path');
-const {scratchFolder, withTimeout, spawnTied, tiedScript, keyOf, jsonOf, valueOfJson, Unsupported} = require('./engine_common.js');
+const {scratchFolder, withTimeout, spawnTied, tiedScript, keyActions, jsonOf, valueOfJson, Unsupported} = require('./engine_common.js');
 const {withHook, READ_SEEN} = require('./page_hook.js');
 
 const STARTUP_MS = 60000;
@@ -62,14 +62,15 @@ function listeningPort(pid) {
 }
 
 class WebKitBrowser {
-  static async launch({width = 960, height = 720, autoplay = 'gesture', touch = false, env = {}, scale = 1, proxy = null} = {}) {
+  static async launch({width = 960, height = 720, autoplay = 'gesture', touch = false, env = {}, scale = 1, proxy = null,
+                      javascript = true, webassembly = true} = {}) {
     const why = missing();
     if (why) throw new Unsupported(why);
     if (touch) throw new Unsupported('WebKitGTK\'s WebDriver has no touch input to emulate a touch screen with');
     const dir = scratchFolder('dl07-webkit-');
     const browser = new WebKitBrowser(dir, {width, height});
     try {
-      await browser.start({autoplay, env, scale, proxy});
+      await browser.start({autoplay, env, scale, proxy, javascript, webassembly});
     } catch (failure) {
       await browser.close();
       throw failure;
@@ -97,8 +98,9 @@ class WebKitBrowser {
     return child;
   }
 
-  async start({autoplay, env, scale, proxy}) {
+  async start({autoplay, env, scale, proxy, javascript, webassembly}) {
     this.scale = scale;
+    this.javascript = javascript;
     const displayFile = path.join(this.dir, 'display');
     const fd = fs.openSync(displayFile, 'w');
     const xvfb = spawnTied('Xvfb', ['-displayfd', '3', '-noreset', '-screen', '0', `${SCREEN}x24`, '-nolisten', 'tcp'],
@@ -118,7 +120,9 @@ class WebKitBrowser {
     this.proxy = proxy;
     // GDK's scale is the only way to give WebKitGTK more device pixels per
     // CSS pixel; WebDriver classic cannot emulate it.
-    const driverEnv = {...base, GDK_SCALE: String(scale), GDK_BACKEND: 'x11', WEBKIT_DISABLE_COMPOSITING_MODE: '1'};
+    // Its JavaScript engine reads its options from the environment.
+    const driverEnv = {...base, GDK_SCALE: String(scale), GDK_BACKEND: 'x11', WEBKIT_DISABLE_COMPOSITING_MODE: '1',
+                       ...(webassembly ? {} : {JSC_useWasm: 'false'})};
     this.driver = this.spawn('WebKitWebDriver', ['--port=0'], driverEnv);
     const port = await until(() => listeningPort(this.driver.pid), 20000, 'WebKitWebDriver to listen');
     this.origin = `http://127.0.0.1:${port}`;
@@ -126,6 +130,7 @@ class WebKitBrowser {
     // test's own servers are asked directly.
     const args = ['--automation', `--autoplay-policy=${autoplay === 'allowed' ? 'allow' : 'deny'}`];
     if (proxy) args.push(`--proxy=${proxy.url}`, '--ignore-host=127.0.0.1');
+    if (!javascript) args.push('--enable-javascript=false');
     const binary = path.join(this.dir, 'minibrowser');
     fs.writeFileSync(binary, tiedScript(MINIBROWSER), {mode: 0o700});
     const session = await this.call('POST', '/session', {capabilities: {alwaysMatch: {
@@ -245,12 +250,12 @@ class WebKitPage {
 
   tap() { throw new Unsupported('WebKitGTK\'s WebDriver has no touch input'); }
 
-  press(name, {alt = false} = {}) {
-    const key = keyOf(name), actions = [];
-    if (alt) actions.push({type: 'keyDown', value: keyOf('Alt')});
-    actions.push({type: 'keyDown', value: key}, {type: 'keyUp', value: key});
-    if (alt) actions.push({type: 'keyUp', value: keyOf('Alt')});
-    return this.actions([{type: 'key', id: 'keyboard', actions}]);
+  // A keyboard's Shift+Tab comes to GTK as a key of its own (ISO_Left_Tab);
+  // WebKitWebDriver's as one WebKit cannot name, which moves no focus.
+  press(name, modifiers = {}) {
+    if (name === 'Tab' && modifiers.shift)
+      throw new Unsupported('WebKitWebDriver\'s Shift+Tab reaches the page as an unidentified key, not as GTK\'s ISO_Left_Tab');
+    return this.actions(keyActions(name, modifiers));
   }
 
   // The window sized so that its page gets the wanted viewport: the
@@ -274,14 +279,37 @@ class WebKitPage {
     throw new Error(`the window gives a ${given.join('x')} viewport, not ${width}x${height}`);
   }
 
+  // The page as the test's display shows it, cut from the browser's window
+  // (the page fills its bottom): WebDriver's own screenshot never comes
+  // while WebKit composites nothing, as it does here.
+  async screenshot() {
+    await this.front();
+    const [width, height] = await this.evaluate('[innerWidth, innerHeight]');
+    const onDisplay = (program, args, options = {}) => {
+      const done = spawnSync(program, args, {env: {...process.env, DISPLAY: this.browser.display}, timeout: CALL_MS, ...options});
+      if (done.error && done.error.code === 'ENOENT') throw new Unsupported(`a screenshot of the display needs ${program}`);
+      if (done.error || done.status !== 0) throw new Error(`${program}: ${done.error || done.stderr}`);
+      return done.stdout;
+    };
+    const window = onDisplay('xdotool', ['getactivewindow'], {encoding: 'utf8'}).trim();
+    return onDisplay('import', ['-window', window, '-gravity', 'SouthWest', '-crop', `${width}x${height}+0+0`, '+repage', 'png:-'],
+             {maxBuffer: 256 << 20});
+  }
+
   // What the page's hook noted; a page without it could not tell.
   async seen() {
+    if (!this.browser.javascript)
+      throw new Unsupported('WebDriver classic tells nothing of the console, and with scripts off no hook in the page can');
     const seen = await this.evaluate(READ_SEEN);
     if (seen.hooked.length === 0) throw new Error('the page has no hook to tell its console and requests (pageFile gives one)');
     return seen;
   }
   async errors() { return (await this.seen()).errors; }
-  async requests() { return [...(await this.seen()).requests, ...(this.browser.proxy ? this.browser.proxy.asked : [])]; }
+  // Where the page's scripts are off, the proxy alone hears its requests.
+  async requests() {
+    const hooked = this.browser.javascript ? (await this.seen()).requests : [];
+    return [...hooked, ...(this.browser.proxy ? this.browser.proxy.asked : [])];
+  }
 
   // The session ends with its last window, so that one is only emptied.
   async close() {
