@@ -67,7 +67,7 @@ function readQuery(wasm, query) {
 // The whole run's sound, fed to the synthesizer as the page feeds it.
 function render(wasm, {timeline, end}, rate, filtered) {
   const samples = new Float32Array(Math.ceil((end / CLOCK_HZ) * rate));
-  readQuery(wasm, `speaker=${filtered ? 'filtered' : 'raw'}`);
+  readQuery(wasm, 'speaker=' + (filtered ? 'filtered' : 'raw'));
   wasm.speaker_open(rate);
   let next = 0;
   for (let done = 0; done < samples.length; done += RENDER_BLOCK) {
