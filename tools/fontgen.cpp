@@ -37,7 +37,7 @@ bool open_face(FT_Library library, const char* path, int width, int height, Face
 // Rows of one glyph, bit (width - 1) = leftmost pixel.
 bool render(const Face& f, unsigned code, std::vector<unsigned>& rows) {
     rows.assign(static_cast<size_t>(f.height), 0);
-    char32_t cp = cp437::to_unicode[code];
+    char32_t cp = host::picture::cp437::to_unicode[code];
     if (code == 0 || code == 0x20 || code == 0xFF) return true;  // blanks
     FT_UInt index = FT_Get_Char_Index(f.face, cp);
     if (index == 0) {

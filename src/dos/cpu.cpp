@@ -16,7 +16,7 @@ void reset_floating_point() {}
 // Return addresses are 32-bit offsets into the one segment the program
 // lives in, with the upper half zero.
 CodeLocation code_location(const void* return_address) {
-    return {real_mode::code_segment(), static_cast<uint16_t>(reinterpret_cast<uintptr_t>(return_address))};
+    return {::dos::real_mode::code_segment(), static_cast<uint16_t>(reinterpret_cast<uintptr_t>(return_address))};
 }
 
 }  // namespace pc::cpu

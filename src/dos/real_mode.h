@@ -5,7 +5,7 @@
 #pragma once
 #include <stdint.h>
 
-namespace real_mode {
+namespace dos::real_mode {
 
 // FS is free for these: the compiled code never uses it, and the interrupt
 // stubs save it. A segment goes into its register through the stack, so that
@@ -109,4 +109,4 @@ inline bool dos_call(Registers& r) {
     return carry;
 }
 
-}  // namespace real_mode
+}  // namespace dos::real_mode

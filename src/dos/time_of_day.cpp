@@ -6,8 +6,8 @@
 namespace pc::dos {
 
 TimeOfDay time_of_day() {
-    real_mode::Registers r{0x2C00, 0, 0, 0};
-    real_mode::dos_call(r);
+    ::dos::real_mode::Registers r{0x2C00, 0, 0, 0};
+    ::dos::real_mode::dos_call(r);
     return {static_cast<uint8_t>(r.cx >> 8), static_cast<uint8_t>(r.cx), static_cast<uint8_t>(r.dx >> 8),
             static_cast<uint8_t>(r.dx)};
 }

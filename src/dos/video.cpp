@@ -4,7 +4,7 @@
 #include "dos/real_mode.h"
 #include "pc/video.h"
 
-using namespace real_mode;
+using namespace dos::real_mode;
 
 extern "C" uint32_t font8x8_low, font8x8_high;  // fetched from the BIOS at start-up
 

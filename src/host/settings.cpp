@@ -46,8 +46,8 @@ constexpr SettingChoice scaling_choices[] = {
     {"integer", [](Settings& s) { s.scaling = ScalingChoice::integer; }},
 };
 constexpr SettingChoice speaker_choices[] = {
-    {"filtered", [](Settings& s) { s.speaker = speaker_presets::filtered; }},
-    {"raw", [](Settings& s) { s.speaker = speaker_presets::raw; }},
+    {"filtered", [](Settings& s) { s.speaker = sound::speaker_presets::filtered; }},
+    {"raw", [](Settings& s) { s.speaker = sound::speaker_presets::raw; }},
 };
 constexpr SettingForm time_form = {"a time of day", "HH:MM:SS.cc", "00:00:00.00", take_time};
 constexpr SettingChoice start_choices[] = {
@@ -193,8 +193,8 @@ bool read_settings(const Lookup& lookup, Settings& settings, std::string& error)
     return read_environment(dl07_environment, lookup, settings, error);
 }
 
-SynthOptions synth_options(const Settings& settings) {
-    SynthOptions options;
+sound::SynthOptions synth_options(const Settings& settings) {
+    sound::SynthOptions options;
     options.speaker = settings.speaker;
     return options;
 }

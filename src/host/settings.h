@@ -27,7 +27,7 @@ struct Settings {
     bool audio = true;
     AspectChoice aspect = AspectChoice::four_by_three;
     ScalingChoice scaling = ScalingChoice::sharp;
-    SpeakerResponse speaker = speaker_presets::filtered;
+    sound::SpeakerResponse speaker = sound::speaker_presets::filtered;
     // A fixed clock reading for the run's start, so that a test knows the
     // art colour the clock picks.
     std::optional<pc::dos::TimeOfDay> fixed_time;
@@ -100,7 +100,7 @@ bool read_settings(const Lookup& lookup, Settings& settings, std::string& error)
 
 // What the settings ask of the synthesizer, at its default rate: the one
 // way from a setting to the sound, for dl07, the capture and the page.
-SynthOptions synth_options(const Settings& settings);
+sound::SynthOptions synth_options(const Settings& settings);
 
 // A value from outside (a setting, an argument, an option's value) as a
 // one-line message shows it, so that the user sees exactly what was given

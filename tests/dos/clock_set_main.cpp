@@ -27,33 +27,33 @@ const char* decimal(uint8_t value) {
 }
 
 void fix_clock(const char*& arguments) {
-    uint8_t hours = dos_output::take_number(arguments);
-    uint8_t minutes = dos_output::take_number(arguments);
-    uint8_t seconds = dos_output::take_number(arguments);
-    uint8_t hundredths = dos_output::take_number(arguments);
+    uint8_t hours = tests::dos_output::take_number(arguments);
+    uint8_t minutes = tests::dos_output::take_number(arguments);
+    uint8_t seconds = tests::dos_output::take_number(arguments);
+    uint8_t hundredths = tests::dos_output::take_number(arguments);
     fixed_reading[0] = static_cast<uint16_t>(hours << 8 | minutes);
     fixed_reading[1] = static_cast<uint16_t>(seconds << 8 | hundredths);
-    dos_handler = interrupt_vectors::get(0x21);
-    interrupt_vectors::set(0x21, interrupt_vectors::far_pointer(real_mode::code_segment(), clock_hook));
+    dos_handler = tests::interrupt_vectors::get(0x21);
+    tests::interrupt_vectors::set(0x21, tests::interrupt_vectors::far_pointer(dos::real_mode::code_segment(), clock_hook));
 }
 
 }  // namespace
 
 extern "C" [[noreturn]] void dos_program_main() {
-    const char* arguments = dos_output::command_tail();
+    const char* arguments = tests::dos_output::command_tail();
     bool fixing = *arguments >= '0' && *arguments <= '9';
     if (fixing) fix_clock(arguments);
     pc::dos::TimeOfDay now = pc::dos::time_of_day();
 
-    uint16_t file = dos_output::create(arguments);
+    uint16_t file = tests::dos_output::create(arguments);
     const uint8_t fields[4] = {now.hours, now.minutes, now.seconds, now.hundredths};
     static const char separator[] = " ";
     for (int i = 0; i < 4; ++i) {
-        dos_output::write(file, real_mode::code_segment(), static_cast<uint16_t>(reinterpret_cast<uintptr_t>(decimal(fields[i]))), 2);
+        tests::dos_output::write(file, dos::real_mode::code_segment(), static_cast<uint16_t>(reinterpret_cast<uintptr_t>(decimal(fields[i]))), 2);
         if (i < 3)
-            dos_output::write(file, real_mode::code_segment(), static_cast<uint16_t>(reinterpret_cast<uintptr_t>(separator)), 1);
+            tests::dos_output::write(file, dos::real_mode::code_segment(), static_cast<uint16_t>(reinterpret_cast<uintptr_t>(separator)), 1);
     }
-    dos_output::close(file);
+    tests::dos_output::close(file);
     if (fixing) stay_resident();
     pc::dos::exit(0);
 }

@@ -14,14 +14,14 @@ uint8_t dac[256 * 3];
 
 void dump_hold() {
     for (int i = 0; i < 256 * 3; ++i) {
-        if (i == 0) real_mode::out8(0x3C7, 0);
-        dac[i] = real_mode::in8(0x3C9);
+        if (i == 0) dos::real_mode::out8(0x3C7, 0);
+        dac[i] = dos::real_mode::in8(0x3C9);
     }
-    uint16_t file = dos_output::create(dump_name);
-    dos_output::write(file, 0xA000, 0, 320 * 200);
-    dos_output::write(file, real_mode::code_segment(), static_cast<uint16_t>(reinterpret_cast<uintptr_t>(dac)),
+    uint16_t file = tests::dos_output::create(dump_name);
+    tests::dos_output::write(file, 0xA000, 0, 320 * 200);
+    tests::dos_output::write(file, dos::real_mode::code_segment(), static_cast<uint16_t>(reinterpret_cast<uintptr_t>(dac)),
                       sizeof dac);
-    dos_output::close(file);
+    tests::dos_output::close(file);
 }
 }  // namespace
 
@@ -30,11 +30,11 @@ uint32_t pc::timer::system_ticks() {
         dump_hold();
         dump_name = nullptr;
     }
-    return real_mode::peek32(0x0040, 0x006C);
+    return dos::real_mode::peek32(0x0040, 0x006C);
 }
 
 extern "C" [[noreturn]] void dos_program_main() {
-    dump_name = dos_output::command_tail();
+    dump_name = tests::dos_output::command_tail();
     start_services();
     show_credits();
     end_program();

@@ -3,9 +3,9 @@
 #include "dos/real_mode.h"
 #include "pc/dos.h"
 
-using namespace real_mode;
+using namespace dos::real_mode;
 
-namespace dos_output {
+namespace tests::dos_output {
 namespace {
 char tail[128];
 
@@ -72,4 +72,4 @@ void close(uint16_t handle) {
     if (dos_call(r)) give_up();
 }
 
-}  // namespace dos_output
+}  // namespace tests::dos_output

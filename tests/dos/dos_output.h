@@ -3,7 +3,7 @@
 #pragma once
 #include <stdint.h>
 
-namespace dos_output {
+namespace tests::dos_output {
 
 void text(const char* s);
 void hex(uint16_t value, int digits);
@@ -20,4 +20,4 @@ uint16_t create(const char* name);
 void write(uint16_t handle, uint16_t segment, uint16_t offset, uint16_t length);
 void close(uint16_t handle);
 
-}  // namespace dos_output
+}  // namespace tests::dos_output

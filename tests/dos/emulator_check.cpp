@@ -37,8 +37,8 @@
 
 namespace {
 
-using capture_test::Image;
-using dos_check::Frame;
+using tests::capture::Image;
+using tests::dos_check::Frame;
 
 constexpr uint32_t full_red = 0xFF0000;
 constexpr int differences_shown = 12;
@@ -53,14 +53,14 @@ struct Tolerance {
 
 bool load_frames(const std::string& session, std::vector<Frame>& frames) {
     std::string error;
-    frames = dos_check::read_session_frames(session, error);
+    frames = tests::dos_check::read_session_frames(session, error);
     if (!error.empty()) std::printf("%s\n", error.c_str());
     return error.empty();
 }
 
 bool load_png(const std::string& path, Image& image) {
     std::string error;
-    image = capture_test::decode_png(capture_test::read_bytes(path), error);
+    image = tests::capture::decode_png(tests::capture::read_bytes(path), error);
     if (!error.empty()) std::printf("%s: %s\n", path.c_str(), error.c_str());
     return error.empty();
 }
@@ -91,9 +91,9 @@ const Frame* title_frame(const std::vector<Frame>& frames) {
     double longest = -1;
     size_t credits = hold_index(frames) < 0 ? frames.size() : static_cast<size_t>(hold_index(frames));
     for (size_t i = 0; i < credits; ++i) {
-        if (dos_check::is_character_chart(frames[i].image)) continue;
-        if (dos_check::shown_ms(frames, i) > longest) {
-            longest = dos_check::shown_ms(frames, i);
+        if (tests::dos_check::is_character_chart(frames[i].image)) continue;
+        if (tests::dos_check::shown_ms(frames, i) > longest) {
+            longest = tests::dos_check::shown_ms(frames, i);
             best = &frames[i];
         }
     }
@@ -106,14 +106,14 @@ int check_title(const std::string& session, const std::string& capture_png) {
     if (!load_frames(session, frames) || !load_png(capture_png, capture)) return 1;
     const Frame* chart = nullptr;
     for (const Frame& f : frames)
-        if (dos_check::is_character_chart(f.image)) chart = &f;
+        if (tests::dos_check::is_character_chart(f.image)) chart = &f;
     if (chart == nullptr) {
         std::printf("no frame of %s shows the CHARS.COM chart, so the emulator's font is unknown\n", session.c_str());
         return 1;
     }
     const Frame* title = title_frame(frames);
-    dos_check::Font font = dos_check::font_from_chart(chart->image);
-    dos_check::Font reference_font = dos_check::capture_font();
+    tests::dos_check::Font font = tests::dos_check::font_from_chart(chart->image);
+    tests::dos_check::Font reference_font = tests::dos_check::capture_font();
     if (title->image.width != 80 * font.width || title->image.height != 25 * font.height) {
         std::printf("%s is %dx%d, not an 80x25 text screen in the chart's %dx%d cells\n", title->file.c_str(),
                     title->image.width, title->image.height, font.width, font.height);
@@ -121,14 +121,14 @@ int check_title(const std::string& session, const std::string& capture_png) {
     }
     int differences = 0, cursor_cells = 0;
     for (int cell = 0; cell < 80 * 25; ++cell) {
-        dos_check::CellReading want = dos_check::read_cell(capture, reference_font, cell, reference_font.height);
-        dos_check::CellReading got = dos_check::read_cell(title->image, font, cell, font.height);
-        if (dos_check::same_content(got, want)) continue;
+        tests::dos_check::CellReading want = tests::dos_check::read_cell(capture, reference_font, cell, reference_font.height);
+        tests::dos_check::CellReading got = tests::dos_check::read_cell(title->image, font, cell, font.height);
+        if (tests::dos_check::same_content(got, want)) continue;
         // The text cursor blinks in the bottom rows of one cell; above it
         // the cell must hold what the capture's does.
         int above_cursor = font.height * 13 / 16;
-        if (dos_check::same_content(dos_check::read_cell(title->image, font, cell, above_cursor),
-                                    dos_check::read_cell(capture, reference_font, cell, reference_font.height * 13 / 16)) &&
+        if (tests::dos_check::same_content(tests::dos_check::read_cell(title->image, font, cell, above_cursor),
+                                    tests::dos_check::read_cell(capture, reference_font, cell, reference_font.height * 13 / 16)) &&
             ++cursor_cells == 1)
             continue;
         if (differences++ < differences_shown)
@@ -142,7 +142,7 @@ int check_title(const std::string& session, const std::string& capture_png) {
 }
 
 int compare_pictures(const Image& got, const Image& want, const std::string& what) {
-    Image shrunk = dos_check::shrink_to(got, want.width, want.height);
+    Image shrunk = tests::dos_check::shrink_to(got, want.width, want.height);
     if (shrunk.pixels.empty()) {
         std::printf("%s: a %dx%d frame is not the %dx%d picture blown up by whole factors\n", what.c_str(), got.width,
                     got.height, want.width, want.height);
@@ -178,28 +178,28 @@ int check_hold(const std::string& session, double min_ms, double max_ms) {
         std::printf("no frame of %s shows the hold and what came after it\n", session.c_str());
         return 1;
     }
-    double ms = dos_check::shown_ms(frames, static_cast<size_t>(hold));
+    double ms = tests::dos_check::shown_ms(frames, static_cast<size_t>(hold));
     bool ok = ms >= min_ms && ms <= max_ms;
     std::printf("the hold began at wall %.0f ms and stayed up %.0f ms (expected %.0f to %.0f ms)\n",
                 frames[static_cast<size_t>(hold)].wall_ms, ms, min_ms, max_ms);
     return ok ? 0 : 1;
 }
 
-bool load_notes(const std::string& wav, std::vector<dos_check::HeardNote>& notes) {
+bool load_notes(const std::string& wav, std::vector<tests::dos_check::HeardNote>& notes) {
     std::string error;
-    capture_test::Sound sound = capture_test::decode_wav(capture_test::read_bytes(wav), error);
+    tests::capture::Sound sound = tests::capture::decode_wav(tests::capture::read_bytes(wav), error);
     if (!error.empty() || sound.channels != 1) {
         std::printf("%s: %s\n", wav.c_str(), error.empty() ? "not mono" : error.c_str());
         return false;
     }
-    notes = dos_check::notes_in(sound.samples, sound.sample_rate);
+    notes = tests::dos_check::notes_in(sound.samples, sound.sample_rate);
     return true;
 }
 
 // One pass of the tune note by note: the same count, pitch and placement
 // relative to the first.
-int compare_pass(const std::vector<dos_check::HeardNote>& got, const std::vector<dos_check::HeardNote>& want,
-                 const std::vector<theme_model::Note>& theme, const Tolerance& tolerance,
+int compare_pass(const std::vector<tests::dos_check::HeardNote>& got, const std::vector<tests::dos_check::HeardNote>& want,
+                 const std::vector<tests::theme_model::Note>& theme, const Tolerance& tolerance,
                  const std::string& what) {
     // A late first note must not shift every other: the median offset places
     // the recording.
@@ -234,12 +234,12 @@ int compare_pass(const std::vector<dos_check::HeardNote>& got, const std::vector
 
 // A recording of one or more runs of the intro: every pass of the tune
 // (the theme twice) against the reference's one.
-int compare_notes(const std::vector<dos_check::HeardNote>& heard, const std::vector<dos_check::HeardNote>& want,
+int compare_notes(const std::vector<tests::dos_check::HeardNote>& heard, const std::vector<tests::dos_check::HeardNote>& want,
                   const Tolerance& tolerance, const std::string& what) {
-    std::vector<dos_check::HeardNote> got;
+    std::vector<tests::dos_check::HeardNote> got;
     int clicks = 0;
     double longest_click = 0;
-    for (const dos_check::HeardNote& note : heard) {
+    for (const tests::dos_check::HeardNote& note : heard) {
         if (note.end_ms - note.start_ms >= tolerance.clicks_ms) {
             got.push_back(note);
         } else {
@@ -250,7 +250,7 @@ int compare_notes(const std::vector<dos_check::HeardNote>& heard, const std::vec
     if (clicks > 0)
         std::printf("%s: %d burst(s) shorter than %.0f ms left out, the longest %.1f ms\n", what.c_str(), clicks,
                     tolerance.clicks_ms, longest_click);
-    const theme_model::Tune& twice = theme_model::theme_twice();
+    const tests::theme_model::Tune& twice = tests::theme_model::theme_twice();
     if (!twice.error.empty() || twice.notes.empty()) {
         std::printf("the theme tune cannot be read: %s\n", twice.error.c_str());
         return 1;
@@ -263,7 +263,7 @@ int compare_notes(const std::vector<dos_check::HeardNote>& heard, const std::vec
     int faults = 0;
     size_t passes = got.size() / want.size();
     for (size_t pass = 0; pass < passes; ++pass) {
-        std::vector<dos_check::HeardNote> one(got.begin() + static_cast<long>(pass * want.size()),
+        std::vector<tests::dos_check::HeardNote> one(got.begin() + static_cast<long>(pass * want.size()),
                                               got.begin() + static_cast<long>((pass + 1) * want.size()));
         faults += compare_pass(one, want, twice.notes, tolerance,
                                passes == 1 ? what : what + ", run " + std::to_string(pass + 1));
@@ -272,7 +272,7 @@ int compare_notes(const std::vector<dos_check::HeardNote>& heard, const std::vec
 }
 
 int check_tune(const std::string& recording, const std::string& capture_wav, const Tolerance& tolerance) {
-    std::vector<dos_check::HeardNote> got, want;
+    std::vector<tests::dos_check::HeardNote> got, want;
     if (!load_notes(recording, got) || !load_notes(capture_wav, want)) return 1;
     return compare_notes(got, want, tolerance, recording + " against " + capture_wav);
 }
@@ -288,7 +288,7 @@ int check_same_run(const std::string& a, const std::string& b) {
     }
     faults += compare_pictures(frames_b[static_cast<size_t>(hold_b)].image, frames_a[static_cast<size_t>(hold_a)].image,
                                "hold of " + b);
-    std::vector<dos_check::HeardNote> notes_a, notes_b;
+    std::vector<tests::dos_check::HeardNote> notes_a, notes_b;
     if (!load_notes(a + "/sound.wav", notes_a) || !load_notes(b + "/sound.wav", notes_b)) return 1;
     // The same emulator and mixer on both sides, the runs started at other
     // moments of the sample grid: an edge a sample or two apart, which over
@@ -305,19 +305,19 @@ int print_screens(const std::string& session) {
     if (!load_frames(session, frames)) return 1;
     const Frame* chart = nullptr;
     for (const Frame& f : frames)
-        if (dos_check::is_character_chart(f.image)) chart = &f;
+        if (tests::dos_check::is_character_chart(f.image)) chart = &f;
     if (chart == nullptr) {
         std::printf("no frame of %s shows the CHARS.COM chart\n", session.c_str());
         return 1;
     }
-    dos_check::Font font = dos_check::font_from_chart(chart->image);
+    tests::dos_check::Font font = tests::dos_check::font_from_chart(chart->image);
     for (const Frame& f : frames) {
         if (f.image.width != 80 * font.width || f.image.height != 25 * font.height) continue;
         std::printf("--- %s\n", f.file.c_str());
         for (int row = 0; row < 25; ++row) {
             std::string line;
             for (int column = 0; column < 80; ++column) {
-                dos_check::CellReading r = dos_check::read_cell(f.image, font, row * 80 + column, font.height);
+                tests::dos_check::CellReading r = tests::dos_check::read_cell(f.image, font, row * 80 + column, font.height);
                 line += r.uniform ? ' ' : r.options.empty() ? '?' : static_cast<char>(r.options.front().code);
             }
             while (!line.empty() && line.back() == ' ') line.pop_back();

@@ -2,6 +2,6 @@
 #pragma once
 #include "pc/dos.h"
 
-namespace fixed_clock {
+namespace tests::fixed_clock {
 extern pc::dos::TimeOfDay reading;
 }

@@ -9,19 +9,19 @@
 
 #include "dos/real_mode.h"
 
-namespace interrupt_vectors {
+namespace tests::interrupt_vectors {
 
 inline uint32_t far_pointer(uint16_t segment, void (*code)()) {
     return static_cast<uint32_t>(segment) << 16 | static_cast<uint16_t>(reinterpret_cast<uintptr_t>(code));
 }
 
-inline uint32_t get(uint8_t vector) { return real_mode::peek32(0, static_cast<uint16_t>(vector * 4)); }
+inline uint32_t get(uint8_t vector) { return dos::real_mode::peek32(0, static_cast<uint16_t>(vector * 4)); }
 
 // One 32-bit store, with interrupts off for it, so that no interrupt can
 // find half a pointer.
 inline void set(uint8_t vector, uint32_t handler) {
-    real_mode::InterruptsOff guard;
-    real_mode::poke32(0, static_cast<uint16_t>(vector * 4), handler);
+    dos::real_mode::InterruptsOff guard;
+    dos::real_mode::poke32(0, static_cast<uint16_t>(vector * 4), handler);
 }
 
-}  // namespace interrupt_vectors
+}  // namespace tests::interrupt_vectors

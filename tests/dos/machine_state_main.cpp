@@ -10,12 +10,12 @@
 #include "pc/dos.h"
 #include "pc/video.h"
 
-using namespace dos_output;
+using namespace tests::dos_output;
 
 namespace {
 
 void vector_line(uint8_t vector) {
-    uint32_t v = interrupt_vectors::get(vector);
+    uint32_t v = tests::interrupt_vectors::get(vector);
     text("int ");
     hex(vector, 2);
     text(" ");
@@ -30,10 +30,10 @@ void vector_line(uint8_t vector) {
 // above 4096 in a few dozen readings tells the normal rate apart.
 bool timer_at_normal_rate() {
     for (int sample = 0; sample < 64; ++sample) {
-        real_mode::InterruptsOff off;
-        real_mode::out8(0x43, 0x00);
-        uint16_t count = real_mode::in8(0x40);
-        count = static_cast<uint16_t>(count | real_mode::in8(0x40) << 8);
+        dos::real_mode::InterruptsOff off;
+        dos::real_mode::out8(0x43, 0x00);
+        uint16_t count = dos::real_mode::in8(0x40);
+        count = static_cast<uint16_t>(count | dos::real_mode::in8(0x40) << 8);
         if (count > 4096) return true;
         volatile int wait = 0;
         while (wait < 200) wait = wait + 1;
@@ -71,7 +71,7 @@ extern "C" [[noreturn]] void dos_program_main() {
     }
 
     text("load segment ");
-    hex(real_mode::code_segment(), 4);
+    hex(dos::real_mode::code_segment(), 4);
     line_end();
 
     pc::video::DisplayState display = pc::video::state();
@@ -91,7 +91,7 @@ extern "C" [[noreturn]] void dos_program_main() {
     line_end();
     text(timer_at_normal_rate() ? "timer normal" : "timer fast");
     line_end();
-    text((real_mode::in8(0x61) & 3) == 0 ? "speaker off" : "speaker on");
+    text((dos::real_mode::in8(0x61) & 3) == 0 ? "speaker off" : "speaker on");
     line_end();
     keys_line();
     pc::dos::exit(0);

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-namespace dos_check {
+namespace tests::dos_check {
 
 namespace {
 // Longer than a period of the lowest note the speaker plays here, shorter
@@ -62,4 +62,4 @@ std::vector<HeardNote> notes_in(const std::vector<double>& samples, int rate) {
     return notes;
 }
 
-}  // namespace dos_check
+}  // namespace tests::dos_check

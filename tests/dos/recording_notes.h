@@ -5,7 +5,7 @@
 #pragma once
 #include <vector>
 
-namespace dos_check {
+namespace tests::dos_check {
 
 struct HeardNote {
     double start_ms, end_ms;  // the first and last level change
@@ -15,4 +15,4 @@ struct HeardNote {
 // `samples` at `rate` per second, any scale.
 std::vector<HeardNote> notes_in(const std::vector<double>& samples, int rate);
 
-}  // namespace dos_check
+}  // namespace tests::dos_check

@@ -3,7 +3,7 @@
 #include <fstream>
 #include <sstream>
 
-namespace dos_check {
+namespace tests::dos_check {
 
 std::vector<Frame> read_session_frames(const std::string& session_dir, std::string& error) {
     std::ifstream index(session_dir + "/frames.tsv");
@@ -23,7 +23,7 @@ std::vector<Frame> read_session_frames(const std::string& session_dir, std::stri
         frame.file = session_dir + "/frames/" + file;
         frame.time_ms = std::stod(sound == "-" ? wall : sound);
         frame.wall_ms = std::stod(wall);
-        frame.image = capture_test::decode_png(capture_test::read_bytes(frame.file), error);
+        frame.image = tests::capture::decode_png(tests::capture::read_bytes(frame.file), error);
         if (!error.empty()) {
             error = frame.file + ": " + error;
             return {};
@@ -34,7 +34,7 @@ std::vector<Frame> read_session_frames(const std::string& session_dir, std::stri
     return frames;
 }
 
-bool holds_colour(const capture_test::Image& image, uint32_t rgb) {
+bool holds_colour(const tests::capture::Image& image, uint32_t rgb) {
     for (uint32_t p : image.pixels)
         if (p == rgb) return true;
     return false;
@@ -44,10 +44,10 @@ double shown_ms(const std::vector<Frame>& frames, size_t index) {
     return index + 1 < frames.size() ? frames[index + 1].time_ms - frames[index].time_ms : 0;
 }
 
-capture_test::Image shrink_to(const capture_test::Image& image, int width, int height) {
+tests::capture::Image shrink_to(const tests::capture::Image& image, int width, int height) {
     if (image.width % width != 0 || image.height % height != 0) return {};
     int fx = image.width / width, fy = image.height / height;
-    capture_test::Image out;
+    tests::capture::Image out;
     out.width = width;
     out.height = height;
     for (int y = 0; y < height; ++y) {
@@ -62,4 +62,4 @@ capture_test::Image shrink_to(const capture_test::Image& image, int width, int h
     return out;
 }
 
-}  // namespace dos_check
+}  // namespace tests::dos_check

@@ -9,25 +9,25 @@
 
 #include "capture_support.h"
 
-namespace dos_check {
+namespace tests::dos_check {
 
 struct Frame {
     std::string file;
     double time_ms = 0;  // on the emulator's sound clock where it has one, else the wall clock
     double wall_ms = 0;  // since the session started
-    capture_test::Image image;
+    tests::capture::Image image;
 };
 
 // Every frame in order; `error` says what could not be read.
 std::vector<Frame> read_session_frames(const std::string& session_dir, std::string& error);
 
-bool holds_colour(const capture_test::Image& image, uint32_t rgb);
+bool holds_colour(const tests::capture::Image& image, uint32_t rgb);
 
 // How long frame `index` stayed up: until the next one, or 0 for the last.
 double shown_ms(const std::vector<Frame>& frames, size_t index);
 
 // The picture blown up by whole factors, brought back to `width` x `height`;
 // empty if a block of it is not one colour or the factors are not whole.
-capture_test::Image shrink_to(const capture_test::Image& image, int width, int height);
+tests::capture::Image shrink_to(const tests::capture::Image& image, int width, int height);
 
-}  // namespace dos_check
+}  // namespace tests::dos_check

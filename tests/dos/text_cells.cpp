@@ -4,15 +4,15 @@
 
 #include "host/picture/frame_render.h"
 
-namespace dos_check {
+namespace tests::dos_check {
 
 namespace {
 
 constexpr int columns = 80, rows = 25, chart_marker_row = 4;
 constexpr uint32_t light_red = 0xFF5555, light_grey = 0xAAAAAA;
 
-int cell_width(const capture_test::Image& image) { return image.width / columns; }
-int cell_height(const capture_test::Image& image) { return image.height / rows; }
+int cell_width(const tests::capture::Image& image) { return image.width / columns; }
+int cell_height(const tests::capture::Image& image) { return image.height / rows; }
 
 std::string hex_colour(uint32_t c) {
     char text[8];
@@ -35,7 +35,7 @@ std::string CellReading::describe() const {
     return out;
 }
 
-bool is_character_chart(const capture_test::Image& image) {
+bool is_character_chart(const tests::capture::Image& image) {
     if (image.width % columns != 0 || image.height % rows != 0 || image.width < 8 * columns) return false;
     int h = cell_height(image);
     for (int y = chart_marker_row * h; y < (chart_marker_row + 1) * h; ++y)
@@ -44,7 +44,7 @@ bool is_character_chart(const capture_test::Image& image) {
     return true;
 }
 
-Font font_from_chart(const capture_test::Image& chart) {
+Font font_from_chart(const tests::capture::Image& chart) {
     Font font;
     font.width = cell_width(chart);
     font.height = cell_height(chart);
@@ -65,7 +65,7 @@ Font capture_font() {
     for (int code = 0; code < 256; ++code) {
         Glyph g;
         for (int y = 0; y < font.height; ++y) {
-            uint16_t bits = host::text_glyph_row(static_cast<uint8_t>(code), y);
+            uint16_t bits = host::picture::text_glyph_row(static_cast<uint8_t>(code), y);
             for (int x = 0; x < font.width; ++x) g.push_back((bits >> (8 - x) & 1) != 0);
         }
         font.glyphs[code] = g;
@@ -73,7 +73,7 @@ Font capture_font() {
     return font;
 }
 
-CellReading read_cell(const capture_test::Image& image, const Font& font, int cell, int rows_read) {
+CellReading read_cell(const tests::capture::Image& image, const Font& font, int cell, int rows_read) {
     CellReading reading;
     int x0 = cell % columns * font.width, y0 = cell / columns * font.height;
     std::vector<uint32_t> colours;
@@ -114,4 +114,4 @@ bool same_content(const CellReading& a, const CellReading& b) {
     return false;
 }
 
-}  // namespace dos_check
+}  // namespace tests::dos_check

@@ -12,7 +12,7 @@
 
 #include "capture_support.h"
 
-namespace dos_check {
+namespace tests::dos_check {
 
 // A glyph: one bit per pixel of a cell, row by row.
 using Glyph = std::vector<bool>;
@@ -37,14 +37,14 @@ struct CellReading {
 
 // The emulator's font, from a frame of CHARS.COM's chart: codes 0 to 255 in
 // the first 256 cells, a row of light red blocks below them.
-bool is_character_chart(const capture_test::Image& image);
-Font font_from_chart(const capture_test::Image& chart);
+bool is_character_chart(const tests::capture::Image& image);
+Font font_from_chart(const tests::capture::Image& chart);
 // The capture's font: the 9x16 glyphs the picture renderer draws with.
 Font capture_font();
 
 // Cell `cell` (row-major) of a picture; `rows_read` leaves out the rows
 // below it (a text cursor drawn there).
-CellReading read_cell(const capture_test::Image& image, const Font& font, int cell, int rows_read);
+CellReading read_cell(const tests::capture::Image& image, const Font& font, int cell, int rows_read);
 bool same_content(const CellReading& a, const CellReading& b);
 
-}  // namespace dos_check
+}  // namespace tests::dos_check

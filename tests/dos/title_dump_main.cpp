@@ -7,18 +7,18 @@
 #include "intro/intro.h"
 
 extern "C" [[noreturn]] void dos_program_main() {
-    const char* arguments = dos_output::command_tail();
-    pc::dos::TimeOfDay& t = fixed_clock::reading;
-    t.hours = dos_output::take_number(arguments);
-    t.minutes = dos_output::take_number(arguments);
-    t.seconds = dos_output::take_number(arguments);
-    t.hundredths = dos_output::take_number(arguments);
+    const char* arguments = tests::dos_output::command_tail();
+    pc::dos::TimeOfDay& t = tests::fixed_clock::reading;
+    t.hours = tests::dos_output::take_number(arguments);
+    t.minutes = tests::dos_output::take_number(arguments);
+    t.seconds = tests::dos_output::take_number(arguments);
+    t.hundredths = tests::dos_output::take_number(arguments);
 
     start_services();
     title_screen();
 
-    uint16_t file = dos_output::create(arguments);
-    dos_output::write(file, 0xB800, 0, 80 * 25 * 2);
-    dos_output::close(file);
+    uint16_t file = tests::dos_output::create(arguments);
+    tests::dos_output::write(file, 0xB800, 0, 80 * 25 * 2);
+    tests::dos_output::close(file);
     end_program();
 }

@@ -42,7 +42,7 @@ int compare_title(const pc::dos::TimeOfDay& clock, const Bytes& dos) {
     vpc::Setup setup;
     setup.time_of_day = clock;
     vpc::Machine machine(setup);
-    if (!ran_to_its_end(harness::run_after_start(machine, [] { title_screen(); }))) return 1;
+    if (!ran_to_its_end(tests::harness::run_after_start(machine, [] { title_screen(); }))) return 1;
     int differences = 0;
     for (int cell = 0; cell < 80 * 25; ++cell) {
         uint16_t expected = machine.text_memory()[cell];
@@ -81,7 +81,7 @@ int compare_credits(const Bytes& dos) {
     HoldCamera camera;
     machine.set_observer(&camera);
     machine.set_free_running(true);
-    if (!ran_to_its_end(harness::run_after_start(machine, [] { show_credits(); }))) return 1;
+    if (!ran_to_its_end(tests::harness::run_after_start(machine, [] { show_credits(); }))) return 1;
     if (!camera.taken_) {
         std::printf("the virtual PC never reached the hold\n");
         return 1;

@@ -46,7 +46,7 @@ TEST(Printable, EachValueIsShownAsTheUserTypedIt) {
     for (const Case& c : cases) {
         std::string shown = host::printable(c.value);
         EXPECT_EQ(shown, c.shown) << "value of " << c.value.size() << " bytes";
-        EXPECT_TRUE(harness::shows_as_text(shown)) << shown;
+        EXPECT_TRUE(tests::harness::shows_as_text(shown)) << shown;
     }
 }
 

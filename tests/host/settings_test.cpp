@@ -23,7 +23,7 @@ TEST(Settings, DefaultsWithoutAnySetting) {
     EXPECT_TRUE(s.audio);
     EXPECT_EQ(s.aspect, host::AspectChoice::four_by_three);
     EXPECT_EQ(s.scaling, host::ScalingChoice::sharp);
-    EXPECT_EQ(s.speaker, host::speaker_presets::filtered);
+    EXPECT_EQ(s.speaker, host::sound::speaker_presets::filtered);
     EXPECT_FALSE(s.fixed_time.has_value());
 }
 
@@ -54,8 +54,8 @@ TEST(Settings, EachValueSelectsItsChoice) {
         {"DL07_ASPECT", "4:3", [](const Settings& s) { return s.aspect == host::AspectChoice::four_by_three; }},
         {"DL07_SCALE", "integer", [](const Settings& s) { return s.scaling == host::ScalingChoice::integer; }},
         {"DL07_SCALE", "sharp", [](const Settings& s) { return s.scaling == host::ScalingChoice::sharp; }},
-        {"DL07_SPEAKER", "raw", [](const Settings& s) { return s.speaker == host::speaker_presets::raw; }},
-        {"DL07_SPEAKER", "filtered", [](const Settings& s) { return s.speaker == host::speaker_presets::filtered; }},
+        {"DL07_SPEAKER", "raw", [](const Settings& s) { return s.speaker == host::sound::speaker_presets::raw; }},
+        {"DL07_SPEAKER", "filtered", [](const Settings& s) { return s.speaker == host::sound::speaker_presets::filtered; }},
     };
     for (const Case& c : cases) {
         Environment env;
@@ -65,7 +65,7 @@ TEST(Settings, EachValueSelectsItsChoice) {
         s.audio = false;
         s.aspect = host::AspectChoice::square;
         s.scaling = host::ScalingChoice::integer;
-        s.speaker = host::speaker_presets::raw;
+        s.speaker = host::sound::speaker_presets::raw;
         std::string error;
         ASSERT_TRUE(host::read_settings(env.lookup(), s, error)) << c.name << "=" << c.value << ": " << error;
         EXPECT_TRUE(c.holds(s)) << c.name << "=" << c.value;
@@ -120,7 +120,7 @@ TEST(Settings, RefusedValueIsShownEscapedAndCutShort) {
         ASSERT_FALSE(host::read_settings(env.lookup(), s, error)) << c.name;
         EXPECT_NE(error.find(std::string(c.name) + "=" + c.shown + " "), std::string::npos) << error;
         EXPECT_LT(error.size(), 200u) << c.name;
-        EXPECT_TRUE(harness::shows_as_text(error)) << c.name << ": " << error;
+        EXPECT_TRUE(tests::harness::shows_as_text(error)) << c.name << ": " << error;
     }
 }
 
@@ -129,22 +129,22 @@ TEST(Settings, RefusedValueIsShownEscapedAndCutShort) {
 TEST(Settings, TheSynthesizerSoundsThroughTheSpeakerTheSettingNames) {
     struct Case {
         std::map<std::string, std::string> values;
-        host::SpeakerResponse speaker;
+        host::sound::SpeakerResponse speaker;
     } cases[] = {
-        {{}, host::speaker_presets::filtered},
-        {{{"DL07_SPEAKER", "filtered"}}, host::speaker_presets::filtered},
-        {{{"DL07_SPEAKER", "raw"}}, host::speaker_presets::raw},
-        {{{"DL07_SPEAKER", ""}}, host::speaker_presets::filtered},
-        {{{"DL07_SPEAKER", "raw"}, {"DL07_AUDIO", "off"}, {"DL07_TIME", "12:00:00.00"}}, host::speaker_presets::raw},
+        {{}, host::sound::speaker_presets::filtered},
+        {{{"DL07_SPEAKER", "filtered"}}, host::sound::speaker_presets::filtered},
+        {{{"DL07_SPEAKER", "raw"}}, host::sound::speaker_presets::raw},
+        {{{"DL07_SPEAKER", ""}}, host::sound::speaker_presets::filtered},
+        {{{"DL07_SPEAKER", "raw"}, {"DL07_AUDIO", "off"}, {"DL07_TIME", "12:00:00.00"}}, host::sound::speaker_presets::raw},
     };
     for (const Case& c : cases) {
         Environment env{c.values};
         Settings s;
         std::string error;
         ASSERT_TRUE(host::read_settings(env.lookup(), s, error)) << error;
-        host::SynthOptions options = host::synth_options(s);
+        host::sound::SynthOptions options = host::synth_options(s);
         EXPECT_TRUE(options.speaker == c.speaker) << (c.values.empty() ? "none" : c.values.begin()->second);
-        EXPECT_EQ(options.sample_rate, host::SynthOptions{}.sample_rate);
+        EXPECT_EQ(options.sample_rate, host::sound::SynthOptions{}.sample_rate);
     }
 }
 

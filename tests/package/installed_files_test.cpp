@@ -23,11 +23,11 @@
 
 namespace {
 
-using installed::Origin;
-using installed::shell_word;
-using installed::read_file;
-using installed::run;
-using installed::tree;
+using tests::installed::Origin;
+using tests::installed::shell_word;
+using tests::installed::read_file;
+using tests::installed::run;
+using tests::installed::tree;
 
 std::string at(const std::string& path) { return tree().root + "/" + path; }
 bool packaged() { return tree().origin == Origin::package; }
@@ -44,22 +44,22 @@ const std::string app_id = DL07_APP_ID;
 const std::string version = DL07_EXPECTED_VERSION;
 
 TEST(Installed, ProgramsAnswerHelpAndVersion) {
-    installed::Ran help = run(shell_word(bin("dl07")) + " --help", 20);
+    tests::installed::Ran help = run(shell_word(bin("dl07")) + " --help", 20);
     EXPECT_EQ(help.status, 0) << help.err;
     EXPECT_EQ(help.out.rfind("Usage: dl07 ", 0), 0u) << help.out;
     EXPECT_EQ(help.err, "");
 
-    installed::Ran shown = run(shell_word(bin("dl07")) + " --version", 20);
+    tests::installed::Ran shown = run(shell_word(bin("dl07")) + " --version", 20);
     EXPECT_EQ(shown.status, 0) << shown.err;
     EXPECT_EQ(shown.out.substr(0, shown.out.find('\n')), "dl07 (Dusk Lantern 07) " + version);
 
-    installed::Ran capture = run(shell_word(bin("dl07-capture")) + " --help", 20);
+    tests::installed::Ran capture = run(shell_word(bin("dl07-capture")) + " --help", 20);
     EXPECT_EQ(capture.status, 0) << capture.err;
     EXPECT_NE(capture.out.find("dl07-capture"), std::string::npos) << capture.out;
 }
 
 TEST(Installed, ProgramsCarryTheFontsAttribution) {
-    std::string notice = installed::font_notice();
+    std::string notice = tests::installed::font_notice();
     ASSERT_NE(notice.find("VileR"), std::string::npos) << notice;
     for (const std::string& program : {bin("dl07"), bin("dl07-capture")}) {
         std::string bytes = read_file(program);
@@ -78,19 +78,19 @@ TEST(Installed, DosProgramWebPageAndReleaseArchiveAreTheOnesBuilt) {
     EXPECT_TRUE(read_file(data + "/dl07.html") == page) << "the installed dl07.html differs from the tested one";
 
     std::string zip = shell_word(data + "/dl07.zip");
-    installed::Ran in_zip = run("unzip -p " + zip + " DL07.COM");
+    tests::installed::Ran in_zip = run("unzip -p " + zip + " DL07.COM");
     EXPECT_TRUE(in_zip.status == 0 && in_zip.out == built) << in_zip.err;
-    installed::Ran page_in_zip = run("unzip -p " + zip + " dl07.html");
+    tests::installed::Ran page_in_zip = run("unzip -p " + zip + " dl07.html");
     EXPECT_TRUE(page_in_zip.status == 0 && page_in_zip.out == page) << page_in_zip.err;
-    installed::Ran licence = run("unzip -p " + zip + " LICENSE.TXT | tr -d '\\r'");
+    tests::installed::Ran licence = run("unzip -p " + zip + " LICENSE.TXT | tr -d '\\r'");
     EXPECT_EQ(licence.status, 0) << licence.err;
     EXPECT_NE(licence.out.find("MIT License"), std::string::npos);
-    EXPECT_NE(licence.out.find(installed::font_notice()), std::string::npos) << licence.out;
+    EXPECT_NE(licence.out.find(tests::installed::font_notice()), std::string::npos) << licence.out;
 }
 
 // man's own warnings, as lintian asks for them.
 std::string man_warnings(const std::string& page) {
-    installed::Ran ran = run("LC_ALL=C.UTF-8 MANROFFSEQ='' MANWIDTH=80 man --warnings -E UTF-8 -l -Tutf8 -Z " +
+    tests::installed::Ran ran = run("LC_ALL=C.UTF-8 MANROFFSEQ='' MANWIDTH=80 man --warnings -E UTF-8 -l -Tutf8 -Z " +
                              shell_word(page) + " > /dev/null");
     return ran.status == 0 ? ran.err : "man failed with " + std::to_string(ran.status) + ": " + ran.err;
 }
@@ -105,10 +105,10 @@ TEST(Installed, ManPagesAreInTheirSectionsWithoutWarnings) {
     } pages[] = {{"usr/share/man/man6/dl07.6", "dl07"}, {"usr/share/man/man1/dl07-capture.1", "dl07-capture"}};
     for (const Page& page : pages) {
         std::string file = man_page(page.path);
-        ASSERT_TRUE(installed::exists(file)) << file;
+        ASSERT_TRUE(tests::installed::exists(file)) << file;
         EXPECT_EQ(man_warnings(file), "") << file;
         // The whatis line, as apropos and lintian read it: "NAME - what it does".
-        std::vector<std::string> lines = installed::lines_of(rendered(file));
+        std::vector<std::string> lines = tests::installed::lines_of(rendered(file));
         auto name = std::find_if(lines.begin(), lines.end(), [](const std::string& l) { return l == "NAME"; });
         ASSERT_NE(name, lines.end()) << file;
         ASSERT_NE(name + 1, lines.end());
@@ -118,7 +118,7 @@ TEST(Installed, ManPagesAreInTheirSectionsWithoutWarnings) {
 
 TEST(Installed, ManPageListsEverySettingWithItsValues) {
     std::string text = rendered(man_page("usr/share/man/man6/dl07.6"));
-    for (const harness::SettingForms& setting : harness::settings_catalogue())
+    for (const tests::harness::SettingForms& setting : tests::harness::settings_catalogue())
         EXPECT_NE(text.find(setting.usage()), std::string::npos) << setting.usage() << " is not in dl07(6)";
     for (const char* code : {"70", "128+N"}) EXPECT_NE(text.find(code), std::string::npos) << code;
 }
@@ -130,7 +130,7 @@ std::map<std::string, std::string> files_section(const std::string& text) {
     std::vector<std::pair<std::string, std::string>> entries;
     size_t tag_indent = std::string::npos;
     bool inside = false, in_tag = false;
-    for (const std::string& line : installed::lines_of(text)) {
+    for (const std::string& line : tests::installed::lines_of(text)) {
         size_t first = line.find_first_not_of(' ');
         if (first == 0) inside = line == "FILES";
         if (!inside || first == 0 || first == std::string::npos) {
@@ -163,29 +163,29 @@ TEST(Installed, ManPageTellsOfEveryDataFileAndWhatTheArchiveHolds) {
     }
     for (const auto& [path, words] : files) {
         bool in_data = path.rfind(data + "/", 0) == 0;
-        EXPECT_TRUE(in_data && installed::exists(at("usr/share/games/dl07/" + path.substr(data.size() + 1))))
+        EXPECT_TRUE(in_data && tests::installed::exists(at("usr/share/games/dl07/" + path.substr(data.size() + 1))))
             << path << " is in dl07(6) but not installed";
     }
 
     const std::string& archive = files[data + "/dl07.zip"];
-    installed::Ran held = run("unzip -Z1 " + shell_word(at("usr/share/games/dl07/dl07.zip")));
+    tests::installed::Ran held = run("unzip -Z1 " + shell_word(at("usr/share/games/dl07/dl07.zip")));
     ASSERT_EQ(held.status, 0) << held.err;
     ASSERT_FALSE(held.out.empty());
-    for (const std::string& name : installed::lines_of(held.out))
+    for (const std::string& name : tests::installed::lines_of(held.out))
         EXPECT_NE(archive.find(name), std::string::npos) << "dl07.zip holds " << name << "; dl07(6) says: " << archive;
 }
 
 // Key=value lines of a desktop entry's main group.
 std::string desktop_value(const std::string& entry, const std::string& key) {
-    for (const std::string& line : installed::lines_of(entry))
+    for (const std::string& line : tests::installed::lines_of(entry))
         if (line.rfind(key + "=", 0) == 0) return line.substr(key.size() + 1);
     return "";
 }
 
 TEST(Installed, DesktopEntryValidatesAndStartsTheInstalledProgram) {
     std::string path = at("usr/share/applications/" + app_id + ".desktop");
-    ASSERT_TRUE(installed::exists(path)) << path;
-    installed::Ran valid = run("desktop-file-validate " + shell_word(path));
+    ASSERT_TRUE(tests::installed::exists(path)) << path;
+    tests::installed::Ran valid = run("desktop-file-validate " + shell_word(path));
     EXPECT_EQ(valid.status, 0);
     EXPECT_EQ(valid.out + valid.err, "");
     std::string entry = read_file(path);
@@ -231,8 +231,8 @@ TEST(Installed, IconsAtEveryHicolorSizeShowTheLogo) {
 
 TEST(Installed, MetainfoValidatesAndNamesTheDesktopEntry) {
     std::string path = at("usr/share/metainfo/" + app_id + ".metainfo.xml");
-    ASSERT_TRUE(installed::exists(path)) << path;
-    installed::Ran valid = run("appstreamcli validate --no-net " + shell_word(path));
+    ASSERT_TRUE(tests::installed::exists(path)) << path;
+    tests::installed::Ran valid = run("appstreamcli validate --no-net " + shell_word(path));
     EXPECT_EQ(valid.status, 0) << valid.out << valid.err;
     std::string xml = read_file(path);
     EXPECT_NE(xml.find("<id>" + app_id + "</id>"), std::string::npos);
@@ -253,37 +253,37 @@ TEST(Installed, LicencesTravelWithTheFiles) {
     for (const char* part : {"\nLicense: Expat\n Permission is hereby granted", "\nLicense: CC-BY-SA-4.0\n Attribution-ShareAlike",
                              "Copyright 2015-2016 VileR", "https://int10h.org/oldschool-pc-fonts/"})
         EXPECT_NE(copyright.find(part), std::string::npos) << part;
-    EXPECT_FALSE(installed::exists(doc + "/LICENSE")) << "a second copy of a licence debian/copyright holds";
+    EXPECT_FALSE(tests::installed::exists(doc + "/LICENSE")) << "a second copy of a licence debian/copyright holds";
 }
 
 TEST(Package, RedirectedRunWritesTheIntroTexts) {
     if (!packaged()) GTEST_SKIP() << "the build's own dl07 is run by the redirect test";
     std::string out = at("dl07_out.txt");
-    installed::Ran ran = run("env -u DISPLAY -u WAYLAND_DISPLAY DL07_VIDEO=none DL07_AUDIO=off " +
+    tests::installed::Ran ran = run("env -u DISPLAY -u WAYLAND_DISPLAY DL07_VIDEO=none DL07_AUDIO=off " +
                                  shell_word(bin("dl07")) + " > " + shell_word(out) + " < /dev/null",
                              120);
     EXPECT_EQ(ran.status, 0) << ran.err;
     std::string bytes = read_file(out);
     EXPECT_EQ(bytes.size(), 984u);
-    EXPECT_EQ(bytes, harness::whole_run_file_bytes());
+    EXPECT_EQ(bytes, tests::harness::whole_run_file_bytes());
 }
 
 // Every library the programs link names its package in Depends, with the
 // least version its symbols need, as dpkg-shlibdeps writes it.
 TEST(Package, DependsNameThePackageOfEveryLinkedLibrary) {
     if (!packaged()) GTEST_SKIP() << "an install tree has no control file";
-    installed::Ran control = run("dpkg-deb -f " + shell_word(tree().deb) + " Depends");
+    tests::installed::Ran control = run("dpkg-deb -f " + shell_word(tree().deb) + " Depends");
     ASSERT_EQ(control.status, 0) << control.err;
     std::string depends = ", " + control.out.substr(0, control.out.find('\n')) + ",";
     for (const std::string& program : {bin("dl07"), bin("dl07-capture")}) {
-        installed::Ran needed = run("objdump -p " + shell_word(program) + " | awk '$1 == \"NEEDED\" { print $2 }'");
+        tests::installed::Ran needed = run("objdump -p " + shell_word(program) + " | awk '$1 == \"NEEDED\" { print $2 }'");
         ASSERT_EQ(needed.status, 0) << needed.err;
         ASSERT_FALSE(needed.out.empty()) << program;
-        for (const std::string& soname : installed::lines_of(needed.out)) {
-            installed::Ran owners = run("dpkg -S " + shell_word("*/" + soname) + " | cut -d: -f1 | sort -u");
+        for (const std::string& soname : tests::installed::lines_of(needed.out)) {
+            tests::installed::Ran owners = run("dpkg -S " + shell_word("*/" + soname) + " | cut -d: -f1 | sort -u");
             ASSERT_EQ(owners.status, 0) << soname << ": " << owners.err;
             bool named = false;
-            for (const std::string& owner : installed::lines_of(owners.out))
+            for (const std::string& owner : tests::installed::lines_of(owners.out))
                 named = named || depends.find(", " + owner + " (>= ") != std::string::npos;
             EXPECT_TRUE(named) << program << " links " << soname << " (" << owners.out << ") but Depends is: " << depends;
         }
@@ -306,7 +306,7 @@ std::string find_package(const std::string& dir) {
 
 int main(int argc, char** argv) {
     testing::InitGoogleTest(&argc, argv);
-    installed::Tree tree;
+    tests::installed::Tree tree;
     std::string deb_dir;
     for (int i = 1; i < argc; ++i) {
         std::string argument = argv[i];
@@ -325,14 +325,14 @@ int main(int argc, char** argv) {
         char root[] = "/tmp/dl07_package_root.XXXXXX";
         if (::mkdtemp(root) == nullptr) return 1;
         unpacked = tree.root = root;
-        installed::Ran ran = run("dpkg-deb -x " + shell_word(tree.deb) + " " + shell_word(tree.root));
+        tests::installed::Ran ran = run("dpkg-deb -x " + shell_word(tree.deb) + " " + shell_word(tree.root));
         if (ran.status != 0) {
             std::fprintf(stderr, "dpkg-deb -x %s failed: %s\n", tree.deb.c_str(), ran.err.c_str());
             std::filesystem::remove_all(unpacked);
             return 1;
         }
     }
-    installed::set_tree(tree);
+    tests::installed::set_tree(tree);
     int result = RUN_ALL_TESTS();
     if (!unpacked.empty()) std::filesystem::remove_all(unpacked);
     return result;

@@ -10,7 +10,7 @@
 #include <iterator>
 #include <sstream>
 
-namespace installed {
+namespace tests::installed {
 
 namespace {
 
@@ -70,4 +70,4 @@ std::string font_notice() {
     return paragraph;
 }
 
-}  // namespace installed
+}  // namespace tests::installed

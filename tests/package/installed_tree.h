@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-namespace installed {
+namespace tests::installed {
 
 enum class Origin { install, package };
 
@@ -38,4 +38,4 @@ std::vector<std::string> lines_of(const std::string& text);
 // The fonts' attribution: the first paragraph of LICENSE.fonts.
 std::string font_notice();
 
-}  // namespace installed
+}  // namespace tests::installed

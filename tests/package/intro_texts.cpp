@@ -6,6 +6,6 @@
 #include "support/program_harness.h"
 
 int main() {
-    std::string bytes = harness::whole_run_file_bytes();
+    std::string bytes = tests::harness::whole_run_file_bytes();
     return std::fwrite(bytes.data(), 1, bytes.size(), stdout) == bytes.size() && std::fflush(stdout) == 0 ? 0 : 1;
 }

@@ -26,7 +26,7 @@ TEST(Dl07, RedirectedToAFileWritesTheTextsAndExitsWith0) {
     EXPECT_EQ(WEXITSTATUS(status), 0);
     std::ifstream file(out, std::ios::binary);
     std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-    EXPECT_EQ(bytes, harness::whole_run_file_bytes());
+    EXPECT_EQ(bytes, tests::harness::whole_run_file_bytes());
     std::remove(out.c_str());
     RecordProperty("bytes", static_cast<int>(bytes.size()));
     RecordProperty("wall_milliseconds", static_cast<int>(seconds * 1000));

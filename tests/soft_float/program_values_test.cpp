@@ -16,8 +16,8 @@ namespace {
 
 constexpr int32_t readings_per_day = 24 * 60 * 60 * 100;
 constexpr uint32_t random_states = 1u << 24;
-const soft_float::Bits one_half = bits_of(0.5f);
-const soft_float::Bits state_unit = bits_of(0x1p-24f);
+const dos::soft_float::Bits one_half = bits_of(0.5f);
+const dos::soft_float::Bits state_unit = bits_of(0x1p-24f);
 
 TEST(ProgramValues, EveryClockReadingSeedsAndColoursAlike) {
     std::array<int, 16> colours{};
@@ -52,7 +52,7 @@ TEST(ProgramValues, EveryRandomStateDrawsAlike) {
         SoftSingle soft = unit_of_state<SoftSingle>(k);
         ASSERT_EQ(soft.bits, bits_of(hard)) << "state " << k;
         // The DOS build multiplies by 2^-24, the exact reciprocal, for the division.
-        ASSERT_EQ(soft_float::multiply(soft_float::from_unsigned(k), state_unit), soft.bits) << "state " << k;
+        ASSERT_EQ(dos::soft_float::multiply(dos::soft_float::from_unsigned(k), state_unit), soft.bits) << "state " << k;
         // r * 14 is rounded to a single: for some states just below a whole
         // number it reaches it (10785353 / 2^24 * 14 gives 9.0), and both
         // arithmetics must round it alike.
@@ -71,8 +71,8 @@ TEST(ProgramValues, EveryTextLengthCentresAlike) {
         int32_t expected = length % 2 == 0 ? 41 - static_cast<int32_t>(length / 2) : 40 - 2 * static_cast<int32_t>(length / 4);
         ASSERT_EQ(column, expected) << "length " << length;
         // The DOS build halves by multiplying with 0.5.
-        soft_float::Bits whole = soft_float::from_int(static_cast<int32_t>(length));
-        ASSERT_EQ(soft_float::multiply(whole, one_half), soft_float::divide(whole, soft_float::from_int(2)));
+        dos::soft_float::Bits whole = dos::soft_float::from_int(static_cast<int32_t>(length));
+        ASSERT_EQ(dos::soft_float::multiply(whole, one_half), dos::soft_float::divide(whole, dos::soft_float::from_int(2)));
     }
     const std::pair<uint16_t, int32_t> table[] = {{0, 41}, {1, 40}, {2, 40}, {3, 40}, {5, 38}, {55, 14},
                                                   {56, 13}, {57, 12}, {79, 2}, {80, 1}, {81, 0}};

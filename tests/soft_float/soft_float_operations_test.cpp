@@ -13,7 +13,7 @@
 
 namespace {
 
-using soft_float::Bits;
+using dos::soft_float::Bits;
 
 constexpr int draws = 2'000'000;
 
@@ -66,21 +66,21 @@ TEST_P(BinaryOperation, GivesTheHardwareBitsForRandomOperands) {
 
 INSTANTIATE_TEST_SUITE_P(
     SoftFloat, BinaryOperation,
-    testing::Values(BinaryCase{"add", soft_float::add, [](float a, float b) { return a + b; }, 30, 220},
-                    BinaryCase{"subtract", soft_float::subtract, [](float a, float b) { return a - b; }, 30, 220},
-                    BinaryCase{"multiply", soft_float::multiply, [](float a, float b) { return a * b; }, 70, 180},
-                    BinaryCase{"divide", soft_float::divide, [](float a, float b) { return a / b; }, 70, 180}),
+    testing::Values(BinaryCase{"add", dos::soft_float::add, [](float a, float b) { return a + b; }, 30, 220},
+                    BinaryCase{"subtract", dos::soft_float::subtract, [](float a, float b) { return a - b; }, 30, 220},
+                    BinaryCase{"multiply", dos::soft_float::multiply, [](float a, float b) { return a * b; }, 70, 180},
+                    BinaryCase{"divide", dos::soft_float::divide, [](float a, float b) { return a / b; }, 70, 180}),
     [](const testing::TestParamInfo<BinaryCase>& info) { return std::string(info.param.name); });
 
 TEST(SoftFloat, TakesZerosAsTheHardwareDoes) {
     const float values[] = {0.0f, -0.0f, 1.0f, -1.0f, 63.0f, 12582912.0f, 0x1p-60f};
     for (float a : values)
         for (float b : values) {
-            EXPECT_EQ(soft_float::add(bits_of(a), bits_of(b)), bits_of(a + b)) << a << " + " << b;
-            EXPECT_EQ(soft_float::subtract(bits_of(a), bits_of(b)), bits_of(a - b)) << a << " - " << b;
-            EXPECT_EQ(soft_float::multiply(bits_of(a), bits_of(b)), bits_of(a * b)) << a << " * " << b;
+            EXPECT_EQ(dos::soft_float::add(bits_of(a), bits_of(b)), bits_of(a + b)) << a << " + " << b;
+            EXPECT_EQ(dos::soft_float::subtract(bits_of(a), bits_of(b)), bits_of(a - b)) << a << " - " << b;
+            EXPECT_EQ(dos::soft_float::multiply(bits_of(a), bits_of(b)), bits_of(a * b)) << a << " * " << b;
             if (b != 0.0f) {
-                EXPECT_EQ(soft_float::divide(bits_of(a), bits_of(b)), bits_of(a / b)) << a << " / " << b;
+                EXPECT_EQ(dos::soft_float::divide(bits_of(a), bits_of(b)), bits_of(a / b)) << a << " / " << b;
             }
         }
 }
@@ -103,7 +103,7 @@ class RoundingTie : public testing::TestWithParam<TieCase> {};
 TEST_P(RoundingTie, GoesToTheEvenNeighbour) {
     const TieCase& c = GetParam();
     EXPECT_EQ(c.a + c.b, c.sum) << "the hardware itself";
-    EXPECT_EQ(float_of(soft_float::add(bits_of(c.a), bits_of(c.b))), c.sum);
+    EXPECT_EQ(float_of(dos::soft_float::add(bits_of(c.a), bits_of(c.b))), c.sum);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -124,18 +124,18 @@ INSTANTIATE_TEST_SUITE_P(
     [](const testing::TestParamInfo<TieCase>& info) { return std::string(info.param.name); });
 
 TEST(SoftFloat, ConvertsIntegersAsTheHardwareDoes) {
-    for (int32_t i = -70000; i <= 70000; ++i) ASSERT_EQ(soft_float::from_int(i), bits_of(static_cast<float>(i))) << i;
+    for (int32_t i = -70000; i <= 70000; ++i) ASSERT_EQ(dos::soft_float::from_int(i), bits_of(static_cast<float>(i))) << i;
     const int32_t edges[] = {16777215, 16777216, 16777217, 16777218, 16777219, -16777217, -16777219,
                              INT32_MAX, INT32_MIN, INT32_MIN + 1};
-    for (int32_t i : edges) EXPECT_EQ(soft_float::from_int(i), bits_of(static_cast<float>(i))) << i;
+    for (int32_t i : edges) EXPECT_EQ(dos::soft_float::from_int(i), bits_of(static_cast<float>(i))) << i;
     const uint32_t unsigned_edges[] = {0, 1, 16777215, 16777217, 0x80000000u, 0xFFFFFF7Fu, 0xFFFFFF80u, 0xFFFFFFFFu};
-    for (uint32_t u : unsigned_edges) EXPECT_EQ(soft_float::from_unsigned(u), bits_of(static_cast<float>(u))) << u;
+    for (uint32_t u : unsigned_edges) EXPECT_EQ(dos::soft_float::from_unsigned(u), bits_of(static_cast<float>(u))) << u;
     RandomSingles singles(1, 1);
     for (int n = 0; n < draws; ++n) {
         uint32_t u = singles.raw();
-        ASSERT_EQ(soft_float::from_unsigned(u), bits_of(static_cast<float>(u))) << u;
+        ASSERT_EQ(dos::soft_float::from_unsigned(u), bits_of(static_cast<float>(u))) << u;
         auto i = static_cast<int32_t>(u);
-        ASSERT_EQ(soft_float::from_int(i), bits_of(static_cast<float>(i))) << i;
+        ASSERT_EQ(dos::soft_float::from_int(i), bits_of(static_cast<float>(i))) << i;
     }
 }
 
@@ -143,10 +143,10 @@ TEST(SoftFloat, TruncatesTowardsZeroAsTheHardwareDoes) {
     RandomSingles singles(0, 157);  // every magnitude below 2^31
     for (int n = 0; n < draws; ++n) {
         float f = singles.next();
-        ASSERT_EQ(soft_float::to_int(bits_of(f)), static_cast<int32_t>(f)) << std::hexfloat << f;
+        ASSERT_EQ(dos::soft_float::to_int(bits_of(f)), static_cast<int32_t>(f)) << std::hexfloat << f;
     }
     for (float f : {0.0f, -0.0f, 0.5f, -0.5f, 0.99999994f, 1.0f, -1.0f, 1.5f, -1.5f, 63.99999f, 2147483520.0f})
-        EXPECT_EQ(soft_float::to_int(bits_of(f)), static_cast<int32_t>(f)) << f;
+        EXPECT_EQ(dos::soft_float::to_int(bits_of(f)), static_cast<int32_t>(f)) << f;
 }
 
 TEST(SoftFloat, ComparesAsTheHardwareDoes) {
@@ -155,12 +155,12 @@ TEST(SoftFloat, ComparesAsTheHardwareDoes) {
         float a = singles.next(), b = n % 4 == 0 ? a : singles.next();
         if (n % 8 == 1) b = -a;
         int expected = (a > b) - (a < b);
-        ASSERT_EQ(soft_float::compare(bits_of(a), bits_of(b)), expected) << a << " " << b;
+        ASSERT_EQ(dos::soft_float::compare(bits_of(a), bits_of(b)), expected) << a << " " << b;
     }
-    EXPECT_EQ(soft_float::compare(bits_of(0.0f), bits_of(-0.0f)), 0);
-    EXPECT_EQ(soft_float::compare(bits_of(-0.0f), bits_of(0.0f)), 0);
-    EXPECT_EQ(soft_float::compare(bits_of(-1.0f), bits_of(0.0f)), -1);
-    EXPECT_EQ(soft_float::compare(bits_of(500.0f), bits_of(501.0f)), -1);
+    EXPECT_EQ(dos::soft_float::compare(bits_of(0.0f), bits_of(-0.0f)), 0);
+    EXPECT_EQ(dos::soft_float::compare(bits_of(-0.0f), bits_of(0.0f)), 0);
+    EXPECT_EQ(dos::soft_float::compare(bits_of(-1.0f), bits_of(0.0f)), -1);
+    EXPECT_EQ(dos::soft_float::compare(bits_of(500.0f), bits_of(501.0f)), -1);
 }
 
 }  // namespace

@@ -7,40 +7,40 @@
 #include "dos/soft_float/single.h"
 
 struct SoftSingle {
-    soft_float::Bits bits;
+    dos::soft_float::Bits bits;
 
-    static SoftSingle of_bits(soft_float::Bits b) {
+    static SoftSingle of_bits(dos::soft_float::Bits b) {
         SoftSingle s{0};
         s.bits = b;
         return s;
     }
     static SoftSingle of(float f) {
-        soft_float::Bits b;
+        dos::soft_float::Bits b;
         memcpy(&b, &f, sizeof b);
         return of_bits(b);
     }
-    explicit SoftSingle(int32_t v) : bits(soft_float::from_int(v)) {}
-    explicit SoftSingle(uint32_t v) : bits(soft_float::from_unsigned(v)) {}
-    explicit operator int32_t() const { return soft_float::to_int(bits); }
+    explicit SoftSingle(int32_t v) : bits(dos::soft_float::from_int(v)) {}
+    explicit SoftSingle(uint32_t v) : bits(dos::soft_float::from_unsigned(v)) {}
+    explicit operator int32_t() const { return dos::soft_float::to_int(bits); }
 
-    friend SoftSingle operator+(SoftSingle a, SoftSingle b) { return of_bits(soft_float::add(a.bits, b.bits)); }
-    friend SoftSingle operator-(SoftSingle a, SoftSingle b) { return of_bits(soft_float::subtract(a.bits, b.bits)); }
-    friend SoftSingle operator*(SoftSingle a, SoftSingle b) { return of_bits(soft_float::multiply(a.bits, b.bits)); }
-    friend SoftSingle operator/(SoftSingle a, SoftSingle b) { return of_bits(soft_float::divide(a.bits, b.bits)); }
-    friend bool operator<(SoftSingle a, SoftSingle b) { return soft_float::compare(a.bits, b.bits) < 0; }
-    friend bool operator>(SoftSingle a, SoftSingle b) { return soft_float::compare(a.bits, b.bits) > 0; }
-    friend bool operator<=(SoftSingle a, SoftSingle b) { return soft_float::compare(a.bits, b.bits) <= 0; }
-    friend bool operator>=(SoftSingle a, SoftSingle b) { return soft_float::compare(a.bits, b.bits) >= 0; }
-    friend bool operator==(SoftSingle a, SoftSingle b) { return soft_float::compare(a.bits, b.bits) == 0; }
+    friend SoftSingle operator+(SoftSingle a, SoftSingle b) { return of_bits(dos::soft_float::add(a.bits, b.bits)); }
+    friend SoftSingle operator-(SoftSingle a, SoftSingle b) { return of_bits(dos::soft_float::subtract(a.bits, b.bits)); }
+    friend SoftSingle operator*(SoftSingle a, SoftSingle b) { return of_bits(dos::soft_float::multiply(a.bits, b.bits)); }
+    friend SoftSingle operator/(SoftSingle a, SoftSingle b) { return of_bits(dos::soft_float::divide(a.bits, b.bits)); }
+    friend bool operator<(SoftSingle a, SoftSingle b) { return dos::soft_float::compare(a.bits, b.bits) < 0; }
+    friend bool operator>(SoftSingle a, SoftSingle b) { return dos::soft_float::compare(a.bits, b.bits) > 0; }
+    friend bool operator<=(SoftSingle a, SoftSingle b) { return dos::soft_float::compare(a.bits, b.bits) <= 0; }
+    friend bool operator>=(SoftSingle a, SoftSingle b) { return dos::soft_float::compare(a.bits, b.bits) >= 0; }
+    friend bool operator==(SoftSingle a, SoftSingle b) { return dos::soft_float::compare(a.bits, b.bits) == 0; }
 };
 
-inline soft_float::Bits bits_of(float f) {
-    soft_float::Bits b;
+inline dos::soft_float::Bits bits_of(float f) {
+    dos::soft_float::Bits b;
     memcpy(&b, &f, sizeof b);
     return b;
 }
 
-inline float float_of(soft_float::Bits b) {
+inline float float_of(dos::soft_float::Bits b) {
     float f;
     memcpy(&f, &b, sizeof f);
     return f;

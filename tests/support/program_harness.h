@@ -8,7 +8,7 @@
 #include "support/theme_model.h"
 #include "vpc/machine.h"
 
-namespace harness {
+namespace tests::harness {
 
 // start_services, then `body`; the run ends where `body` returns (or earlier,
 // if the program ends itself).
@@ -35,7 +35,7 @@ inline std::string row_text(const vpc::Machine& machine, int row) {
 }
 
 // The music player's tick.
-constexpr uint64_t clocks_per_tick = theme_model::clocks_per_tick;
+constexpr uint64_t clocks_per_tick = tests::theme_model::clocks_per_tick;
 
 // What the title screen writes to a redirected standard output: two line
 // ends, the logo rows without any, three line ends, the signature line.
@@ -48,4 +48,4 @@ inline std::string title_screen_file_bytes() {
 // What a whole run writes there: the title screen's texts and the credit lines.
 inline std::string whole_run_file_bytes() { return title_screen_file_bytes() + "Art By r4zk\r\nCoded By NeB\r\n"; }
 
-}  // namespace harness
+}  // namespace tests::harness

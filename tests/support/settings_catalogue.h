@@ -8,7 +8,7 @@
 
 #include "host/settings.h"
 
-namespace harness {
+namespace tests::harness {
 
 struct SettingForms {
     std::string name;
@@ -39,4 +39,4 @@ inline std::vector<SettingForms> settings_catalogue(host::SettingReader reader =
     return catalogue;
 }
 
-}  // namespace harness
+}  // namespace tests::harness

@@ -7,7 +7,7 @@
 
 #include <string>
 
-namespace harness {
+namespace tests::harness {
 
 // Valid UTF-8 with no control character: no C0 byte, no DEL, no C1 control.
 inline bool shows_as_text(const std::string& text) {
@@ -33,4 +33,4 @@ inline bool shows_as_text(const std::string& text) {
     return true;
 }
 
-}  // namespace harness
+}  // namespace tests::harness

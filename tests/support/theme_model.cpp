@@ -6,7 +6,7 @@
 
 #include "intro/intro.h"
 
-namespace theme_model {
+namespace tests::theme_model {
 
 namespace {
 
@@ -188,4 +188,4 @@ const Tune& theme_twice() {
     return tune;
 }
 
-}  // namespace theme_model
+}  // namespace tests::theme_model

@@ -14,7 +14,7 @@
 #include <string_view>
 #include <vector>
 
-namespace theme_model {
+namespace tests::theme_model {
 
 // The programmable timer's input clock; while a tune plays, it interrupts
 // once a tick of 2048 clocks (582.6 a second).
@@ -80,4 +80,4 @@ std::string theme_text();
 const Tune& theme();
 const Tune& theme_twice();
 
-}  // namespace theme_model
+}  // namespace tests::theme_model

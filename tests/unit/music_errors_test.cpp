@@ -19,25 +19,25 @@ vpc::Setup redirected_output() {
 
 const int32_t too_high_tempo = 256;
 const MusicVariable error_variables[] = {
-    {music_test::text("tune"), music_test::text("cde"), 0},
-    {music_test::text("high"), music_test::text(""), too_high_tempo},
-    {music_test::text("below"), music_test::text(""), -1},
-    {music_test::text("self"), music_test::text("cxself;"), 0},
-    {music_test::text("bad"), music_test::text("c h"), 0},
+    {tests::music::text("tune"), tests::music::text("cde"), 0},
+    {tests::music::text("high"), tests::music::text(""), too_high_tempo},
+    {tests::music::text("below"), tests::music::text(""), -1},
+    {tests::music::text("self"), tests::music::text("cxself;"), 0},
+    {tests::music::text("bad"), tests::music::text("c h"), 0},
 };
 
 class MalformedMusic : public testing::TestWithParam<const char*> {};
 
 TEST_P(MalformedMusic, EndsTheRunWithIllegalFunctionCall) {
     vpc::Machine machine(redirected_output());
-    vpc::RunResult result = harness::run_after_start(machine, [] {
-        play_music(music_test::text(GetParam()), error_variables, std::size(error_variables));
+    vpc::RunResult result = tests::harness::run_after_start(machine, [] {
+        play_music(tests::music::text(GetParam()), error_variables, std::size(error_variables));
         ADD_FAILURE() << "play_music returned";
     });
     EXPECT_EQ(result.outcome, vpc::Outcome::exited) << result.fault;
     EXPECT_EQ(result.exit_code, 0);
     EXPECT_EQ(error_number, 5);
-    EXPECT_NE(harness::stdout_text(machine).find("Illegal function call"), std::string::npos);
+    EXPECT_NE(tests::harness::stdout_text(machine).find("Illegal function call"), std::string::npos);
     EXPECT_FALSE(machine.speaker_on());
     EXPECT_FALSE(machine.timer_handler_installed());
     EXPECT_EQ(machine.channel0_period(), vpc::normal_timer_period);
@@ -96,16 +96,16 @@ TEST_P(NestedVariables, PlayToTheDepthLimitAndOneMoreIsRefused) {
     // The music string counts as the first string deep: 7 nested X play.
     VariableChain deepest(max_music_string_depth - 1, blank);
     vpc::Machine machine;
-    music_test::PlayedString played =
-        music_test::play_and_wait(machine, music.c_str(), deepest.variables(), deepest.count());
+    tests::music::PlayedString played =
+        tests::music::play_and_wait(machine, music.c_str(), deepest.variables(), deepest.count());
     ASSERT_EQ(played.result.outcome, vpc::Outcome::returned) << played.result.fault;
     EXPECT_EQ(played.tones.size(), 1u);
 
     // 8 nested X are refused.
     VariableChain too_deep(max_music_string_depth, blank);
     vpc::Machine refusing(redirected_output());
-    vpc::RunResult result = harness::run_after_start(
-        refusing, [&] { play_music(music_test::text(music.c_str()), too_deep.variables(), too_deep.count()); });
+    vpc::RunResult result = tests::harness::run_after_start(
+        refusing, [&] { play_music(tests::music::text(music.c_str()), too_deep.variables(), too_deep.count()); });
     EXPECT_EQ(result.outcome, vpc::Outcome::exited);
     EXPECT_EQ(error_number, 5);
 }
@@ -116,17 +116,17 @@ TEST(MusicPlayer, NoteQueueRetriesOnceThenRunsOutOfMemory) {
     vpc::Setup once = redirected_output();
     once.failing_allocations = 1;
     vpc::Machine recovered(once);
-    EXPECT_EQ(music_test::play_and_wait(recovered, "c").tones.size(), 1u);
+    EXPECT_EQ(tests::music::play_and_wait(recovered, "c").tones.size(), 1u);
     EXPECT_EQ(error_number, 0);
 
     vpc::Setup twice = redirected_output();
     twice.failing_allocations = 2;
     vpc::Machine machine(twice);
-    vpc::RunResult result = harness::run_after_start(machine, [] { ADD_FAILURE() << "start-up went on"; });
+    vpc::RunResult result = tests::harness::run_after_start(machine, [] { ADD_FAILURE() << "start-up went on"; });
     EXPECT_EQ(result.outcome, vpc::Outcome::exited);
     EXPECT_EQ(result.exit_code, 0);
     EXPECT_EQ(error_number, 7);
-    EXPECT_NE(harness::stdout_text(machine).find("Out of memory"), std::string::npos);
+    EXPECT_NE(tests::harness::stdout_text(machine).find("Out of memory"), std::string::npos);
 }
 
 }  // namespace

@@ -1,6 +1,6 @@
 // Which divisor each note gives channel 2: the tune model's divisor of the
 // note's whole-hertz frequency, the frequencies worked out by hand from
-// octave 6's (theme_model::note_hz tells the rule).
+// octave 6's (tests::theme_model::note_hz tells the rule).
 #include <gtest/gtest.h>
 
 #include "music_test_support.h"
@@ -22,10 +22,10 @@ class NotePitch : public testing::TestWithParam<PitchCase> {};
 TEST_P(NotePitch, SetsTheDivisorOfItsFrequency) {
     const PitchCase& c = GetParam();
     vpc::Machine machine;
-    music_test::PlayedString played = music_test::play_and_wait(machine, c.music);
+    tests::music::PlayedString played = tests::music::play_and_wait(machine, c.music);
     ASSERT_EQ(played.result.outcome, vpc::Outcome::returned) << played.result.fault;
     ASSERT_EQ(played.tones.size(), 1u);
-    EXPECT_EQ(played.tones[0].divisor, theme_model::divisor_of(c.hz));
+    EXPECT_EQ(played.tones[0].divisor, tests::theme_model::divisor_of(c.hz));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -51,6 +51,6 @@ INSTANTIATE_TEST_SUITE_P(
                     PitchCase{"o3>c", 1047},
                     PitchCase{"o0<<c", 65},     // octave steps stop at 0
                     PitchCase{"o6>b", 7902}),   // and at 6
-    music_test::CaseName());
+    tests::music::CaseName());
 
 }  // namespace

@@ -9,9 +9,9 @@
 
 namespace {
 
-using music_test::clocks_per_tick;
-using music_test::ticks;
-using music_test::Tone;
+using tests::music::clocks_per_tick;
+using tests::music::ticks;
+using tests::music::Tone;
 
 // A string of the theme's form: its tempo and length, notes each with its pause.
 std::string theme_form(int notes) {
@@ -23,13 +23,13 @@ std::string theme_form(int notes) {
 
 TEST(MusicPlayer, ForegroundCallReturnsInTheLastTickOfItsLastNote) {
     vpc::Machine machine;
-    music_test::PlayedString played = music_test::play_and_wait(machine, theme_form(5).c_str());
+    tests::music::PlayedString played = tests::music::play_and_wait(machine, theme_form(5).c_str());
     ASSERT_EQ(played.result.outcome, vpc::Outcome::returned) << played.result.fault;
     ASSERT_EQ(played.tones.size(), 5u);
     const Tone& last = played.tones.back();
     EXPECT_GE(played.returned_at, last.end - clocks_per_tick);
     EXPECT_LT(played.returned_at, last.end);
-    const theme_model::Tune model = theme_model::read(theme_form(5));
+    const tests::theme_model::Tune model = tests::theme_model::read(theme_form(5));
     EXPECT_EQ(played.silent_at - last.end, (model.ticks - model.notes.back().end()) * clocks_per_tick)
         << "the note's silence and the pause run on";
 }
@@ -38,15 +38,15 @@ TEST(MusicPlayer, TwoForegroundCallsPlayAsOneString) {
     vpc::Machine machine;
     const std::string tune = theme_form(32);
     uint64_t first_returned = 0;
-    vpc::RunResult result = harness::run_after_start(machine, [&] {
-        play_music(music_test::text(tune.c_str()));
+    vpc::RunResult result = tests::harness::run_after_start(machine, [&] {
+        play_music(tests::music::text(tune.c_str()));
         first_returned = machine.now();
-        play_music(music_test::text(tune.c_str()));
-        music_test::wait_until_silent();
+        play_music(tests::music::text(tune.c_str()));
+        tests::music::wait_until_silent();
     });
     ASSERT_EQ(result.outcome, vpc::Outcome::returned) << result.fault;
-    std::vector<Tone> tones = music_test::tones(machine);
-    const theme_model::Tune model = theme_model::read(tune + tune);  // one string of both
+    std::vector<Tone> tones = tests::music::tones(machine);
+    const tests::theme_model::Tune model = tests::theme_model::read(tune + tune);  // one string of both
     ASSERT_EQ(tones.size(), model.notes.size());
     EXPECT_GE(first_returned, tones[31].end - clocks_per_tick);
     EXPECT_LT(first_returned, tones[31].end);
@@ -58,11 +58,11 @@ TEST(MusicPlayer, TwoForegroundCallsPlayAsOneString) {
 
 TEST(MusicPlayer, BackgroundCallReturnsOnceAllIsQueued) {
     vpc::Machine machine;
-    music_test::PlayedString played = music_test::play_and_wait(machine, ("mb" + theme_form(3)).c_str());
+    tests::music::PlayedString played = tests::music::play_and_wait(machine, ("mb" + theme_form(3)).c_str());
     ASSERT_EQ(played.result.outcome, vpc::Outcome::returned) << played.result.fault;
     EXPECT_EQ(played.returned_at, played.called_at);
     ASSERT_EQ(played.tones.size(), 3u);
-    EXPECT_EQ(played.silent_at - played.called_at, theme_model::read(theme_form(3)).ticks * clocks_per_tick);
+    EXPECT_EQ(played.silent_at - played.called_at, tests::theme_model::read(theme_form(3)).ticks * clocks_per_tick);
 }
 
 std::string thirty_notes(const std::string& blank) {
@@ -78,7 +78,7 @@ TEST_P(BackgroundString, QueueHoldsThirtyEightEntries) {
     // 60 entries. The call can return once the 60th is in, which needs
     // 60 - 38 = 22 entries, 11 whole notes, played out first.
     vpc::Machine machine;
-    music_test::PlayedString played = music_test::play_and_wait(machine, thirty_notes(GetParam()).c_str());
+    tests::music::PlayedString played = tests::music::play_and_wait(machine, thirty_notes(GetParam()).c_str());
     ASSERT_EQ(played.result.outcome, vpc::Outcome::returned) << played.result.fault;
     EXPECT_EQ(played.returned_at - played.called_at, 11 * 299 * clocks_per_tick);
     ASSERT_EQ(played.tones.size(), 30u);
@@ -92,7 +92,7 @@ TEST(MusicPlayer, ForegroundStringEndingInANoteReturnsInTheNoteBeforeIt) {
     // Once only the last note waits, the call is done: in the last sounding
     // tick of the note before it.
     vpc::Machine machine;
-    music_test::PlayedString played = music_test::play_and_wait(machine, std::string(50, 'c').c_str());
+    tests::music::PlayedString played = tests::music::play_and_wait(machine, std::string(50, 'c').c_str());
     ASSERT_EQ(played.result.outcome, vpc::Outcome::returned) << played.result.fault;
     ASSERT_EQ(played.tones.size(), 50u);
     EXPECT_EQ(played.tones.back().start - played.called_at, 49 * 299 * clocks_per_tick) << "no gap";
@@ -116,11 +116,11 @@ TEST_P(SystemClock, GetsEvery32ndTickWhileATunePlays) {
     const SystemTickCase& c = GetParam();
     vpc::Machine machine;
     uint32_t before = 0, after = 0;
-    vpc::RunResult result = harness::run_after_start(machine, [&] {
+    vpc::RunResult result = tests::harness::run_after_start(machine, [&] {
         before = machine.system_ticks();
-        play_music(music_test::text(c.music));
+        play_music(tests::music::text(c.music));
         EXPECT_EQ(machine.channel0_period(), clocks_per_tick);
-        music_test::wait_until_silent();
+        tests::music::wait_until_silent();
         after = machine.system_ticks();
     });
     ASSERT_EQ(result.outcome, vpc::Outcome::returned) << result.fault;
@@ -130,14 +130,14 @@ TEST_P(SystemClock, GetsEvery32ndTickWhileATunePlays) {
 INSTANTIATE_TEST_SUITE_P(MusicPlayer, SystemClock,
                          testing::Values(SystemTickCase{"c", 299}, SystemTickCase{"t32l1c", 3937 + 562},
                                          SystemTickCase{"cccccccccc", 2990}),
-                         music_test::CaseName());
+                         tests::music::CaseName());
 
 TEST(MusicPlayer, EmptyQueueGivesTheTimerAndSpeakerBack) {
     vpc::Machine machine;
     uint32_t ticks_when_silent = 0;
-    vpc::RunResult result = harness::run_after_start(machine, [&] {
-        play_music(music_test::text("mlc"));  // ends sounding: the speaker goes off with the queue
-        music_test::wait_until_silent();
+    vpc::RunResult result = tests::harness::run_after_start(machine, [&] {
+        play_music(tests::music::text("mlc"));  // ends sounding: the speaker goes off with the queue
+        tests::music::wait_until_silent();
         ticks_when_silent = machine.system_ticks();
         uint64_t silent_at = machine.now();
         while (machine.system_ticks() == ticks_when_silent) pc::cpu::halt();
@@ -147,16 +147,16 @@ TEST(MusicPlayer, EmptyQueueGivesTheTimerAndSpeakerBack) {
     EXPECT_FALSE(machine.speaker_on());
     EXPECT_FALSE(machine.timer_handler_installed());
     EXPECT_EQ(machine.channel0_period(), vpc::normal_timer_period);
-    ASSERT_EQ(music_test::tones(machine).size(), 1u);
-    EXPECT_EQ(ticks(music_test::tones(machine)[0].end - music_test::tones(machine)[0].start), 300u);
+    ASSERT_EQ(tests::music::tones(machine).size(), 1u);
+    EXPECT_EQ(ticks(tests::music::tones(machine)[0].end - tests::music::tones(machine)[0].start), 300u);
 }
 
 TEST(MusicPlayer, StopEmptiesThePlayingQueue) {
     vpc::Machine machine;
     size_t changes_at_stop = 0;
     uint64_t new_tune_at = 0;
-    vpc::RunResult result = harness::run_after_start(machine, [&] {
-        play_music(music_test::text("mbcdefgab"));
+    vpc::RunResult result = tests::harness::run_after_start(machine, [&] {
+        play_music(tests::music::text("mbcdefgab"));
         for (int i = 0; i < 100; ++i) pc::cpu::halt();
         ASSERT_TRUE(machine.speaker_on());
         stop_music_player();
@@ -167,7 +167,7 @@ TEST(MusicPlayer, StopEmptiesThePlayingQueue) {
         uint64_t until = machine.now() + 10 * 299 * clocks_per_tick;
         while (machine.now() < until) pc::cpu::halt();
         new_tune_at = machine.now();
-        play_music(music_test::text("c"));  // an empty queue takes a new tune
+        play_music(tests::music::text("c"));  // an empty queue takes a new tune
     });
     ASSERT_EQ(result.outcome, vpc::Outcome::returned) << result.fault;
     std::vector<vpc::SpeakerChange> after(machine.speaker_timeline().begin() + static_cast<long>(changes_at_stop),
@@ -180,22 +180,22 @@ class VariableReferences : public testing::TestWithParam<const char*> {};
 
 TEST_P(VariableReferences, PlayStringsAndTakeNumbers) {
     const MusicVariable variables[] = {
-        {music_test::text("Phrase"), music_test::text("ceg"), 0},
-        {music_test::text("fast"), music_test::text(""), 230},
-        {music_test::text("seventh"), music_test::text(""), 7},
-        {music_test::text("five"), music_test::text(""), 5},
-        {music_test::text("a"), music_test::text("ceg"), 0},
+        {tests::music::text("Phrase"), tests::music::text("ceg"), 0},
+        {tests::music::text("fast"), tests::music::text(""), 230},
+        {tests::music::text("seventh"), tests::music::text(""), 7},
+        {tests::music::text("five"), tests::music::text(""), 5},
+        {tests::music::text("a"), tests::music::text("ceg"), 0},
     };
     vpc::Machine machine;
-    music_test::PlayedString played =
-        music_test::play_and_wait(machine, GetParam(), variables, 5);
+    tests::music::PlayedString played =
+        tests::music::play_and_wait(machine, GetParam(), variables, 5);
     ASSERT_EQ(played.result.outcome, vpc::Outcome::returned) << played.result.fault;
     ASSERT_EQ(played.tones.size(), 7u);
     const uint32_t expected_hz[] = {1047, 1319, 1568, 2093, 2637, 3136, 1047};
     // Tempo 230 and length 7 from the variables, as the theme has them.
-    const uint32_t sounding = theme_model::read("t230l7c").notes.at(0).sounding;
+    const uint32_t sounding = tests::theme_model::read("t230l7c").notes.at(0).sounding;
     for (size_t i = 0; i < 7; ++i) {
-        EXPECT_EQ(played.tones[i].divisor, theme_model::divisor_of(expected_hz[i])) << "note " << i;
+        EXPECT_EQ(played.tones[i].divisor, tests::theme_model::divisor_of(expected_hz[i])) << "note " << i;
         EXPECT_EQ(ticks(played.tones[i].end - played.tones[i].start), sounding) << "note " << i;
     }
 }
@@ -209,12 +209,12 @@ INSTANTIATE_TEST_SUITE_P(MusicPlayer, VariableReferences,
 
 TEST(MusicPlayer, PlaysTheSameStringWithoutVariables) {
     vpc::Machine machine;
-    vpc::RunResult result = harness::run_after_start(machine, [] {
-        play_music(music_test::text("t230l7cp24"));
-        music_test::wait_until_silent();
+    vpc::RunResult result = tests::harness::run_after_start(machine, [] {
+        play_music(tests::music::text("t230l7cp24"));
+        tests::music::wait_until_silent();
     });
     ASSERT_EQ(result.outcome, vpc::Outcome::returned) << result.fault;
-    EXPECT_EQ(music_test::tones(machine).size(), 1u);
+    EXPECT_EQ(tests::music::tones(machine).size(), 1u);
 }
 
 }  // namespace

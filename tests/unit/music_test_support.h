@@ -14,9 +14,9 @@
 #include "support/program_harness.h"
 #include "vpc/machine.h"
 
-namespace music_test {
+namespace tests::music {
 
-using harness::clocks_per_tick;
+using tests::harness::clocks_per_tick;
 
 inline Text text(const char* s) { return {reinterpret_cast<const uint8_t*>(s), static_cast<uint16_t>(strlen(s))}; }
 
@@ -56,7 +56,7 @@ struct PlayedString {
 inline PlayedString play_and_wait(vpc::Machine& machine, const char* music, const MusicVariable* variables = nullptr,
                                   uint16_t variable_count = 0) {
     PlayedString played;
-    played.result = harness::run_after_start(machine, [&] {
+    played.result = tests::harness::run_after_start(machine, [&] {
         played.called_at = machine.now();
         play_music(text(music), variables, variable_count);
         played.returned_at = machine.now();
@@ -102,4 +102,4 @@ struct CaseName {
     }
 };
 
-}  // namespace music_test
+}  // namespace tests::music

@@ -9,9 +9,9 @@
 
 namespace {
 
-using music_test::clocks_per_tick;
-using music_test::play_and_wait;
-using music_test::ticks;
+using tests::music::clocks_per_tick;
+using tests::music::play_and_wait;
+using tests::music::ticks;
 
 struct LengthCase {
     const char* music;
@@ -26,7 +26,7 @@ void PrintTo(const LengthCase& c, std::ostream* os) {
 
 // A one-note string timed as the tune model reads it.
 LengthCase as_modelled(const char* music) {
-    const theme_model::Tune tune = theme_model::read(music);
+    const tests::theme_model::Tune tune = tests::theme_model::read(music);
     return {music, tune.notes.empty() ? 0 : tune.notes[0].sounding, tune.ticks};
 }
 
@@ -35,7 +35,7 @@ class NoteLength : public testing::TestWithParam<LengthCase> {};
 TEST_P(NoteLength, SoundsThenFallsSilentForItsTicks) {
     const LengthCase& c = GetParam();
     vpc::Machine machine;
-    music_test::PlayedString played = play_and_wait(machine, c.music);
+    tests::music::PlayedString played = play_and_wait(machine, c.music);
     ASSERT_EQ(played.result.outcome, vpc::Outcome::returned) << played.result.fault;
     ASSERT_EQ(played.tones.size(), 1u);
     EXPECT_EQ(played.tones[0].start, played.called_at) << "the first entry sounds at once";
@@ -81,7 +81,7 @@ INSTANTIATE_TEST_SUITE_P(
         // A dotted numbered note with blanks between its pieces: 150, as "l8n1.".
         LengthCase{"l 8 n 1 .", 196, 196 + 27},
         LengthCase{"n\t0\t1 .", 393, 393 + 55}),
-    music_test::CaseName());
+    tests::music::CaseName());
 
 struct PauseCase {
     const char* music;
@@ -92,14 +92,14 @@ void PrintTo(const PauseCase& c, std::ostream* os) {
     *os << testing::PrintToString(std::string(c.music)) << " is silent for " << c.total_ticks << " ticks";
 }
 
-PauseCase pause_as_modelled(const char* music) { return {music, theme_model::read(music).ticks}; }
+PauseCase pause_as_modelled(const char* music) { return {music, tests::theme_model::read(music).ticks}; }
 
 class PauseLength : public testing::TestWithParam<PauseCase> {};
 
 TEST_P(PauseLength, IsSilentForItsTicks) {
     const PauseCase& c = GetParam();
     vpc::Machine machine;
-    music_test::PlayedString played = play_and_wait(machine, c.music);
+    tests::music::PlayedString played = play_and_wait(machine, c.music);
     ASSERT_EQ(played.result.outcome, vpc::Outcome::returned) << played.result.fault;
     EXPECT_TRUE(played.tones.empty());
     EXPECT_EQ(played.silent_at - played.called_at, c.total_ticks * clocks_per_tick);
@@ -117,13 +117,13 @@ INSTANTIATE_TEST_SUITE_P(MusicPlayer, PauseLength,
                                          PauseCase{"p0p4", 300},         // p0 does nothing
                                          PauseCase{"msp4", 300},         // articulation leaves pauses whole
                                          PauseCase{"t120", 0}),          // nothing to play
-                         music_test::CaseName());
+                         tests::music::CaseName());
 
 TEST(MusicPlayer, ThemeFormGroupsTake111TicksEach) {
     const char* const music = "t230l7o3ap24o4cp24ep24";
-    const theme_model::Tune model = theme_model::read(music);
+    const tests::theme_model::Tune model = tests::theme_model::read(music);
     vpc::Machine machine;
-    music_test::PlayedString played = play_and_wait(machine, music);
+    tests::music::PlayedString played = play_and_wait(machine, music);
     ASSERT_EQ(played.result.outcome, vpc::Outcome::returned) << played.result.fault;
     ASSERT_EQ(played.tones.size(), model.notes.size());
     for (size_t i = 0; i < played.tones.size(); ++i) {
@@ -136,19 +136,19 @@ TEST(MusicPlayer, ThemeFormGroupsTake111TicksEach) {
 TEST(MusicPlayer, SettingsLastFromCallToCallUntilStartSettingsAreTaken) {
     vpc::Machine machine;
     uint64_t second_call = 0, third_call = 0;
-    vpc::RunResult result = harness::run_after_start(machine, [&] {
-        play_music(music_test::text("t230l7msmb"));
+    vpc::RunResult result = tests::harness::run_after_start(machine, [&] {
+        play_music(tests::music::text("t230l7msmb"));
         second_call = machine.now();
-        play_music(music_test::text("c"));  // staccato and background still hold
+        play_music(tests::music::text("c"));  // staccato and background still hold
         EXPECT_EQ(machine.now(), second_call) << "background: returns at once";
-        music_test::wait_until_silent();
+        tests::music::wait_until_silent();
         start_music_player();
         third_call = machine.now();
-        play_music(music_test::text("c"));
-        music_test::wait_until_silent();
+        play_music(tests::music::text("c"));
+        tests::music::wait_until_silent();
     });
     ASSERT_EQ(result.outcome, vpc::Outcome::returned) << result.fault;
-    std::vector<music_test::Tone> tones = music_test::tones(machine);
+    std::vector<tests::music::Tone> tones = tests::music::tones(machine);
     ASSERT_EQ(tones.size(), 2u);
     EXPECT_EQ(ticks(tones[0].end - tones[0].start), 66u);  // staccato 59: 44 -> 66
     EXPECT_EQ(tones[1].start, third_call);

@@ -15,7 +15,7 @@
 
 namespace {
 
-using harness::clocks_per_tick;
+using tests::harness::clocks_per_tick;
 constexpr uint64_t system_tick = 65536;
 
 struct Note {
@@ -36,7 +36,7 @@ TEST(ProgramRun, NormalRunGivesEverythingBackAndExitsWith0) {
     vpc::Setup setup;
     setup.break_checking = true;
     vpc::Machine machine(setup);
-    vpc::RunResult result = harness::run_whole(machine);
+    vpc::RunResult result = tests::harness::run_whole(machine);
     ASSERT_EQ(result.outcome, vpc::Outcome::exited) << result.fault;
     EXPECT_EQ(result.exit_code, 0);
     EXPECT_TRUE(machine.stdout_bytes().empty());
@@ -47,19 +47,19 @@ TEST(ProgramRun, NormalRunGivesEverythingBackAndExitsWith0) {
     EXPECT_FALSE(machine.keyboard_hook_installed());
     EXPECT_TRUE(machine.break_checking());
     EXPECT_FALSE(machine.speaker_on());
-    for (int row = 0; row < 25; ++row) EXPECT_EQ(harness::row_text(machine, row), std::string(80, ' '));
+    for (int row = 0; row < 25; ++row) EXPECT_EQ(tests::harness::row_text(machine, row), std::string(80, ' '));
 }
 
 TEST(ProgramRun, TuneTwiceWithoutABreakThenTheCredits) {
     vpc::Machine machine;
-    ASSERT_EQ(harness::run_whole(machine).outcome, vpc::Outcome::exited);
+    ASSERT_EQ(tests::harness::run_whole(machine).outcome, vpc::Outcome::exited);
     std::vector<Note> notes = notes_of(machine);
-    const theme_model::Tune& twice = theme_model::theme_twice();
-    const size_t pass = theme_model::theme().notes.size();
+    const tests::theme_model::Tune& twice = tests::theme_model::theme_twice();
+    const size_t pass = tests::theme_model::theme().notes.size();
     ASSERT_EQ(notes.size(), twice.notes.size());
     const uint64_t t0 = notes[0].start;
     for (size_t k = 0; k < notes.size(); ++k) {
-        const theme_model::Note& want = twice.notes[k];
+        const tests::theme_model::Note& want = twice.notes[k];
         EXPECT_EQ(notes[k].start - t0, want.start * clocks_per_tick) << "note " << k;
         EXPECT_EQ(notes[k].stop - notes[k].start, want.sounding * clocks_per_tick) << "note " << k;
         EXPECT_EQ(notes[k].divisor, want.divisor) << "note " << k << ": " << want.letter << " in octave " << want.octave;
@@ -76,7 +76,7 @@ TEST(ProgramRun, TuneTwiceWithoutABreakThenTheCredits) {
 
 TEST(ProgramRun, FadeGoesToEntry250InAnOrderlyRamp) {
     vpc::Machine machine;
-    ASSERT_EQ(harness::run_whole(machine).outcome, vpc::Outcome::exited);
+    ASSERT_EQ(tests::harness::run_whole(machine).outcome, vpc::Outcome::exited);
     const std::vector<vpc::DacWrite>& writes = machine.dac_writes();
     ASSERT_EQ(writes.size(), 128u);
     for (size_t i = 0; i < writes.size(); ++i) {
@@ -99,7 +99,7 @@ TEST(ProgramRun, FadeGoesToEntry250InAnOrderlyRamp) {
 
 TEST(ProgramRun, AKeyDuringTheHoldEndsItAtOnceAndEarlierKeysDoNot) {
     vpc::Machine reference;
-    harness::run_whole(reference);
+    tests::harness::run_whole(reference);
     const uint64_t hold_start = reference.dac_writes()[63].clock;
 
     vpc::Machine machine;
@@ -107,7 +107,7 @@ TEST(ProgramRun, AKeyDuringTheHoldEndsItAtOnceAndEarlierKeysDoNot) {
     machine.press(hold_start - vpc::clock_hz / 2, 0x1F, 's');      // during the fade-in
     const uint64_t key_in_hold = hold_start + vpc::clock_hz / 2;
     machine.press(key_in_hold, 0x1E, 'a');
-    ASSERT_EQ(harness::run_whole(machine).outcome, vpc::Outcome::exited);
+    ASSERT_EQ(tests::harness::run_whole(machine).outcome, vpc::Outcome::exited);
     const std::vector<vpc::DacWrite>& writes = machine.dac_writes();
     ASSERT_EQ(writes.size(), 128u) << "the fade-out still runs all its steps";
     EXPECT_EQ(writes[63].clock, hold_start) << "earlier keys shorten nothing";
@@ -150,12 +150,12 @@ TEST(FailurePath, DisplayWithoutMode13ReportsAndLeavesTheTitleScreen) {
     setup.has_vga = false;
     setup.stdout_is_console = false;
     vpc::Machine machine(setup);
-    vpc::RunResult result = harness::run_whole(machine);
+    vpc::RunResult result = tests::harness::run_whole(machine);
     ASSERT_EQ(result.outcome, vpc::Outcome::exited);
     EXPECT_EQ(result.exit_code, 0);
     EXPECT_TRUE(machine.mode_history().empty()) << "the mode is not changed";
-    std::string out = harness::stdout_text(machine);
-    const std::string title = harness::title_screen_file_bytes();
+    std::string out = tests::harness::stdout_text(machine);
+    const std::string title = tests::harness::title_screen_file_bytes();
     ASSERT_EQ(out.substr(0, title.size()), title);
     std::string report = out.substr(title.size());
     std::smatch match;
@@ -175,19 +175,19 @@ TEST(FailurePath, ReportOnTheScreenThenThePromptWaitsForAFreshKey) {
     machine.press(3 * vpc::clock_hz, 0x1E, 'a');  // typed long before the prompt
     const uint64_t answer = 20 * vpc::clock_hz;
     machine.press(answer, 0x1C, '\r');
-    vpc::RunResult result = harness::run_whole(machine);
+    vpc::RunResult result = tests::harness::run_whole(machine);
     ASSERT_EQ(result.outcome, vpc::Outcome::exited);
     EXPECT_GE(machine.now(), answer) << "the earlier key did not answer the prompt";
     EXPECT_EQ(machine.mode(), 0x03);
     EXPECT_TRUE(machine.mode_history().empty());
     // From row 24, the line ends of the report and the prompt scroll the
     // screen three times: the title screen moves up with them.
-    EXPECT_TRUE(std::regex_match(harness::row_text(machine, 21),
+    EXPECT_TRUE(std::regex_match(tests::harness::row_text(machine, 21),
                                  std::regex("Illegal function call in module DL07     at address [0-9A-F]{4}:[0-9A-F]{4} *")))
-        << harness::row_text(machine, 21);
-    EXPECT_EQ(harness::row_text(machine, 23), "Hit any key to return to system" + std::string(49, ' '));
-    EXPECT_EQ(harness::row_text(machine, 1).substr(12, 56), std::string(reinterpret_cast<const char*>(logo_rows[0]), 56));
-    EXPECT_EQ(harness::row_text(machine, 19).substr(30, 19), "\xF9 Dusk Lantern 07 \xF9");
+        << tests::harness::row_text(machine, 21);
+    EXPECT_EQ(tests::harness::row_text(machine, 23), "Hit any key to return to system" + std::string(49, ' '));
+    EXPECT_EQ(tests::harness::row_text(machine, 1).substr(12, 56), std::string(reinterpret_cast<const char*>(logo_rows[0]), 56));
+    EXPECT_EQ(tests::harness::row_text(machine, 19).substr(30, 19), "\xF9 Dusk Lantern 07 \xF9");
 }
 
 TEST(FailurePath, OnlyStandardInputRedirectedShowsNoPrompt) {
@@ -195,10 +195,10 @@ TEST(FailurePath, OnlyStandardInputRedirectedShowsNoPrompt) {
     setup.has_vga = false;
     setup.stdin_is_console = false;
     vpc::Machine machine(setup);
-    vpc::RunResult result = harness::run_whole(machine);
+    vpc::RunResult result = tests::harness::run_whole(machine);
     ASSERT_EQ(result.outcome, vpc::Outcome::exited) << "ends without waiting for a key";
-    EXPECT_NE(harness::row_text(machine, 23).find("Illegal function call in module DL07"), std::string::npos);
-    for (int row = 0; row < 25; ++row) EXPECT_EQ(harness::row_text(machine, row).find("Hit any key"), std::string::npos);
+    EXPECT_NE(tests::harness::row_text(machine, 23).find("Illegal function call in module DL07"), std::string::npos);
+    for (int row = 0; row < 25; ++row) EXPECT_EQ(tests::harness::row_text(machine, row).find("Hit any key"), std::string::npos);
 }
 
 TEST(FailurePath, Dos20GetsOneLineAndNoPrompt) {
@@ -207,10 +207,10 @@ TEST(FailurePath, Dos20GetsOneLineAndNoPrompt) {
     vpc::Machine machine(setup);
     setup.stdout_is_console = false;
     vpc::Machine redirected(setup);
-    ASSERT_EQ(harness::run_whole(machine).outcome, vpc::Outcome::exited);
-    ASSERT_EQ(harness::run_whole(redirected).outcome, vpc::Outcome::exited);
-    EXPECT_EQ(harness::stdout_text(redirected), "\r\nRequires DOS 2.10 or later\r\n");
-    EXPECT_EQ(harness::row_text(machine, 1).substr(0, 27), "Requires DOS 2.10 or later ");
+    ASSERT_EQ(tests::harness::run_whole(machine).outcome, vpc::Outcome::exited);
+    ASSERT_EQ(tests::harness::run_whole(redirected).outcome, vpc::Outcome::exited);
+    EXPECT_EQ(tests::harness::stdout_text(redirected), "\r\nRequires DOS 2.10 or later\r\n");
+    EXPECT_EQ(tests::harness::row_text(machine, 1).substr(0, 27), "Requires DOS 2.10 or later ");
     EXPECT_TRUE(machine.mode_history().empty());
     EXPECT_FALSE(machine.keyboard_hook_installed());
 }
@@ -220,7 +220,7 @@ TEST(FailurePath, DosBefore20EndsAtOnceSayingNothing) {
     setup.dos_version = {1, 25};
     setup.stdout_is_console = false;
     vpc::Machine machine(setup);
-    vpc::RunResult result = harness::run_whole(machine);
+    vpc::RunResult result = tests::harness::run_whole(machine);
     ASSERT_EQ(result.outcome, vpc::Outcome::exited);
     EXPECT_TRUE(machine.stdout_bytes().empty());
     EXPECT_EQ(machine.cursor_shape(), 0x0607) << "nothing was touched";
@@ -232,18 +232,18 @@ TEST(FailurePath, NoMemoryTwiceIsOutOfMemoryButOnceIsRetried) {
     setup.stdout_is_console = false;
     setup.failing_allocations = 2;
     vpc::Machine twice(setup);
-    ASSERT_EQ(harness::run_whole(twice).outcome, vpc::Outcome::exited);
-    EXPECT_TRUE(std::regex_match(harness::stdout_text(twice),
+    ASSERT_EQ(tests::harness::run_whole(twice).outcome, vpc::Outcome::exited);
+    EXPECT_TRUE(std::regex_match(tests::harness::stdout_text(twice),
                                  std::regex("\r\nOut of memory in module DL07     at address [0-9A-F]{4}:[0-9A-F]{4}\r\n")))
-        << harness::stdout_text(twice);
+        << tests::harness::stdout_text(twice);
     EXPECT_EQ(twice.cursor_shape(), 0x0607);
     EXPECT_FALSE(twice.break_checking());
 
     setup.failing_allocations = 1;
     vpc::Machine once(setup);
-    ASSERT_EQ(harness::run_whole(once).outcome, vpc::Outcome::exited);
+    ASSERT_EQ(tests::harness::run_whole(once).outcome, vpc::Outcome::exited);
     EXPECT_EQ(once.mode_history().size(), 3u) << "the run went on to its end";
-    EXPECT_EQ(harness::stdout_text(once).find("Out of memory"), std::string::npos);
+    EXPECT_EQ(tests::harness::stdout_text(once).find("Out of memory"), std::string::npos);
 }
 
 TEST(FailurePath, OutOfMemoryOnTheConsoleShowsThePrompt) {
@@ -251,9 +251,9 @@ TEST(FailurePath, OutOfMemoryOnTheConsoleShowsThePrompt) {
     setup.failing_allocations = 2;
     vpc::Machine machine(setup);
     machine.press(vpc::clock_hz, 0x1C, '\r');
-    ASSERT_EQ(harness::run_whole(machine).outcome, vpc::Outcome::exited);
+    ASSERT_EQ(tests::harness::run_whole(machine).outcome, vpc::Outcome::exited);
     std::string screen;
-    for (int row = 0; row < 25; ++row) screen += harness::row_text(machine, row) + "\n";
+    for (int row = 0; row < 25; ++row) screen += tests::harness::row_text(machine, row) + "\n";
     EXPECT_NE(screen.find("Out of memory in module DL07"), std::string::npos) << screen;
     EXPECT_NE(screen.find("Hit any key to return to system"), std::string::npos) << screen;
 }
@@ -262,8 +262,8 @@ TEST(ProgramRun, RedirectedOutputHoldsEveryTextWithCrLf) {
     vpc::Setup setup;
     setup.stdout_is_console = false;
     vpc::Machine machine(setup);
-    ASSERT_EQ(harness::run_whole(machine).outcome, vpc::Outcome::exited);
-    EXPECT_EQ(harness::stdout_text(machine), harness::whole_run_file_bytes());
+    ASSERT_EQ(tests::harness::run_whole(machine).outcome, vpc::Outcome::exited);
+    EXPECT_EQ(tests::harness::stdout_text(machine), tests::harness::whole_run_file_bytes());
     EXPECT_EQ(machine.dac_writes().size(), 128u) << "the palette still acts on the screen";
 }
 

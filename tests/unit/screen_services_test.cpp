@@ -10,7 +10,7 @@
 
 namespace {
 
-using harness::run_after_start;
+using tests::harness::run_after_start;
 
 Text text_of(const std::string& s) {
     static std::vector<std::string> keep;  // texts must outlive the run
@@ -99,10 +99,10 @@ TEST(ScreenServices, TextThatDoesNotFitStartsOnTheNextLine) {
         locate(3, 1);
         print_text(text_of(std::string(85, 'w')));  // longer than a line: wraps at the edge
     });
-    EXPECT_EQ(harness::row_text(machine, 0), std::string(80, ' '));
-    EXPECT_EQ(harness::row_text(machine, 1).substr(0, 11), "0123456789 ");
-    EXPECT_EQ(harness::row_text(machine, 2), std::string(80, 'w'));
-    EXPECT_EQ(harness::row_text(machine, 3).substr(0, 6), "wwwww ");
+    EXPECT_EQ(tests::harness::row_text(machine, 0), std::string(80, ' '));
+    EXPECT_EQ(tests::harness::row_text(machine, 1).substr(0, 11), "0123456789 ");
+    EXPECT_EQ(tests::harness::row_text(machine, 2), std::string(80, 'w'));
+    EXPECT_EQ(tests::harness::row_text(machine, 3).substr(0, 6), "wwwww ");
     EXPECT_EQ(machine.cursor_row(), 3);
     EXPECT_EQ(machine.cursor_column(), 5);
 }
@@ -171,8 +171,8 @@ TEST(ScreenServices, RedirectedOutputEndsLinesWithCrLf) {
         print_line(text_of("c"));
         print_line({nullptr, 0});
     });
-    EXPECT_EQ(harness::stdout_text(machine), "abc\r\n\r\n");
-    EXPECT_EQ(harness::row_text(machine, 0), std::string(80, ' '));
+    EXPECT_EQ(tests::harness::stdout_text(machine), "abc\r\n\r\n");
+    EXPECT_EQ(tests::harness::row_text(machine, 0), std::string(80, ' '));
 }
 
 struct WaitCase {

@@ -10,14 +10,14 @@
 
 namespace {
 
-using theme_model::Note;
-using theme_model::Tune;
+using tests::theme_model::Note;
+using tests::theme_model::Tune;
 
 TEST(ThemeModel, ReadsTheThemeAsItsStringsNotesInOrder) {
-    const Tune& theme = theme_model::theme();
+    const Tune& theme = tests::theme_model::theme();
     ASSERT_EQ(theme.error, "");
     std::string letters;
-    for (char c : theme_model::theme_text())
+    for (char c : tests::theme_model::theme_text())
         if (c >= 'a' && c <= 'g') letters += c;
     std::string read;
     int in_octave_three = 0, in_octave_four = 0;
@@ -36,7 +36,7 @@ TEST(ThemeModel, ReadsTheThemeAsItsStringsNotesInOrder) {
 TEST(ThemeModel, TimesTheThemeAsTheRulesDo) {
     // D = floor(96000 / (230 * 7)) = 59: 51 -> 76 ticks sounding, 7 -> 10 silent;
     // "p24": 17 -> 25. A note with its pause: 111 ticks.
-    const Tune& theme = theme_model::theme();
+    const Tune& theme = tests::theme_model::theme();
     ASSERT_EQ(theme.notes.size(), 32u);
     for (size_t k = 0; k < theme.notes.size(); ++k) {
         EXPECT_EQ(theme.notes[k].start, 111 * k) << "note " << k;
@@ -44,7 +44,7 @@ TEST(ThemeModel, TimesTheThemeAsTheRulesDo) {
         EXPECT_EQ(theme.notes[k].silent, 10u) << "note " << k;
     }
     EXPECT_EQ(theme.ticks, 3552u);
-    const Tune& twice = theme_model::theme_twice();
+    const Tune& twice = tests::theme_model::theme_twice();
     ASSERT_EQ(twice.notes.size(), 64u);
     EXPECT_EQ(twice.notes[32].start, 3552u) << "the second pass follows as any note follows the one before";
     EXPECT_EQ(twice.notes[32].start - twice.notes[31].end(), 35u);
@@ -53,12 +53,12 @@ TEST(ThemeModel, TimesTheThemeAsTheRulesDo) {
 }
 
 TEST(ThemeModel, TellsTicksInSecondsAndSamples) {
-    EXPECT_NEAR(1 / theme_model::seconds_of_ticks(1), 582.6, 0.05);
-    EXPECT_NEAR(theme_model::ms_of_ticks(76), 130, 0.5);
-    EXPECT_NEAR(theme_model::ms_of_ticks(111), 190.5, 0.05);
-    EXPECT_NEAR(theme_model::seconds_of_ticks(3552), 6.10, 0.005);
-    EXPECT_NEAR(theme_model::seconds_of_ticks(7104), 12.19, 0.005);
-    EXPECT_DOUBLE_EQ(theme_model::samples_of_ticks(1, 48000), 2048 * 48000 / 1193182.0);
+    EXPECT_NEAR(1 / tests::theme_model::seconds_of_ticks(1), 582.6, 0.05);
+    EXPECT_NEAR(tests::theme_model::ms_of_ticks(76), 130, 0.5);
+    EXPECT_NEAR(tests::theme_model::ms_of_ticks(111), 190.5, 0.05);
+    EXPECT_NEAR(tests::theme_model::seconds_of_ticks(3552), 6.10, 0.005);
+    EXPECT_NEAR(tests::theme_model::seconds_of_ticks(7104), 12.19, 0.005);
+    EXPECT_DOUBLE_EQ(tests::theme_model::samples_of_ticks(1, 48000), 2048 * 48000 / 1193182.0);
 }
 
 TEST(ThemeModel, GivesTheFrequenciesAndDivisorsTheRulesDo) {
@@ -70,12 +70,12 @@ TEST(ThemeModel, GivesTheFrequenciesAndDivisorsTheRulesDo) {
     const PitchCase cases[] = {{0, 6, 4186}, {11, 6, 7902}, {9, 2, 440}, {0, 4, 1047},
                                {0, 0, 65},   {5, 3, 699},   {7, 4, 1568}, {1, 4, 1109}};
     for (const PitchCase& c : cases) {
-        EXPECT_EQ(theme_model::note_hz(c.semitone, c.octave), c.hz) << c.semitone << " in octave " << c.octave;
+        EXPECT_EQ(tests::theme_model::note_hz(c.semitone, c.octave), c.hz) << c.semitone << " in octave " << c.octave;
     }
-    EXPECT_EQ(theme_model::divisor_of(440), 2711);  // floor(1193180 / 440)
-    EXPECT_EQ(theme_model::divisor_of(65), 18356);
-    EXPECT_DOUBLE_EQ(theme_model::tone_hz_of(2711), 1193182.0 / 2711);
-    const Tune& theme = theme_model::theme();
+    EXPECT_EQ(tests::theme_model::divisor_of(440), 2711);  // floor(1193180 / 440)
+    EXPECT_EQ(tests::theme_model::divisor_of(65), 18356);
+    EXPECT_DOUBLE_EQ(tests::theme_model::tone_hz_of(2711), 1193182.0 / 2711);
+    const Tune& theme = tests::theme_model::theme();
     uint32_t lowest = UINT32_MAX, highest = 0;
     for (const Note& note : theme.notes) {
         lowest = std::min(lowest, note.hz);
@@ -104,7 +104,7 @@ TEST(ThemeModel, ReadsOtherStringsByTheSameRules) {
         {"o3ap24o4c", 2, 262, 37, 299 + 49 + 299},  // "p24" at tempo 120: 33 -> 49
     };
     for (const Case& c : cases) {
-        Tune tune = theme_model::read(c.music);
+        Tune tune = tests::theme_model::read(c.music);
         ASSERT_EQ(tune.error, "") << c.music;
         ASSERT_EQ(tune.notes.size(), c.notes) << c.music;
         if (c.notes > 0) {
@@ -117,7 +117,7 @@ TEST(ThemeModel, ReadsOtherStringsByTheSameRules) {
 
 TEST(ThemeModel, NamesWhatItDoesNotRead) {
     for (const char* music : {"mlc", "t31", "o7", "b#", "c-", "x", "c65", "t"}) {
-        EXPECT_NE(theme_model::read(music).error, "") << music;
+        EXPECT_NE(tests::theme_model::read(music).error, "") << music;
     }
 }
 

@@ -12,7 +12,7 @@
 
 namespace {
 
-using harness::run_after_start;
+using tests::harness::run_after_start;
 
 vpc::Setup at_time(uint8_t h, uint8_t m, uint8_t s, uint8_t c) {
     vpc::Setup setup;
@@ -49,8 +49,8 @@ TEST(TitleScreen, RedirectedOutputGetsTheTextsAndTheScreenTheClearing) {
     vpc::Machine machine(setup);
     ASSERT_EQ(run_after_start(machine, [] { title_screen(); }).outcome, vpc::Outcome::returned);
 
-    EXPECT_EQ(harness::stdout_text(machine), harness::title_screen_file_bytes());
-    for (int row = 0; row < 25; ++row) EXPECT_EQ(harness::row_text(machine, row), std::string(80, ' '));
+    EXPECT_EQ(tests::harness::stdout_text(machine), tests::harness::title_screen_file_bytes());
+    for (int row = 0; row < 25; ++row) EXPECT_EQ(tests::harness::row_text(machine, row), std::string(80, ' '));
 }
 
 struct ClockCase {
@@ -165,7 +165,7 @@ TEST(PrintCentred, PutsTextAtTheRoundedColumn) {
                       print_centred(7, {reinterpret_cast<const uint8_t*>(text.data()), static_cast<uint16_t>(text.size())});
                   }).outcome,
                   vpc::Outcome::returned);
-        std::string row = harness::row_text(machine, 6);
+        std::string row = tests::harness::row_text(machine, 6);
         EXPECT_EQ(row.find('x'), static_cast<size_t>(c.first_column - 1)) << c.length;
         EXPECT_EQ(row.rfind('x'), static_cast<size_t>(c.first_column + c.length - 2)) << c.length;
     }
@@ -189,7 +189,7 @@ TEST(PrintCentred, TooLongATextFailsInLocate) {
     EXPECT_EQ(result.outcome, vpc::Outcome::exited);
     EXPECT_EQ(result.exit_code, 0);
     EXPECT_EQ(error_number, 5);
-    EXPECT_EQ(harness::row_text(machine, 6).find('x'), std::string::npos);
+    EXPECT_EQ(tests::harness::row_text(machine, 6).find('x'), std::string::npos);
 }
 
 }  // namespace

@@ -8,14 +8,14 @@
 
 namespace {
 
-std::string row_text(const host::ScreenSnapshot& s, int row) {
+std::string row_text(const host::picture::ScreenSnapshot& s, int row) {
     std::string text;
     for (int c = 0; c < 80; ++c) text += static_cast<char>(s.cells[static_cast<size_t>(row * 80 + c)] & 0xFF);
     return text;
 }
 
 TEST(NoticeScreen, CentresTheLineOnTheMiddleRow) {
-    host::ScreenSnapshot s = web::notice_screen("Click or press a key to start");
+    host::picture::ScreenSnapshot s = host::web::notice_screen("Click or press a key to start");
     EXPECT_TRUE(s.text_mode);
     EXPECT_EQ(s.columns, 80);
     EXPECT_NE(s.cursor_shape & pc::video::cursor_hidden, 0);
@@ -32,7 +32,7 @@ TEST(NoticeScreen, CentresTheLineOnTheMiddleRow) {
 
 TEST(NoticeScreen, BreaksALongLineBetweenWords) {
     std::string text = "time=" + std::string(70, 'x') + " is not a time of day; use HH:MM:SS.cc, e.g. 00:00:00.00";
-    host::ScreenSnapshot s = web::notice_screen(text);
+    host::picture::ScreenSnapshot s = host::web::notice_screen(text);
     std::string joined;
     for (int r = 12; r < 25; ++r) {
         std::string row = row_text(s, r);
@@ -46,7 +46,7 @@ TEST(NoticeScreen, BreaksALongLineBetweenWords) {
 }
 
 TEST(NoticeScreen, CutsAWordWiderThanTheScreenAndShowsOnlyPrintableCodes) {
-    host::ScreenSnapshot s = web::notice_screen(std::string(100, 'y') + " \x01\xC3\xA9\xE6\x97\xA5");
+    host::picture::ScreenSnapshot s = host::web::notice_screen(std::string(100, 'y') + " \x01\xC3\xA9\xE6\x97\xA5");
     EXPECT_EQ(row_text(s, 12), std::string(80, 'y'));
     // A control code and a character without a glyph as '?', the e acute as its own glyph.
     EXPECT_EQ(row_text(s, 13), std::string(28, ' ') + std::string(20, 'y') + " ?\x82?" + std::string(28, ' '));

@@ -15,7 +15,7 @@ constexpr double timer_clock_hz = 1193182;
 constexpr int glow_entry = 250;
 constexpr uint16_t blank_cell = 0x0720;
 
-bool shows_text(const host::ScreenSnapshot& screen) {
+bool shows_text(const host::picture::ScreenSnapshot& screen) {
     if (!screen.text_mode) return false;
     for (uint16_t cell : screen.cells)
         if ((cell & 0xFF) != ' ' && cell != blank_cell && (cell & 0xFF) != 0) return true;
@@ -25,14 +25,14 @@ bool shows_text(const host::ScreenSnapshot& screen) {
 }  // namespace
 
 int main() {
-    web::RunRecording run = web::record_run(pc::dos::TimeOfDay{0, 0, 0, 0}, {});
+    host::web::RunRecording run = host::web::record_run(pc::dos::TimeOfDay{0, 0, 0, 0}, {});
     if (!run.failure.empty()) {
         std::fprintf(stderr, "the run failed: %s\n", run.failure.c_str());
         return 1;
     }
     double title = -1, red = -1;
     for (size_t i = 0; i < run.scenes.size(); ++i) {
-        host::ScreenSnapshot screen = run.screen_of(i);
+        host::picture::ScreenSnapshot screen = run.screen_of(i);
         double at = static_cast<double>(run.scenes[i].clock) / timer_clock_hz;
         if (title < 0 && shows_text(screen)) title = at;
         if (red < 0 && !screen.text_mode && screen.dac[glow_entry].red > 0) red = at;

@@ -35,7 +35,7 @@ std::string query_of(const char* time, const char* speaker, const char* start) {
 }
 
 bool read(const char* time, const char* speaker, const char* start, host::Settings& settings, std::string& error) {
-    return web::read_page_settings(query_of(time, speaker, start), settings, error);
+    return host::web::read_page_settings(query_of(time, speaker, start), settings, error);
 }
 
 TEST(PageSettings, TakesWhatDl07TakesUnderTheQuerysNames) {
@@ -77,25 +77,25 @@ TEST(PageSettings, ReadsTheQueryAsTheBrowserWritesItBack) {
         const char* query;
         bool ok;
         std::string message;
-        host::SpeakerResponse speaker;
+        host::sound::SpeakerResponse speaker;
     } cases[] = {
-        {"speaker=raw&speaker=loud", true, "", host::speaker_presets::raw},
+        {"speaker=raw&speaker=loud", true, "", host::sound::speaker_presets::raw},
         {"speaker=loud&speaker=raw", false, "speaker=loud is not one of its values; use one of: filtered, raw", {}},
-        {"%73peaker=r%61w", true, "", host::speaker_presets::raw},
+        {"%73peaker=r%61w", true, "", host::sound::speaker_presets::raw},
         {"speaker=ra+w", false, "speaker=ra w is not one of its values; use one of: filtered, raw", {}},
-        {"speaker", true, "", host::speaker_presets::filtered},
-        {"speaker=&speaker=raw", true, "", host::speaker_presets::filtered},
-        {"volume=11&speaker=raw&video=none", true, "", host::speaker_presets::raw},
+        {"speaker", true, "", host::sound::speaker_presets::filtered},
+        {"speaker=&speaker=raw", true, "", host::sound::speaker_presets::filtered},
+        {"volume=11&speaker=raw&video=none", true, "", host::sound::speaker_presets::raw},
         {"time=12%3A0%zz", false, "time=12:0%zz is not a time of day; use HH:MM:SS.cc, e.g. 00:00:00.00", {}},
         {"speaker=r%4", false, "speaker=r%4 is not one of its values; use one of: filtered, raw", {}},
         // A NUL ends no value early: the whole value is refused, and shown.
         {"speaker=raw%00loud", false, "speaker=raw\\x00loud is not one of its values; use one of: filtered, raw", {}},
-        {"", true, "", host::speaker_presets::filtered},
+        {"", true, "", host::sound::speaker_presets::filtered},
     };
     for (const Case& c : cases) {
         host::Settings settings;
         std::string error;
-        EXPECT_EQ(web::read_page_settings(c.query, settings, error), c.ok) << c.query << ": " << error;
+        EXPECT_EQ(host::web::read_page_settings(c.query, settings, error), c.ok) << c.query << ": " << error;
         EXPECT_EQ(error, c.message) << c.query;
         if (c.ok) {
             EXPECT_TRUE(settings.speaker == c.speaker) << c.query;
@@ -112,13 +112,13 @@ TEST(PageSettings, SetsTheClockReadingTheSpeakerAndTheStart) {
     EXPECT_EQ(settings.fixed_time->minutes, 34);
     EXPECT_EQ(settings.fixed_time->seconds, 56);
     EXPECT_EQ(settings.fixed_time->hundredths, 78);
-    EXPECT_EQ(settings.speaker, host::speaker_presets::raw);
+    EXPECT_EQ(settings.speaker, host::sound::speaker_presets::raw);
     EXPECT_TRUE(settings.start_at_once);
 
     host::Settings defaults;
     ASSERT_TRUE(read(nullptr, nullptr, nullptr, defaults, error));
     EXPECT_FALSE(defaults.fixed_time.has_value());
-    EXPECT_EQ(defaults.speaker, host::speaker_presets::filtered);
+    EXPECT_EQ(defaults.speaker, host::sound::speaker_presets::filtered);
     EXPECT_FALSE(defaults.start_at_once);
 }
 

@@ -18,11 +18,11 @@ struct Case {
 
 double apply(const char* function, double x) {
     switch (function[0]) {
-    case 's': return web::rounded::sin(x);
-    case 'c': return web::rounded::cos(x);
-    case 't': return web::rounded::tan(x);
-    case 'a': return web::rounded::atan(x);
-    default: return web::rounded::exp(x);
+    case 's': return host::web::rounded::sin(x);
+    case 'c': return host::web::rounded::cos(x);
+    case 't': return host::web::rounded::tan(x);
+    case 'a': return host::web::rounded::atan(x);
+    default: return host::web::rounded::exp(x);
     }
 }
 
@@ -76,10 +76,10 @@ TEST(RoundedMath, GivesTheDoubleNearestTheTrueValue) {
 TEST(RoundedMath, IsOddOrEvenAsTheFunctionIs) {
     for (int i = 1; i <= 4000; ++i) {
         double x = i * 0.0123456789;
-        EXPECT_TRUE(same_bits(web::rounded::sin(-x), -web::rounded::sin(x))) << x;
-        EXPECT_TRUE(same_bits(web::rounded::cos(-x), web::rounded::cos(x))) << x;
-        EXPECT_TRUE(same_bits(web::rounded::tan(-x), -web::rounded::tan(x))) << x;
-        EXPECT_TRUE(same_bits(web::rounded::atan(-x), -web::rounded::atan(x))) << x;
+        EXPECT_TRUE(same_bits(host::web::rounded::sin(-x), -host::web::rounded::sin(x))) << x;
+        EXPECT_TRUE(same_bits(host::web::rounded::cos(-x), host::web::rounded::cos(x))) << x;
+        EXPECT_TRUE(same_bits(host::web::rounded::tan(-x), -host::web::rounded::tan(x))) << x;
+        EXPECT_TRUE(same_bits(host::web::rounded::atan(-x), -host::web::rounded::atan(x))) << x;
     }
 }
 
@@ -90,34 +90,34 @@ TEST(RoundedMath, IsWithinAnUlpOfTheCLibrary) {
     };
     for (int i = -5000; i <= 5000; ++i) {
         double x = i * 0.0100001;
-        EXPECT_TRUE(within_an_ulp(web::rounded::sin(x), std::sin(x))) << "sin " << x;
-        EXPECT_TRUE(within_an_ulp(web::rounded::cos(x), std::cos(x))) << "cos " << x;
-        EXPECT_TRUE(within_an_ulp(web::rounded::atan(x), std::atan(x))) << "atan " << x;
-        EXPECT_TRUE(within_an_ulp(web::rounded::exp(x / 8), std::exp(x / 8))) << "exp " << x / 8;
+        EXPECT_TRUE(within_an_ulp(host::web::rounded::sin(x), std::sin(x))) << "sin " << x;
+        EXPECT_TRUE(within_an_ulp(host::web::rounded::cos(x), std::cos(x))) << "cos " << x;
+        EXPECT_TRUE(within_an_ulp(host::web::rounded::atan(x), std::atan(x))) << "atan " << x;
+        EXPECT_TRUE(within_an_ulp(host::web::rounded::exp(x / 8), std::exp(x / 8))) << "exp " << x / 8;
         double angle = x * 0.03;  // tan within (-1.51, 1.51)
-        EXPECT_TRUE(within_an_ulp(web::rounded::tan(angle), std::tan(angle))) << "tan " << angle;
+        EXPECT_TRUE(within_an_ulp(host::web::rounded::tan(angle), std::tan(angle))) << "tan " << angle;
     }
 }
 
 TEST(RoundedMath, KeepsZerosAndAnswersTheNonFinite) {
-    EXPECT_TRUE(same_bits(web::rounded::sin(-0.0), -0.0));
-    EXPECT_TRUE(same_bits(web::rounded::tan(-0.0), -0.0));
-    EXPECT_TRUE(same_bits(web::rounded::atan(-0.0), -0.0));
-    EXPECT_EQ(web::rounded::cos(0.0), 1.0);
-    EXPECT_EQ(web::rounded::exp(0.0), 1.0);
+    EXPECT_TRUE(same_bits(host::web::rounded::sin(-0.0), -0.0));
+    EXPECT_TRUE(same_bits(host::web::rounded::tan(-0.0), -0.0));
+    EXPECT_TRUE(same_bits(host::web::rounded::atan(-0.0), -0.0));
+    EXPECT_EQ(host::web::rounded::cos(0.0), 1.0);
+    EXPECT_EQ(host::web::rounded::exp(0.0), 1.0);
     for (double bad : {INFINITY, -INFINITY, NAN}) {
-        EXPECT_TRUE(std::isnan(web::rounded::sin(bad))) << bad;
-        EXPECT_TRUE(std::isnan(web::rounded::cos(bad))) << bad;
-        EXPECT_TRUE(std::isnan(web::rounded::tan(bad))) << bad;
+        EXPECT_TRUE(std::isnan(host::web::rounded::sin(bad))) << bad;
+        EXPECT_TRUE(std::isnan(host::web::rounded::cos(bad))) << bad;
+        EXPECT_TRUE(std::isnan(host::web::rounded::tan(bad))) << bad;
     }
-    EXPECT_TRUE(same_bits(web::rounded::atan(INFINITY), 0x1.921fb54442d18p+0));
-    EXPECT_TRUE(same_bits(web::rounded::atan(-INFINITY), -0x1.921fb54442d18p+0));
-    EXPECT_TRUE(std::isnan(web::rounded::atan(NAN)));
-    EXPECT_EQ(web::rounded::exp(INFINITY), INFINITY);
-    EXPECT_EQ(web::rounded::exp(-INFINITY), 0.0);
-    EXPECT_EQ(web::rounded::exp(800), INFINITY);
-    EXPECT_EQ(web::rounded::exp(-800), 0.0);
-    EXPECT_TRUE(std::isnan(web::rounded::exp(NAN)));
+    EXPECT_TRUE(same_bits(host::web::rounded::atan(INFINITY), 0x1.921fb54442d18p+0));
+    EXPECT_TRUE(same_bits(host::web::rounded::atan(-INFINITY), -0x1.921fb54442d18p+0));
+    EXPECT_TRUE(std::isnan(host::web::rounded::atan(NAN)));
+    EXPECT_EQ(host::web::rounded::exp(INFINITY), INFINITY);
+    EXPECT_EQ(host::web::rounded::exp(-INFINITY), 0.0);
+    EXPECT_EQ(host::web::rounded::exp(800), INFINITY);
+    EXPECT_EQ(host::web::rounded::exp(-800), 0.0);
+    EXPECT_TRUE(std::isnan(host::web::rounded::exp(NAN)));
 }
 
 }  // namespace

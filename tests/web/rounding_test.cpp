@@ -15,10 +15,10 @@ TEST(Rounding, IsTheCLibrarysRound) {
                             4503599627370495.5, -4503599627370495.5, 4503599627370496.0, 9007199254740994.0, 1e300,
                             -1e300, 0x1p-1074, INFINITY, -INFINITY};
     for (double x : cases) {
-        double mine = web::round_half_away(x), library = std::round(x);
+        double mine = host::web::round_half_away(x), library = std::round(x);
         EXPECT_EQ(std::memcmp(&mine, &library, sizeof mine), 0) << std::hexfloat << x << ": " << mine << ", the C library " << library;
     }
-    EXPECT_TRUE(std::isnan(web::round_half_away(NAN)));
+    EXPECT_TRUE(std::isnan(host::web::round_half_away(NAN)));
 }
 
 }  // namespace

@@ -9,8 +9,8 @@
 
 namespace {
 
-host::ScreenSnapshot text_screen(std::initializer_list<std::pair<int, std::string>> rows, uint8_t attribute = 0x07) {
-    host::ScreenSnapshot screen;
+host::picture::ScreenSnapshot text_screen(std::initializer_list<std::pair<int, std::string>> rows, uint8_t attribute = 0x07) {
+    host::picture::ScreenSnapshot screen;
     screen.cells.fill(static_cast<uint16_t>(attribute << 8 | ' '));
     for (const auto& [row, text] : rows)
         for (size_t i = 0; i < text.size(); ++i)
@@ -20,8 +20,8 @@ host::ScreenSnapshot text_screen(std::initializer_list<std::pair<int, std::strin
 }
 
 // Mode 13 with `text` drawn in the font at 8x8 cell (row, column) in `colour`.
-host::ScreenSnapshot graphics_screen(int row, int column, const std::string& text, uint8_t colour, vpc::Rgb shade) {
-    host::ScreenSnapshot screen;
+host::picture::ScreenSnapshot graphics_screen(int row, int column, const std::string& text, uint8_t colour, vpc::Rgb shade) {
+    host::picture::ScreenSnapshot screen;
     screen.text_mode = false;
     screen.columns = 40;
     screen.framebuffer.assign(320 * 200, 0);
@@ -36,7 +36,7 @@ host::ScreenSnapshot graphics_screen(int row, int column, const std::string& tex
 
 TEST(ScreenWords, ReadsTheRowsOfWordsOfATextScreen) {
     struct Case {
-        host::ScreenSnapshot screen;
+        host::picture::ScreenSnapshot screen;
         std::string words;
     } cases[] = {
         {text_screen({{22, "      \xF9 Dusk   Lantern 07 \xF9   "}}), "\xE2\x88\x99 Dusk Lantern 07 \xE2\x88\x99"},
@@ -46,24 +46,24 @@ TEST(ScreenWords, ReadsTheRowsOfWordsOfATextScreen) {
         {text_screen({{10, "grey on grey"}}, 0x77), ""},
         {text_screen({}), ""},
     };
-    for (const Case& c : cases) EXPECT_EQ(web::screen_words(c.screen), c.words);
+    for (const Case& c : cases) EXPECT_EQ(host::web::screen_words(c.screen), c.words);
 }
 
 TEST(ScreenWords, ReadsTheGraphicsModesTextByItsGlyphsOnceItShows) {
     const vpc::Rgb black{0, 0, 0}, dim_red{1, 0, 0};
-    EXPECT_EQ(web::screen_words(graphics_screen(10, 15, "Art By", 250, dim_red)), "Art By");
-    EXPECT_EQ(web::screen_words(graphics_screen(10, 15, "Art By", 250, black)), "");
-    host::ScreenSnapshot stray = graphics_screen(3, 2, "AB", 5, dim_red);
+    EXPECT_EQ(host::web::screen_words(graphics_screen(10, 15, "Art By", 250, dim_red)), "Art By");
+    EXPECT_EQ(host::web::screen_words(graphics_screen(10, 15, "Art By", 250, black)), "");
+    host::picture::ScreenSnapshot stray = graphics_screen(3, 2, "AB", 5, dim_red);
     stray.framebuffer[3 * 8 * 320 + 5 * 8] = 5;  // one lit pixel is no glyph: the row is a picture
-    EXPECT_EQ(web::screen_words(stray), "");
+    EXPECT_EQ(host::web::screen_words(stray), "");
 }
 
 TEST(ScreenWords, AnnouncesTheTitleLineAndTheCreditLinesOfARun) {
-    web::RunRecording run = web::record_run({0, 0, 0, 0}, {});
+    host::web::RunRecording run = host::web::record_run({0, 0, 0, 0}, {});
     ASSERT_TRUE(run.failure.empty()) << run.failure;
     std::vector<std::string> said;
     for (size_t scene = 0; scene < run.scenes.size(); ++scene) {
-        std::string words = web::screen_words(run.screen_of(scene));
+        std::string words = host::web::screen_words(run.screen_of(scene));
         if (said.empty() || said.back() != words) said.push_back(words);
     }
     EXPECT_EQ(said, (std::vector<std::string>{"", "\xE2\x88\x99 Dusk Lantern 07 \xE2\x88\x99", "",

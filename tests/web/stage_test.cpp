@@ -6,8 +6,8 @@
 
 namespace {
 
-host::RgbPicture picture(int width, int height, uint32_t colour = 0) {
-    host::RgbPicture p;
+host::picture::RgbPicture picture(int width, int height, uint32_t colour = 0) {
+    host::picture::RgbPicture p;
     p.width = width;
     p.height = height;
     p.pixels.assign(static_cast<size_t>(width) * static_cast<size_t>(height), colour);
@@ -15,7 +15,7 @@ host::RgbPicture picture(int width, int height, uint32_t colour = 0) {
 }
 
 // The canvas pixel at (x, y) as 0x00RRGGBB, read back from its RGBA bytes.
-uint32_t canvas_rgb(const web::Stage& stage, int x, int y) {
+uint32_t canvas_rgb(const host::web::Stage& stage, int x, int y) {
     uint32_t rgba = stage.canvas_pixels()[static_cast<size_t>(y) * static_cast<size_t>(stage.canvas_width()) + static_cast<size_t>(x)];
     const uint8_t* bytes = reinterpret_cast<const uint8_t*>(&rgba);
     EXPECT_EQ(bytes[3], 255);
@@ -26,7 +26,7 @@ TEST(Stage, BlowsUpByWholeFactorsAndShowsAt4To3) {
     struct Case {
         int stage_width, stage_height, picture_width, picture_height;
         int canvas_width, canvas_height;
-        web::StageRect shown;
+        host::web::StageRect shown;
     } cases[] = {
         {960, 720, 720, 400, 720, 400, {0, 0, 960, 720}},
         {960, 720, 320, 200, 960, 600, {0, 0, 960, 720}},
@@ -36,14 +36,14 @@ TEST(Stage, BlowsUpByWholeFactorsAndShowsAt4To3) {
         {320, 200, 720, 400, 720, 400, {26, 0, 267, 200}},  // smaller than the picture: the browser shrinks it
     };
     for (const Case& c : cases) {
-        web::Stage stage;
+        host::web::Stage stage;
         stage.resize(c.stage_width, c.stage_height);
         stage.show(picture(c.picture_width, c.picture_height));
         std::string where = std::to_string(c.picture_width) + "x" + std::to_string(c.picture_height) + " on " +
                             std::to_string(c.stage_width) + "x" + std::to_string(c.stage_height);
         EXPECT_EQ(stage.canvas_width(), c.canvas_width) << where;
         EXPECT_EQ(stage.canvas_height(), c.canvas_height) << where;
-        web::StageRect r = stage.shown_rect();
+        host::web::StageRect r = stage.shown_rect();
         EXPECT_EQ(r.x, c.shown.x) << where;
         EXPECT_EQ(r.y, c.shown.y) << where;
         EXPECT_EQ(r.width, c.shown.width) << where;
@@ -52,10 +52,10 @@ TEST(Stage, BlowsUpByWholeFactorsAndShowsAt4To3) {
 }
 
 TEST(Stage, EachPictureColourFillsItsBlownUpBlockInCanvasByteOrder) {
-    host::RgbPicture p = picture(320, 200);
+    host::picture::RgbPicture p = picture(320, 200);
     for (int y = 0; y < 200; ++y)
         for (int x = 0; x < 320; ++x) p.pixels[static_cast<size_t>(y * 320 + x)] = static_cast<uint32_t>(x << 12 | y);
-    web::Stage stage;
+    host::web::Stage stage;
     stage.resize(1920, 1080);  // 4 x 5
     stage.show(p);
     ASSERT_EQ(stage.canvas_width(), 1280);
@@ -65,15 +65,15 @@ TEST(Stage, EachPictureColourFillsItsBlownUpBlockInCanvasByteOrder) {
 }
 
 TEST(Stage, RedrawsOnlyWhatChangedAndAllAfterAResize) {
-    web::Stage stage;
+    host::web::Stage stage;
     stage.resize(960, 720);  // 3 x 3 for mode 13
-    host::RgbPicture p = picture(320, 200, 0x000000);
-    host::PixelRect first = stage.show(p);
+    host::picture::RgbPicture p = picture(320, 200, 0x000000);
+    host::picture::PixelRect first = stage.show(p);
     EXPECT_EQ(first.width, 960);
     EXPECT_EQ(first.height, 600);
     EXPECT_TRUE(stage.show(p).empty()) << "nothing changed";
     p.pixels[static_cast<size_t>(72 * 320 + 112)] = 0xFF0000;
-    host::PixelRect one = stage.show(p);
+    host::picture::PixelRect one = stage.show(p);
     EXPECT_EQ(one.x, 336);
     EXPECT_EQ(one.y, 216);
     EXPECT_EQ(one.width, 3);
@@ -81,7 +81,7 @@ TEST(Stage, RedrawsOnlyWhatChangedAndAllAfterAResize) {
     EXPECT_EQ(canvas_rgb(stage, 337, 217), 0xFF0000u);
     EXPECT_EQ(canvas_rgb(stage, 339, 217), 0x000000u);
     stage.resize(1920, 1080);
-    host::PixelRect all = stage.show(p);
+    host::picture::PixelRect all = stage.show(p);
     EXPECT_EQ(all.width, 1280);
     EXPECT_EQ(all.height, 1000);
 }

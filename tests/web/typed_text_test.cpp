@@ -38,7 +38,7 @@ TEST(TypedText, QuotesTheValueAsTypedAndCutsItBetweenCharacters) {
         {repeated("a", 39) + family + "b", repeated("a", 39) + family + ellipsis},
         {repeated("\n", 41), repeated("\\x0a", 40) + ellipsis},
     };
-    for (const Case& c : cases) EXPECT_EQ(web::shown_value(c.value), c.shown) << c.value;
+    for (const Case& c : cases) EXPECT_EQ(host::web::shown_value(c.value), c.shown) << c.value;
 }
 
 TEST(TypedText, DrawsEachCharacterByItsCodePage437Glyph) {
@@ -52,7 +52,7 @@ TEST(TypedText, DrawsEachCharacterByItsCodePage437Glyph) {
         {"\xE2\x98\xBA\xE2\x8C\x82\xE2\x96\x91", "\x01\x7F\xB0"},  // smiley, house, light shade
         {"\xE6\x97\xA5 \x01 \xFF", "? ? ?"},
     };
-    for (const Case& c : cases) EXPECT_EQ(web::to_cp437(c.text), c.codes) << c.text;
+    for (const Case& c : cases) EXPECT_EQ(host::web::to_cp437(c.text), c.codes) << c.text;
 }
 
 }  // namespace

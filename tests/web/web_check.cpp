@@ -33,18 +33,18 @@
 
 namespace {
 
-using namespace capture_test;
+using namespace tests::capture;
 
 // The WAV rounds to the nearest of 32767 steps a side; the page's float
 // carries the synthesizer's value all but exactly.
 constexpr double wav_rounding = 0.5 / 32767 + 1e-6;
 
-double samples_of(uint64_t ticks) { return theme_model::samples_of_ticks(static_cast<double>(ticks), heard_sample_rate); }
+double samples_of(uint64_t ticks) { return tests::theme_model::samples_of_ticks(static_cast<double>(ticks), heard_sample_rate); }
 
 // Both passes of the tune, which begins as the run does, and a tenth of a
 // second more.
 size_t tune_samples() {
-    return static_cast<size_t>(samples_of(theme_model::theme_twice().ticks)) + heard_sample_rate / 10;
+    return static_cast<size_t>(samples_of(tests::theme_model::theme_twice().ticks)) + heard_sample_rate / 10;
 }
 
 int fail(const std::string& message) {
@@ -55,7 +55,7 @@ int fail(const std::string& message) {
 int check_picture(const std::string& canvas_path, int width, int height, const std::string& png_path) {
     std::vector<uint8_t> rgba = read_bytes(canvas_path);
     std::string error;
-    Image expected = decode_png(read_bytes(png_path), error);
+    Image expected = tests::capture::decode_png(tests::capture::read_bytes(png_path), error);
     if (!error.empty()) return fail(png_path + ": " + error);
     if (expected.width != width || expected.height != height)
         return fail("the canvas is " + std::to_string(width) + "x" + std::to_string(height) + ", the capture " +
@@ -80,15 +80,15 @@ int check_picture(const std::string& canvas_path, int width, int height, const s
 }
 
 int check_notes(const std::vector<double>& samples) {
-    const theme_model::Tune& twice = theme_model::theme_twice();
+    const tests::theme_model::Tune& twice = tests::theme_model::theme_twice();
     if (!twice.error.empty()) return fail(twice.error);
-    std::vector<HeardNote> heard = notes_in(samples);
+    std::vector<HeardNote> heard = tests::capture::notes_in(samples);
     if (heard.size() != twice.notes.size())
         return fail(std::to_string(heard.size()) + " notes heard, " + std::to_string(twice.notes.size()) + " expected");
     int faults = 0;
     const double t0 = heard[0].start;
     for (size_t k = 0; k < heard.size(); ++k) {
-        const theme_model::Note& want = twice.notes[k];
+        const tests::theme_model::Note& want = twice.notes[k];
         double start = t0 + samples_of(want.start);
         double end = start + samples_of(want.sounding);
         if (std::fabs(heard[k].tone_hz - want.tone_hz) > want.tone_hz * 1e-4 || std::fabs(heard[k].start - start) > 1 ||
@@ -132,9 +132,9 @@ std::vector<double> read_floats(const std::string& path) {
 }
 
 int check_heard(const std::string& path, double first_sample) {
-    const theme_model::Tune& twice = theme_model::theme_twice();
+    const tests::theme_model::Tune& twice = tests::theme_model::theme_twice();
     if (!twice.error.empty()) return fail(twice.error);
-    std::vector<HeardNote> heard = notes_in(read_floats(path));
+    std::vector<HeardNote> heard = tests::capture::notes_in(read_floats(path));
     if (heard.empty()) return fail("no note was heard");
     int faults = 0;
     if (heard.size() != twice.notes.size()) {
@@ -151,7 +151,7 @@ int check_heard(const std::string& path, double first_sample) {
     }
     const double t0 = heard[0].start;
     for (size_t k = 0; k < heard.size() && k < twice.notes.size(); ++k) {
-        const theme_model::Note& want = twice.notes[k];
+        const tests::theme_model::Note& want = twice.notes[k];
         double start = t0 + samples_of(want.start);
         double end = start + samples_of(want.sounding);
         // A note's end can come early where the engine's output drops a
@@ -174,7 +174,7 @@ int check_heard(const std::string& path, double first_sample) {
 int check_sound(const std::string& page_path, const std::string& wav_path, bool notes) {
     std::vector<double> page = read_floats(page_path);
     std::string error;
-    Sound wav = decode_wav(read_bytes(wav_path), error);
+    Sound wav = tests::capture::decode_wav(tests::capture::read_bytes(wav_path), error);
     if (!error.empty()) return fail(wav_path + ": " + error);
     if (page.size() < tune_samples() || wav.samples.size() < tune_samples())
         return fail("the recordings are shorter than the tune: " + std::to_string(page.size()) + " samples on the page, " +
@@ -208,10 +208,10 @@ int check_synth(const std::string& timeline_path, uint64_t end_clock, int rate, 
     std::vector<vpc::SpeakerChange> timeline;
     for (size_t i = 0; i + 2 < numbers.size(); i += 3)
         timeline.push_back({static_cast<uint64_t>(numbers[i]), static_cast<uint16_t>(numbers[i + 1]), numbers[i + 2] != 0});
-    host::SynthOptions options;
+    host::sound::SynthOptions options;
     options.sample_rate = rate;
-    options.speaker = filtered ? host::speaker_presets::filtered : host::speaker_presets::raw;
-    std::vector<float> hosted = host::render_speaker_timeline(timeline, end_clock, options);
+    options.speaker = filtered ? host::sound::speaker_presets::filtered : host::sound::speaker_presets::raw;
+    std::vector<float> hosted = host::sound::render_speaker_timeline(timeline, end_clock, options);
     std::vector<uint8_t> page = read_bytes(page_path);
     if (page.size() != hosted.size() * sizeof(float))
         return fail(std::to_string(page.size() / sizeof(float)) + " samples from the page, " +

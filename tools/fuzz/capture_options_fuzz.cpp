@@ -31,18 +31,18 @@ constexpr size_t longest_message = 2 * (40 * 4 + 26) + 160;
 
 void check_refusal(const std::string& error) {
     if (error.empty() || error.size() > longest_message) fail("a refusal of the wrong length", error);
-    if (!harness::shows_as_text(error)) fail("a refusal holds a control character or invalid UTF-8", error);
+    if (!tests::harness::shows_as_text(error)) fail("a refusal holds a control character or invalid UTF-8", error);
 }
 
-void check_in_range(const capture::CaptureOptions& o) {
+void check_in_range(const host::capture::CaptureOptions& o) {
     if (o.out_dir.empty()) fail("a capture into no folder", "");
-    if (o.scale < 1 || o.scale > capture::largest_scale) fail("a scale out of range", std::to_string(o.scale));
-    if (o.encoder_timeout_seconds < 1 || o.encoder_timeout_seconds > capture::longest_encoder_timeout_seconds)
+    if (o.scale < 1 || o.scale > host::capture::largest_scale) fail("a scale out of range", std::to_string(o.scale));
+    if (o.encoder_timeout_seconds < 1 || o.encoder_timeout_seconds > host::capture::longest_encoder_timeout_seconds)
         fail("an encoder timeout out of range", std::to_string(o.encoder_timeout_seconds));
     const pc::dos::TimeOfDay t = o.time_of_day();
     if (t.hours > 23 || t.minutes > 59 || t.seconds > 59 || t.hundredths > 99) fail("a time out of the day", "");
     for (uint64_t clock : o.key_clocks)
-        if (clock > static_cast<uint64_t>(capture::latest_key_seconds * vpc::clock_hz) + 1) fail("a key past the run", "");
+        if (clock > static_cast<uint64_t>(host::capture::latest_key_seconds * vpc::clock_hz) + 1) fail("a key past the run", "");
 }
 
 }  // namespace
@@ -71,21 +71,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     parts.resize(std::max(parts.size(), names.size()));
     std::vector<std::string> arguments(parts.begin() + static_cast<std::ptrdiff_t>(names.size()), parts.end());
 
-    capture::CaptureOptions options;
+    host::capture::CaptureOptions options;
     std::string error;
-    capture::Request request = capture::parse_options(arguments, options, error);
-    if (request == capture::Request::bad_usage) {
+    host::capture::Request request = host::capture::parse_options(arguments, options, error);
+    if (request == host::capture::Request::bad_usage) {
         check_refusal(error);
         return 0;
     }
-    if (request != capture::Request::capture) return 0;
+    if (request != host::capture::Request::capture) return 0;
 
     auto lookup = [&](const char* name) -> const char* {
         for (size_t i = 0; i < names.size(); ++i)
             if (names[i] == name) return parts[i].c_str();
         return nullptr;
     };
-    if (!capture::read_environment(lookup, options, error)) {
+    if (!host::capture::read_environment(lookup, options, error)) {
         check_refusal(error);
         return 0;
     }

@@ -43,19 +43,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     argv.push_back(nullptr);
     int argc = static_cast<int>(arguments.size());
 
-    host::CommandLine command = host::read_command_line(argc, argv.data());
+    host::dl07::CommandLine command = host::dl07::read_command_line(argc, argv.data());
     bool only_end_of_options = argc == 2 && arguments[1] == "--";
     switch (command.request) {
-    case host::CommandRequest::run:
+    case host::dl07::CommandRequest::run:
         if (argc > 1 && !only_end_of_options) fail("runs the intro with arguments", arguments[1]);
         break;
-    case host::CommandRequest::help:
-    case host::CommandRequest::version:
+    case host::dl07::CommandRequest::help:
+    case host::dl07::CommandRequest::version:
         if (!command.error.empty()) fail("answers with a message", command.error);
         break;
-    case host::CommandRequest::refuse:
+    case host::dl07::CommandRequest::refuse:
         if (command.error.empty() || command.error.size() > longest_message) fail("a refusal of the wrong length", command.error);
-        if (!harness::shows_as_text(command.error)) fail("a refusal holds a control character or invalid UTF-8", command.error);
+        if (!tests::harness::shows_as_text(command.error)) fail("a refusal holds a control character or invalid UTF-8", command.error);
         break;
     }
     // The arguments are read, never changed, whatever getopt_long may do to their order.

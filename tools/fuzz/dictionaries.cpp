@@ -66,15 +66,15 @@ int main(int argc, char** argv) {
     settings.insert({"23:59:59.99", "24:00:00.00", std::string(1, '\0')});
 
     std::set<std::string> capture;
-    for (const std::string& name : capture::option_names()) capture.insert("--" + name);
+    for (const std::string& name : host::capture::option_names()) capture.insert("--" + name);
     for (const host::Setting* setting : host::settings_catalogue())
         if (setting->read_by(host::capture_option) || setting->read_by(host::capture_environment))
             add_values(*setting, capture);
     // What the options' own values turn on: their limits, a fraction, and
     // how getopt_long splits an argument.
-    capture.insert({"23:59:59.99", std::to_string(capture::largest_scale),
-                    std::to_string(static_cast<int>(capture::latest_key_seconds)),
-                    std::to_string(capture::longest_encoder_timeout_seconds), "0.5", "--", "=",
+    capture.insert({"23:59:59.99", std::to_string(host::capture::largest_scale),
+                    std::to_string(static_cast<int>(host::capture::latest_key_seconds)),
+                    std::to_string(host::capture::longest_encoder_timeout_seconds), "0.5", "--", "=",
                     std::string(1, '\0')});
 
     bool done = write(folder + "/settings.dict", "dl07's DL07_* settings and their values.", settings) &&

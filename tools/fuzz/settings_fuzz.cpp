@@ -51,7 +51,7 @@ std::string unescaped(std::string shown) {
 
 void check_shown(const std::string& value) {
     std::string shown = host::printable(value);
-    if (!harness::shows_as_text(shown)) fail("a shown value holds a control character or invalid UTF-8", value);
+    if (!tests::harness::shows_as_text(shown)) fail("a shown value holds a control character or invalid UTF-8", value);
     if (shown.size() > 40 * 4 + 26) fail("a shown value is too long", value);
     // A blank, a quote or a character beyond ASCII shown as it is: the value's ends must show.
     bool bounded = shown.size() >= 2 && shown.front() == '\'' && shown.back() == '\'';
@@ -95,7 +95,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         return 0;
     }
     if (error.empty() || error.size() > longest_message) fail("a refusal of the wrong length", error);
-    if (!harness::shows_as_text(error)) fail("a refusal holds a control character or invalid UTF-8", error);
+    if (!tests::harness::shows_as_text(error)) fail("a refusal holds a control character or invalid UTF-8", error);
     bool named = false;
     for (const char* name : names) named = named || error.rfind(std::string(name) + "=", 0) == 0;
     if (!named) fail("a refusal that does not begin with the setting", error);

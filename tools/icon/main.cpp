@@ -18,12 +18,12 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: dl07_icon OUTDIR NAME SIZE...\n");
         return 2;
     }
-    host::RgbPicture title;
-    if (!icon::draw_title_screen(title)) {
+    host::picture::RgbPicture title;
+    if (!tools::icon::draw_title_screen(title)) {
         std::fprintf(stderr, "dl07_icon: the run never showed the title screen\n");
         return 1;
     }
-    icon::Area logo = icon::logo_area(title);
+    tools::icon::Area logo = tools::icon::logo_area(title);
     for (int i = 3; i < argc; ++i) {
         int size = std::atoi(argv[i]);
         if (size < 8 || size > 1024) {
@@ -34,7 +34,7 @@ int main(int argc, char** argv) {
         std::error_code made;
         std::filesystem::create_directories(dir, made);
         std::string error;
-        if (made || !icon::write_png(icon::make_icon(title, logo, size), dir + "/" + argv[2] + ".png", error)) {
+        if (made || !tools::icon::write_png(tools::icon::make_icon(title, logo, size), dir + "/" + argv[2] + ".png", error)) {
             std::fprintf(stderr, "dl07_icon: %s\n", made ? (dir + ": " + made.message()).c_str() : error.c_str());
             return 1;
         }

@@ -2,7 +2,7 @@
 
 #include <png.h>
 
-namespace icon {
+namespace tools::icon {
 
 bool write_png(const RgbaImage& image, const std::string& path, std::string& error) {
     png_image png{};
@@ -16,4 +16,4 @@ bool write_png(const RgbaImage& image, const std::string& path, std::string& err
     return false;
 }
 
-}  // namespace icon
+}  // namespace tools::icon

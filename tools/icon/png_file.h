@@ -4,9 +4,9 @@
 
 #include "tools/icon/title_icon.h"
 
-namespace icon {
+namespace tools::icon {
 
 // False with libpng's reason when the file cannot be written.
 bool write_png(const RgbaImage& image, const std::string& path, std::string& error);
 
-}  // namespace icon
+}  // namespace tools::icon

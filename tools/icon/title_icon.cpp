@@ -7,7 +7,7 @@
 #include "host/picture/layout.h"
 #include "vpc/machine.h"
 
-namespace icon {
+namespace tools::icon {
 
 namespace {
 
@@ -18,19 +18,19 @@ constexpr int text_cell_height = 16;
 
 class TitleWatcher : public vpc::Observer {
 public:
-    explicit TitleWatcher(host::RgbPicture& title) : title_(title) {}
+    explicit TitleWatcher(host::picture::RgbPicture& title) : title_(title) {}
     void speaker_changed(vpc::Machine&, const vpc::SpeakerChange& change) override {
         if (change.gate) tune_started_ = true;
     }
     void retrace(vpc::Machine& machine) override {
         if (!tune_started_ || have_title_ || !machine.is_text_mode()) return;
-        host::render_picture(host::take_snapshot(machine), title_);
+        host::picture::render_picture(host::picture::take_snapshot(machine), title_);
         have_title_ = true;
     }
     bool have_title() const { return have_title_; }
 
 private:
-    host::RgbPicture& title_;
+    host::picture::RgbPicture& title_;
     bool tune_started_ = false, have_title_ = false;
 };
 
@@ -88,7 +88,7 @@ double square_coverage(int x, int y, int size) {
 
 }  // namespace
 
-bool draw_title_screen(host::RgbPicture& title) {
+bool draw_title_screen(host::picture::RgbPicture& title) {
     vpc::Setup setup;
     setup.time_of_day = {0, 0, 0, 0};
     vpc::Machine machine(setup);
@@ -99,7 +99,7 @@ bool draw_title_screen(host::RgbPicture& title) {
     return result.outcome == vpc::Outcome::exited && watcher.have_title();
 }
 
-Area logo_area(const host::RgbPicture& title) {
+Area logo_area(const host::picture::RgbPicture& title) {
     int left = title.width, right = -1, top = title.height, bottom = -1;
     int rows = std::min(title.height, logo_last_text_row * text_cell_height);
     for (int y = 0; y < rows; ++y)
@@ -114,14 +114,14 @@ Area logo_area(const host::RgbPicture& title) {
     return {left, top, right - left + 1, bottom - top + 1};
 }
 
-RgbaImage make_icon(const host::RgbPicture& picture, const Area& area, int size) {
+RgbaImage make_icon(const host::picture::RgbPicture& picture, const Area& area, int size) {
     RgbaImage icon;
     icon.width = icon.height = size;
     icon.pixels.assign(static_cast<size_t>(size) * size * 4, 0);
     if (area.width <= 0 || area.height <= 0 || size <= 0) return icon;
 
     // A picture pixel's width over its height as a 4:3 monitor shows it.
-    double pixel_aspect = host::shown_aspect(picture.width, picture.height, host::AspectChoice::four_by_three) *
+    double pixel_aspect = host::picture::shown_aspect(picture.width, picture.height, host::AspectChoice::four_by_three) *
                           picture.height / picture.width;
     double margin = size / 16.0;
     double room = size - 2 * margin;
@@ -152,4 +152,4 @@ RgbaImage make_icon(const host::RgbPicture& picture, const Area& area, int size)
     return icon;
 }
 
-}  // namespace icon
+}  // namespace tools::icon

@@ -7,12 +7,12 @@
 
 #include "host/picture/frame_render.h"
 
-namespace icon {
+namespace tools::icon {
 
 // The title screen as the tune starts, on a virtual PC whose clock reads
 // 00:00:00.00 (the logo in light cyan, as in the README's pictures). False
 // if the run never showed it.
-bool draw_title_screen(host::RgbPicture& title);
+bool draw_title_screen(host::picture::RgbPicture& title);
 
 // Pixels a picture shows, as a rectangle of picture pixels.
 struct Area {
@@ -20,7 +20,7 @@ struct Area {
 };
 
 // The lit pixels of the logo: the text rows above the signature line.
-Area logo_area(const host::RgbPicture& title);
+Area logo_area(const host::picture::RgbPicture& title);
 
 // Straight (not premultiplied) RGBA, 8 bits a channel, row-major.
 struct RgbaImage {
@@ -32,6 +32,6 @@ struct RgbaImage {
 // `area` of a text-mode picture, shown at 4:3 as a monitor does, averaged
 // down in linear light into a size x size icon: a black rounded square
 // with the area centred inside a margin, transparent outside the corners.
-RgbaImage make_icon(const host::RgbPicture& picture, const Area& area, int size);
+RgbaImage make_icon(const host::picture::RgbPicture& picture, const Area& area, int size);
 
-}  // namespace icon
+}  // namespace tools::icon

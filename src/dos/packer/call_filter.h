@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <vector>
 
-namespace com_packer {
+namespace dos::packer {
 
 // Where DOS loads a .COM program, and so where the image runs.
 constexpr uint32_t load_offset = 0x100;
@@ -28,4 +28,4 @@ inline void filter_calls(std::vector<uint8_t>& image, bool to_addresses) {
     }
 }
 
-}  // namespace com_packer
+}  // namespace dos::packer

@@ -29,7 +29,7 @@
 
 namespace {
 
-using namespace com_packer;
+using namespace dos::packer;
 
 constexpr int parse_rounds = 12;
 

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <limits>
 
-namespace com_packer {
+namespace dos::packer {
 
 namespace {
 
@@ -190,4 +190,4 @@ std::vector<Token> OptimalParser::parse(const BitCosts& static_costs, const Path
     return tokens;
 }
 
-}  // namespace com_packer
+}  // namespace dos::packer

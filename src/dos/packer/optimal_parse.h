@@ -11,7 +11,7 @@
 
 #include "stream_format.h"
 
-namespace com_packer {
+namespace dos::packer {
 
 // What a bit costs, in bits, in each slot.
 struct BitCosts {
@@ -53,4 +53,4 @@ private:
     std::vector<std::vector<Candidate>> candidates_;
 };
 
-}  // namespace com_packer
+}  // namespace dos::packer

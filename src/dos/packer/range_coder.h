@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <vector>
 
-namespace com_packer {
+namespace dos::packer {
 
 constexpr int probability_bits = 12;
 
@@ -113,4 +113,4 @@ private:
     uint32_t code_ = 0;
 };
 
-}  // namespace com_packer
+}  // namespace dos::packer

@@ -33,7 +33,7 @@
 
 #include "range_coder.h"
 
-namespace com_packer {
+namespace dos::packer {
 
 using Bytes = std::vector<uint8_t>;
 
@@ -208,4 +208,4 @@ inline bool unpack(const Bytes& stream, size_t size, size_t data_from, Bytes& ou
     return decoder.read_past_end() <= reads_past_end;
 }
 
-}  // namespace com_packer
+}  // namespace dos::packer

@@ -11,7 +11,7 @@
 
 #include "stream_format.h"
 
-namespace com_packer {
+namespace dos::packer {
 
 constexpr uint32_t moved_by = 0x7000;
 constexpr uint32_t slots_at = 0x9800;
@@ -26,4 +26,4 @@ static_assert(slots_end + coder_state_bytes + stack_room <= 0x10000,
 constexpr uint32_t image_end_word = 4;
 constexpr uint32_t data_start_word = 2;
 
-}  // namespace com_packer
+}  // namespace dos::packer

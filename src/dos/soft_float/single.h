@@ -13,7 +13,7 @@
 #pragma once
 #include <stdint.h>
 
-namespace soft_float {
+namespace dos::soft_float {
 
 using Bits = uint32_t;
 
@@ -139,4 +139,4 @@ inline int compare(Bits a, Bits b) {
     return (ia & ib) < 0 ? -order : order;
 }
 
-}  // namespace soft_float
+}  // namespace dos::soft_float

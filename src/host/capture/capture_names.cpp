@@ -7,7 +7,7 @@
 #include <algorithm>
 #include <cstdint>
 
-namespace capture {
+namespace host::capture {
 
 namespace {
 
@@ -75,4 +75,4 @@ bool is_leftover(std::string_view entry) {
     return has_temporary_name(name) && is_temporary_of(entry, name);
 }
 
-}  // namespace capture
+}  // namespace host::capture

@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-namespace capture {
+namespace host::capture {
 
 inline constexpr const char* capture_file_names[] = {"dl07.wav", "title.png", "credits.png", "dl07.mkv", "dl07.mp4"};
 
@@ -20,4 +20,4 @@ bool is_temporary_of(std::string_view entry, std::string_view name);
 // Whether `entry` is a temporary of a capture, of this version or an earlier one.
 bool is_leftover(std::string_view entry);
 
-}  // namespace capture
+}  // namespace host::capture

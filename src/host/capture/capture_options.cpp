@@ -11,7 +11,7 @@
 #include "version.h"
 #include "vpc/machine.h"
 
-namespace capture {
+namespace host::capture {
 
 namespace {
 
@@ -313,4 +313,4 @@ bool read_environment(const host::Lookup& lookup, CaptureOptions& options, std::
     return host::read_environment(host::capture_environment, wanted, options.settings, error);
 }
 
-}  // namespace capture
+}  // namespace host::capture

@@ -9,7 +9,7 @@
 #include "host/settings.h"
 #include "pc/dos.h"
 
-namespace capture {
+namespace host::capture {
 
 // The clock reading when neither --time nor DL07_TIME gives one: fixed, so a
 // capture made anywhere at any hour shows the same art colour.
@@ -52,4 +52,4 @@ std::string version_text();
 // Every long option, without its dashes, in the order the help lists them.
 std::vector<std::string> option_names();
 
-}  // namespace capture
+}  // namespace host::capture

@@ -10,7 +10,7 @@
 #include "host/capture/capture_names.h"
 #include "host/capture/step_pause.h"
 
-namespace capture {
+namespace host::capture {
 
 namespace {
 
@@ -89,4 +89,4 @@ bool carry_out(int dir_fd, const CommitPlan& plan, bool replaying, int& error, c
     return whole;
 }
 
-}  // namespace capture
+}  // namespace host::capture

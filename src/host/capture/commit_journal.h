@@ -11,7 +11,7 @@
 #include <string_view>
 #include <vector>
 
-namespace capture {
+namespace host::capture {
 
 struct CommitPlan {
     struct Rename {
@@ -30,9 +30,9 @@ std::string journal_text(const CommitPlan& plan);
 bool read_journal(std::string_view text, CommitPlan& plan);
 
 // Carries the plan out in the folder `dir_fd`, each step after
-// capture::step(). With `replaying`, a rename whose temporary is gone was
+// host::capture::step(). With `replaying`, a rename whose temporary is gone was
 // made before the capture that wrote the journal ended. Goes on past a step
 // that fails, and gives the first failure's errno and name; allocates nothing.
 bool carry_out(int dir_fd, const CommitPlan& plan, bool replaying, int& error, const std::string*& failed) noexcept;
 
-}  // namespace capture
+}  // namespace host::capture

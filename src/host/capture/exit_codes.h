@@ -2,7 +2,7 @@
 // the same.
 #pragma once
 
-namespace capture {
+namespace host::capture {
 
 constexpr int exit_done = 0;
 constexpr int exit_failed = 1;
@@ -10,4 +10,4 @@ constexpr int exit_bad_usage = 2;
 // Stopped by a signal: 128 + its number, as a shell reports it.
 constexpr int exit_signal_base = 128;
 
-}  // namespace capture
+}  // namespace host::capture

@@ -6,7 +6,7 @@
 
 #include <cerrno>
 
-namespace capture {
+namespace host::capture {
 
 namespace {
 
@@ -66,4 +66,4 @@ void FolderLock::release() noexcept {
     fd_ = -1;
 }
 
-}  // namespace capture
+}  // namespace host::capture

@@ -9,7 +9,7 @@
 
 #include <string>
 
-namespace capture {
+namespace host::capture {
 
 class FolderLock {
 public:
@@ -33,4 +33,4 @@ private:
     int fd_ = -1;
 };
 
-}  // namespace capture
+}  // namespace host::capture

@@ -6,7 +6,7 @@
 
 #include "host/capture/exit_codes.h"
 
-namespace capture {
+namespace host::capture {
 
 namespace {
 
@@ -35,4 +35,4 @@ void out_of_memory() noexcept {
 
 void end_capture_when_memory_runs_out() { std::set_new_handler([] { out_of_memory(); }); }
 
-}  // namespace capture
+}  // namespace host::capture

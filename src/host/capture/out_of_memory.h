@@ -7,7 +7,7 @@
 // newest first, one line is said, and the capture exits 1.
 #pragma once
 
-namespace capture {
+namespace host::capture {
 
 // For a library that reports a failed allocation itself (zlib).
 [[noreturn]] void out_of_memory() noexcept;
@@ -32,4 +32,4 @@ private:
 // Makes every failed operator new end the capture as above.
 void end_capture_when_memory_runs_out();
 
-}  // namespace capture
+}  // namespace host::capture

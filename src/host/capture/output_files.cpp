@@ -13,7 +13,7 @@
 #include "host/capture/shown_text.h"
 #include "host/capture/step_pause.h"
 
-namespace capture {
+namespace host::capture {
 
 namespace {
 
@@ -319,4 +319,4 @@ void OutputFiles::undo_now() noexcept {
 
 OutputFiles::~OutputFiles() { discard(); }
 
-}  // namespace capture
+}  // namespace host::capture

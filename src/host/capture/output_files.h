@@ -18,7 +18,7 @@
 #include "host/capture/folder_lock.h"
 #include "host/capture/out_of_memory.h"
 
-namespace capture {
+namespace host::capture {
 
 class OutputFiles : private UndoOnOutOfMemory {
 public:
@@ -79,4 +79,4 @@ private:
     bool committed_ = false;
 };
 
-}  // namespace capture
+}  // namespace host::capture

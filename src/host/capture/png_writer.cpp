@@ -7,7 +7,7 @@
 #include <numeric>
 #include <unordered_map>
 
-namespace capture {
+namespace host::capture {
 
 namespace {
 
@@ -40,7 +40,7 @@ std::vector<uint8_t> deflate_all(const std::vector<uint8_t>& raw) {
 
 // Colour -> palette slot, in order of first appearance; empty when there are
 // more than 256.
-std::vector<uint32_t> palette_of(const host::RgbPicture& picture, std::unordered_map<uint32_t, uint8_t>& slot) {
+std::vector<uint32_t> palette_of(const picture::RgbPicture& picture, std::unordered_map<uint32_t, uint8_t>& slot) {
     std::vector<uint32_t> palette;
     for (uint32_t colour : picture.pixels) {
         if (slot.count(colour) != 0) continue;
@@ -66,7 +66,7 @@ std::vector<uint8_t> four_by_three_pixels(int width, int height) {
 
 }  // namespace
 
-std::vector<uint8_t> encode_png(const host::RgbPicture& picture, int scale, host::AspectChoice aspect) {
+std::vector<uint8_t> encode_png(const picture::RgbPicture& picture, int scale, host::AspectChoice aspect) {
     const uint32_t width = static_cast<uint32_t>(picture.width * scale);
     const uint32_t height = static_cast<uint32_t>(picture.height * scale);
     std::unordered_map<uint32_t, uint8_t> slot;
@@ -116,4 +116,4 @@ std::vector<uint8_t> encode_png(const host::RgbPicture& picture, int scale, host
     return out;
 }
 
-}  // namespace capture
+}  // namespace host::capture

@@ -8,12 +8,12 @@
 #include "host/picture/frame_render.h"
 #include "host/settings.h"
 
-namespace capture {
+namespace host::capture {
 
 // The picture blown up `scale` times on each axis by repeating pixels. A
 // picture of at most 256 colours is stored with a palette, any other as RGB.
 // At 4:3 a pHYs chunk gives the pixels the shape that shows the whole
 // picture at 4:3, as a monitor did; square leaves it out.
-std::vector<uint8_t> encode_png(const host::RgbPicture& picture, int scale, host::AspectChoice aspect);
+std::vector<uint8_t> encode_png(const picture::RgbPicture& picture, int scale, host::AspectChoice aspect);
 
-}  // namespace capture
+}  // namespace host::capture

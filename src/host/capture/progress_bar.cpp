@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <cstdio>
 
-namespace capture {
+namespace host::capture {
 
 namespace {
 constexpr int bar_cells = 30;
@@ -46,4 +46,4 @@ void ProgressBar::clear() {
     last_permille_ = -1;
 }
 
-}  // namespace capture
+}  // namespace host::capture

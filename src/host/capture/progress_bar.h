@@ -6,7 +6,7 @@
 
 #include "host/capture/out_of_memory.h"
 
-namespace capture {
+namespace host::capture {
 
 class ProgressBar : private UndoOnOutOfMemory {
 public:
@@ -26,4 +26,4 @@ private:
     std::chrono::steady_clock::time_point last_draw_{};
 };
 
-}  // namespace capture
+}  // namespace host::capture

@@ -7,7 +7,7 @@
 #include "host/picture/screen_watch.h"
 #include "host/picture/shown_picture.h"
 
-namespace capture {
+namespace host::capture {
 
 namespace {
 
@@ -22,7 +22,7 @@ public:
     // The screen at power-on, before the first retrace.
     void begin(const vpc::Machine& machine) {
         if (!keep_screens_) return;
-        last_sampled_ = host::take_snapshot(machine);
+        last_sampled_ = picture::take_snapshot(machine);
         watch_.looked(machine);
         keep(last_sampled_, 0);
     }
@@ -45,7 +45,7 @@ public:
             last_sampled_.frame = next;
             keep(last_sampled_, next++);
         }
-        host::ScreenSnapshot left = host::take_snapshot(machine);
+        picture::ScreenSnapshot left = picture::take_snapshot(machine);
         left.frame = next;
         keep(left, next);
     }
@@ -57,19 +57,19 @@ public:
     void retrace(vpc::Machine& machine) override {
         // A retrace that cannot show anything new shows the screen sampled last.
         if (keep_screens_ && watch_.may_change(machine, machine.retraces())) {
-            last_sampled_ = host::take_snapshot(machine);
+            last_sampled_ = picture::take_snapshot(machine);
             watch_.looked(machine);
             keep(last_sampled_, machine.retraces());
         }
         if (tune_started_ && !have_title_ && machine.is_text_mode()) {
-            host::render_picture(host::take_snapshot(machine), run_.title);
+            picture::render_picture(picture::take_snapshot(machine), run_.title);
             have_title_ = true;
         }
         if (!machine.is_text_mode() && have_title_) {
             int brightness = brightest_shown(machine);
             if (brightness > credits_brightness_) {
                 credits_brightness_ = brightness;
-                host::render_picture(host::take_snapshot(machine), run_.credits);
+                picture::render_picture(picture::take_snapshot(machine), run_.credits);
             }
         }
     }
@@ -80,7 +80,7 @@ public:
 private:
     // Kept only when the pixels differ: a state change the monitor cannot
     // show (a cursor moved while hidden, an entry no pixel shows) makes no frame.
-    void keep(const host::ScreenSnapshot& screen, uint64_t retrace) {
+    void keep(const picture::ScreenSnapshot& screen, uint64_t retrace) {
         shown_.show(screen, changed_);
         if (!changed_.empty()) run_.screens.push_back({retrace, screen});
     }
@@ -103,10 +103,10 @@ private:
     bool tune_started_ = false;
     bool have_title_ = false;
     int credits_brightness_ = 0;
-    host::ScreenWatch watch_;
-    host::ScreenSnapshot last_sampled_;  // the display at the latest retrace
-    host::ShownPicture shown_;           // the pixels of the last screen kept
-    std::vector<host::PixelRect> changed_;
+    picture::ScreenWatch watch_;
+    picture::ScreenSnapshot last_sampled_;  // the display at the latest retrace
+    picture::ShownPicture shown_;           // the pixels of the last screen kept
+    std::vector<picture::PixelRect> changed_;
 };
 
 }  // namespace
@@ -140,4 +140,4 @@ bool record_run(const CaptureOptions& options, bool keep_screens, RecordedRun& r
     return true;
 }
 
-}  // namespace capture
+}  // namespace host::capture

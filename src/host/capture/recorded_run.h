@@ -12,14 +12,14 @@
 #include "host/picture/frame_render.h"
 #include "vpc/machine.h"
 
-namespace capture {
+namespace host::capture {
 
 // What the monitor showed from retrace `retrace` on (0 is the screen at
 // power-on, before the first retrace) until the next one of these. Kept as
 // the display state, a few kilobytes, and made into pixels when needed.
 struct ShownScreen {
     uint64_t retrace = 0;
-    host::ScreenSnapshot screen;
+    picture::ScreenSnapshot screen;
 };
 
 struct RecordedRun {
@@ -27,10 +27,10 @@ struct RecordedRun {
     uint64_t end_clock = 0;
     uint64_t retraces = 0;  // the last retrace of the run
     // The title screen at the first retrace after the tune starts.
-    host::RgbPicture title;
+    picture::RgbPicture title;
     // The credits at the first retrace at which they are brightest: the first
     // frame of the hold at full red.
-    host::RgbPicture credits;
+    picture::RgbPicture credits;
     // Each shows a picture other than the one before it; empty unless asked for.
     // What the program did on the clock of the last retrace no retrace
     // showed: it follows as the retraces after the last, as a monitor left
@@ -51,4 +51,4 @@ vpc::Setup setup_for(const CaptureOptions& options);
 // never showed the stills. `keep_screens` keeps what the videos need.
 bool record_run(const CaptureOptions& options, bool keep_screens, RecordedRun& run, std::string& error);
 
-}  // namespace capture
+}  // namespace host::capture

@@ -1,6 +1,6 @@
 #include "host/capture/shown_text.h"
 
-namespace capture {
+namespace host::capture {
 
 std::string shown_text(std::string_view text) {
     // Longer than any message of ffmpeg's; beyond it only the end is kept.
@@ -24,4 +24,4 @@ std::string shown_text(std::string_view text) {
     return shown;
 }
 
-}  // namespace capture
+}  // namespace host::capture

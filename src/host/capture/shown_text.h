@@ -6,8 +6,8 @@
 #include <string>
 #include <string_view>
 
-namespace capture {
+namespace host::capture {
 
 std::string shown_text(std::string_view text);
 
-}  // namespace capture
+}  // namespace host::capture

@@ -4,7 +4,7 @@
 
 #include <cstdlib>
 
-namespace capture {
+namespace host::capture {
 
 namespace {
 
@@ -24,4 +24,4 @@ void step() {
     if (pause_at != 0 && ++steps == pause_at) ::raise(SIGSTOP);
 }
 
-}  // namespace capture
+}  // namespace host::capture

@@ -7,8 +7,8 @@
 // the variable, as for every user, a step costs a comparison.
 #pragma once
 
-namespace capture {
+namespace host::capture {
 
 void step();
 
-}  // namespace capture
+}  // namespace host::capture

@@ -5,7 +5,7 @@
 
 #include <initializer_list>
 
-namespace capture {
+namespace host::capture {
 
 namespace {
 
@@ -49,4 +49,4 @@ void StopSignals::reset_for_child() {
     sigprocmask(SIG_SETMASK, &none, nullptr);
 }
 
-}  // namespace capture
+}  // namespace host::capture

@@ -5,7 +5,7 @@
 #pragma once
 #include <signal.h>
 
-namespace capture {
+namespace host::capture {
 
 class StopSignals {
 public:
@@ -25,4 +25,4 @@ private:
     int received_ = 0;
 };
 
-}  // namespace capture
+}  // namespace host::capture

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-namespace capture {
+namespace host::capture {
 
 namespace {
 
@@ -46,4 +46,4 @@ std::vector<uint8_t> encode_wav(const std::vector<float>& samples, int sample_ra
     return out;
 }
 
-}  // namespace capture
+}  // namespace host::capture

@@ -4,9 +4,9 @@
 
 #include <vector>
 
-namespace capture {
+namespace host::capture {
 
 // Samples in -1..1 become 16-bit values rounded to nearest.
 std::vector<uint8_t> encode_wav(const std::vector<float>& samples, int sample_rate);
 
-}  // namespace capture
+}  // namespace host::capture

@@ -15,7 +15,7 @@
 #include "host/dl07/stop_signals.h"
 #include "host/sdl_error.h"
 
-namespace host {
+namespace host::dl07 {
 
 namespace {
 
@@ -67,7 +67,7 @@ private:
 
 AudioOut::~AudioOut() { close(); }
 
-bool AudioOut::open(const SynthOptions& options, std::string& error) {
+bool AudioOut::open(const sound::SynthOptions& options, std::string& error) {
     QuietStandardError quiet;
     // A desktop's sound settings list the stream by these names.
     SDL_SetHint(SDL_HINT_AUDIO_DEVICE_APP_NAME, "Dusk Lantern 07");
@@ -94,10 +94,10 @@ bool AudioOut::open(const SynthOptions& options, std::string& error) {
         if (out_of_memory) throw std::bad_alloc();
         return false;
     }
-    SynthOptions synth_options = options;
+    sound::SynthOptions synth_options = options;
     synth_options.sample_rate = output_rate;
     std::lock_guard<std::mutex> lock(mutex_);
-    synth_ = SpeakerSynth(synth_options);
+    synth_ = sound::SpeakerSynth(synth_options);
     scratch_.resize(static_cast<size_t>(std::max(have.samples, static_cast<Uint16>(wanted_buffer_samples))));
     int64_t buffer_clocks = static_cast<int64_t>(have.samples) * static_cast<int64_t>(vpc::clock_hz) / output_rate;
     delay_clocks_ = static_cast<uint64_t>(buffer_clocks + render_margin_ms * static_cast<int64_t>(vpc::clock_hz) / 1000);
@@ -238,4 +238,4 @@ void AudioOut::fill(float* out, size_t count) {
     synth_.render(out + silent, rest);
 }
 
-}  // namespace host
+}  // namespace host::dl07

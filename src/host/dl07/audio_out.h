@@ -22,7 +22,7 @@
 #include "host/live_clock.h"
 #include "host/sound/speaker_synth.h"
 
-namespace host {
+namespace host::dl07 {
 
 class AudioOut {
 public:
@@ -33,7 +33,7 @@ public:
 
     // Opens the default output device, still paused; false, with the reason,
     // when there is none.
-    bool open(const SynthOptions& options, std::string& error);
+    bool open(const sound::SynthOptions& options, std::string& error);
     // Lets the device run, on silence, and waits (a little while at most,
     // and not past a stop signal) until it asks for sound: a sound server
     // may take long to wake an idle output, and a run started before it
@@ -82,7 +82,7 @@ private:
 
     std::mutex mutex_;
     std::condition_variable changed_;
-    SpeakerSynth synth_;
+    sound::SpeakerSynth synth_;
     LiveClock clock_;
     bool started_ = false;
     bool asked_ = false;  // the device has asked for sound since it was let run
@@ -92,4 +92,4 @@ private:
     int64_t silence_owed_ = 0;  // samples to play before the timeline begins
 };
 
-}  // namespace host
+}  // namespace host::dl07

@@ -12,7 +12,7 @@
 #include "host/settings.h"
 #include "version.h"
 
-namespace host {
+namespace host::dl07 {
 
 namespace {
 
@@ -153,4 +153,4 @@ int answer_command_line(const CommandLine& command) {
     return 0;
 }
 
-}  // namespace host
+}  // namespace host::dl07

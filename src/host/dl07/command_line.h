@@ -5,7 +5,7 @@
 
 #include "host/dl07/exit_codes.h"
 
-namespace host {
+namespace host::dl07 {
 
 enum class CommandRequest { run, help, version, refuse };
 
@@ -29,4 +29,4 @@ std::string version_text();
 // than run.
 int answer_command_line(const CommandLine& command);
 
-}  // namespace host
+}  // namespace host::dl07

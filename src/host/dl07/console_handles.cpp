@@ -7,7 +7,7 @@
 #include <cerrno>
 #include <cstring>
 
-namespace host {
+namespace host::dl07 {
 
 bool handle_is_console(int fd) {
     if (isatty(fd)) return true;
@@ -29,4 +29,4 @@ bool has_terminal(std::string& why_not) {
     return true;
 }
 
-}  // namespace host
+}  // namespace host::dl07

@@ -2,7 +2,7 @@
 #pragma once
 #include <string>
 
-namespace host {
+namespace host::dl07 {
 
 // A standard handle counts as the console when it is a terminal, /dev/null
 // or a socket: a program started from a desktop has its handles on
@@ -15,4 +15,4 @@ bool handle_is_console(int fd);
 // if neither, why not, in a few words.
 bool has_terminal(std::string& why_not);
 
-}  // namespace host
+}  // namespace host::dl07

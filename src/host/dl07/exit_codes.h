@@ -2,7 +2,7 @@
 // that goes to its end returns the program's own code, 0 as on DOS.
 #pragma once
 
-namespace host {
+namespace host::dl07 {
 
 // No front end that was asked for, out of memory, or a lost write to
 // standard output.
@@ -12,4 +12,4 @@ constexpr int exit_bad_usage = 2;
 // The run on the virtual PC stopped.
 constexpr int exit_run_stopped = 70;
 
-}  // namespace host
+}  // namespace host::dl07

@@ -3,7 +3,7 @@
 #pragma once
 #include "host/frontend.h"
 
-namespace host {
+namespace host::dl07 {
 
 class HeadlessFrontend : public Frontend {
 public:
@@ -11,4 +11,4 @@ public:
     void close() override {}
 };
 
-}  // namespace host
+}  // namespace host::dl07

@@ -5,7 +5,7 @@
 #include "host/dl07/out_of_memory.h"
 #include "host/dl07/stop_signals.h"
 
-namespace host {
+namespace host::dl07 {
 
 LiveRun::LiveRun(Frontend& video, AudioOut& audio) : video_(video), audio_(audio) { video_.set_pace_listener(this); }
 
@@ -54,4 +54,4 @@ void LiveRun::finish(vpc::Machine& machine) {
     }
 }
 
-}  // namespace host
+}  // namespace host::dl07

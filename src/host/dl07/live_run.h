@@ -5,7 +5,7 @@
 #include "host/frontend.h"
 #include "vpc/machine.h"
 
-namespace host {
+namespace host::dl07 {
 
 class LiveRun : public vpc::Observer, private PaceListener {
 public:
@@ -34,4 +34,4 @@ private:
     bool stopped_ = false;
 };
 
-}  // namespace host
+}  // namespace host::dl07

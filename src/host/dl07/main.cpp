@@ -49,14 +49,14 @@ std::unique_ptr<host::Frontend> open_video(const host::Settings& settings, std::
     using host::VideoChoice;
     bool automatic = settings.video == VideoChoice::automatic;
     std::string window_reason = "no display: neither DISPLAY nor WAYLAND_DISPLAY is set";
-    if (settings.video == VideoChoice::window || (automatic && host::display_announced())) {
+    if (settings.video == VideoChoice::window || (automatic && host::window::display_announced())) {
         // Xlib does not survive every allocation that fails while SDL opens
         // the display (its locale setup reads a name it could not allocate);
         // a window takes far more than this once it is open.
-        host::require_memory_to_spare(window_setup_memory);
-        auto window = std::make_unique<host::WindowFrontend>(settings.aspect, settings.scaling);
+        host::dl07::require_memory_to_spare(window_setup_memory);
+        auto window = std::make_unique<host::window::WindowFrontend>(settings.aspect, settings.scaling);
         if (window->open(error)) return window;
-        host::throw_if_out_of_memory();
+        host::dl07::throw_if_out_of_memory();
         if (!automatic) {
             error = "cannot open a window: " + error;
             return nullptr;
@@ -64,8 +64,8 @@ std::unique_ptr<host::Frontend> open_video(const host::Settings& settings, std::
         window_reason = "no window: " + error;
     }
     std::string terminal_reason;
-    if (settings.video == VideoChoice::terminal || (automatic && host::has_terminal(terminal_reason))) {
-        std::unique_ptr<host::Frontend> terminal = host::make_terminal_frontend();
+    if (settings.video == VideoChoice::terminal || (automatic && host::dl07::has_terminal(terminal_reason))) {
+        std::unique_ptr<host::Frontend> terminal = host::terminal::make_terminal_frontend();
         if (terminal->open(error)) return terminal;
         if (!automatic) {
             error = "cannot use the terminal: " + error;
@@ -74,18 +74,18 @@ std::unique_ptr<host::Frontend> open_video(const host::Settings& settings, std::
         terminal_reason = error;
     }
     if (automatic) unseen = "nothing to show the intro on, so it runs unseen (" + window_reason + "; " + terminal_reason + ")";
-    return std::make_unique<host::HeadlessFrontend>();
+    return std::make_unique<host::dl07::HeadlessFrontend>();
 }
 
 // The sound device, opened once the picture is: what is said about sound
 // follows what is said about the picture, and only when a run follows.
 // False when a stop signal came while the device was opening.
-bool open_audio(const host::Settings& settings, host::AudioOut& audio) {
+bool open_audio(const host::Settings& settings, host::dl07::AudioOut& audio) {
     if (!settings.audio) return true;
     std::string why;
     bool opened = false;
-    if (!host::call_unless_stopped([&] { opened = audio.open(host::synth_options(settings), why); })) return false;
-    host::throw_if_out_of_memory();
+    if (!host::dl07::call_unless_stopped([&] { opened = audio.open(host::synth_options(settings), why); })) return false;
+    host::dl07::throw_if_out_of_memory();
     if (!opened) std::fprintf(stderr, "dl07: no sound (%s); the run goes on silently\n", why.c_str());
     return true;
 }
@@ -98,40 +98,40 @@ int close_standard_output() {
 }
 
 int play(int argc, char** argv) {
-    host::CommandLine command = host::read_command_line(argc, argv);
-    if (command.request != host::CommandRequest::run) return host::answer_command_line(command);
+    host::dl07::CommandLine command = host::dl07::read_command_line(argc, argv);
+    if (command.request != host::dl07::CommandRequest::run) return host::dl07::answer_command_line(command);
 
     // The stop signals are dl07's own to serve in every front end; SDL would
     // turn them into a quit event that only a window reads.
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-    host::catch_stop_signals();
+    host::dl07::catch_stop_signals();
     host::Settings settings;
     std::string error;
     if (!host::read_settings([](const char* name) { return static_cast<const char*>(std::getenv(name)); }, settings,
                              error)) {
         std::fprintf(stderr, "dl07: %s\n", error.c_str());
-        return host::exit_bad_usage;
+        return host::dl07::exit_bad_usage;
     }
 
     vpc::Setup setup;
     setup.time_of_day = settings.fixed_time ? *settings.fixed_time : local_time_of_day();
-    setup.stdin_is_console = host::handle_is_console(STDIN_FILENO);
-    setup.stdout_is_console = host::handle_is_console(STDOUT_FILENO);
+    setup.stdin_is_console = host::dl07::handle_is_console(STDIN_FILENO);
+    setup.stdout_is_console = host::dl07::handle_is_console(STDOUT_FILENO);
 
     std::string unseen;
     std::unique_ptr<host::Frontend> video = open_video(settings, error, unseen);
     if (video == nullptr) {
         std::fprintf(stderr, "dl07: %s\n", error.c_str());
-        return host::exit_failure;
+        return host::dl07::exit_failure;
     }
     if (!unseen.empty()) std::fprintf(stderr, "dl07: %s\n", unseen.c_str());
-    host::AudioOut audio;
+    host::dl07::AudioOut audio;
     if (!open_audio(settings, audio)) {
         video->close();
-        host::end_by_signal(host::stop_signal_received());
+        host::dl07::end_by_signal(host::dl07::stop_signal_received());
     }
 
-    host::LiveRun live(*video, audio);
+    host::dl07::LiveRun live(*video, audio);
     vpc::Machine machine(setup);
     machine.set_observer(&live);
     bool memory_ran_out = false;
@@ -146,17 +146,17 @@ int play(int argc, char** argv) {
     });
     if (memory_ran_out) throw std::bad_alloc();
     live.finish(machine);
-    host::throw_if_out_of_memory();
+    host::dl07::throw_if_out_of_memory();
     audio.close();
     video->close();
-    if (int signal_number = host::stop_signal_received()) host::end_by_signal(signal_number);
+    if (int signal_number = host::dl07::stop_signal_received()) host::dl07::end_by_signal(signal_number);
     if (result.outcome != vpc::Outcome::exited) {
         std::fprintf(stderr, "dl07: the run stopped: %s\n", result.fault.c_str());
-        return host::exit_run_stopped;
+        return host::dl07::exit_run_stopped;
     }
     if (int lost = video->output_error() != 0 ? video->output_error() : close_standard_output()) {
         std::fprintf(stderr, "dl07: standard output: %s\n", std::strerror(lost));
-        return host::exit_failure;
+        return host::dl07::exit_failure;
     }
     return result.exit_code;
 }
@@ -168,9 +168,9 @@ int main(int argc, char** argv) {
     // standard descriptor dl07 was started without.
     if (!host::open_standard_descriptors()) {
         std::fprintf(stderr, "dl07: cannot open /dev/null: %s\n", std::strerror(errno));
-        return host::exit_failure;
+        return host::dl07::exit_failure;
     }
-    host::watch_sdl_allocations();
+    host::dl07::watch_sdl_allocations();
     // Each part gives back the SDL subsystem it started, and no SDL_Quit
     // follows: a window whose display went away leaves its subsystem to the
     // end of the process, since quitting it would talk to the dead display.
@@ -180,6 +180,6 @@ int main(int argc, char** argv) {
         // Thrown through the front end and the sound device, which gave back
         // what they took on the way.
         std::fputs("dl07: out of memory\n", stderr);
-        return host::exit_failure;
+        return host::dl07::exit_failure;
     }
 }

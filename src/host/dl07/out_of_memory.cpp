@@ -9,7 +9,7 @@
 
 #include "host/live_clock.h"
 
-namespace host {
+namespace host::dl07 {
 
 namespace {
 
@@ -55,4 +55,4 @@ void require_memory_to_spare(size_t bytes) {
     munmap(spare, bytes);
 }
 
-}  // namespace host
+}  // namespace host::dl07

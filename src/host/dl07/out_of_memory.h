@@ -6,7 +6,7 @@
 #pragma once
 #include <stddef.h>
 
-namespace host {
+namespace host::dl07 {
 
 // Hands SDL allocation functions that note a failure. To be called before
 // any other SDL call, since SDL frees with the functions it has then.
@@ -19,4 +19,4 @@ void throw_if_out_of_memory();
 // that does not survive an allocation that fails.
 void require_memory_to_spare(size_t bytes);
 
-}  // namespace host
+}  // namespace host::dl07

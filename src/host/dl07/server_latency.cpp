@@ -10,7 +10,7 @@
 #include <algorithm>
 #include <cstring>
 
-namespace host {
+namespace host::dl07 {
 
 namespace {
 
@@ -115,4 +115,4 @@ void ServerLatency::schedule_locked() {
     else pa_context_rttime_restart(context_, timer_, when);
 }
 
-}  // namespace host
+}  // namespace host::dl07

@@ -20,7 +20,7 @@ struct pa_time_event;
 struct pa_sink_input_info;
 struct timeval;
 
-namespace host {
+namespace host::dl07 {
 
 class ServerLatency {
 public:
@@ -59,4 +59,4 @@ private:
     std::atomic<int64_t> latest_{-1};
 };
 
-}  // namespace host
+}  // namespace host::dl07

@@ -10,7 +10,7 @@
 #include "host/live_clock.h"
 #include "vpc/machine.h"
 
-namespace host {
+namespace host::dl07 {
 
 namespace {
 
@@ -112,4 +112,4 @@ bool call_unless_stopped(const std::function<void()>& call) {
     return stop_signal_received() == 0;
 }
 
-}  // namespace host
+}  // namespace host::dl07

@@ -5,7 +5,7 @@
 #pragma once
 #include <functional>
 
-namespace host {
+namespace host::dl07 {
 
 // Catches SIGINT, SIGTERM and SIGHUP, except one the caller ignores (nohup):
 // each only notes that it came and wakes the run. SIGPIPE is set aside, to
@@ -29,4 +29,4 @@ int stop_signal_received();
 // caller is to end by the signal. What the call throws is thrown here.
 bool call_unless_stopped(const std::function<void()>& call);
 
-}  // namespace host
+}  // namespace host::dl07

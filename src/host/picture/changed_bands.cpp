@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-namespace host {
+namespace host::picture {
 
 void BandBuilder::row(int y, int left, int right) {
     if (right < left) {
@@ -53,4 +53,4 @@ std::vector<PixelRect> bands_unlike(const RgbPicture& picture, uint32_t colour) 
     return bands.finish();
 }
 
-}  // namespace host
+}  // namespace host::picture

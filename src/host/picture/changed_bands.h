@@ -9,7 +9,7 @@
 #include "host/picture/frame_render.h"
 #include "host/picture/scaler.h"
 
-namespace host {
+namespace host::picture {
 
 class BandBuilder {
 public:
@@ -30,4 +30,4 @@ std::vector<PixelRect> changed_bands(const RgbPicture& before, const RgbPicture&
 // The rows of `picture` that hold a pixel other than `colour`.
 std::vector<PixelRect> bands_unlike(const RgbPicture& picture, uint32_t colour);
 
-}  // namespace host
+}  // namespace host::picture

@@ -3,7 +3,7 @@
 #include "fonts/font9x16.h"
 #include "pc/video.h"
 
-namespace host {
+namespace host::picture {
 
 namespace {
 
@@ -119,4 +119,4 @@ void render_picture(const ScreenSnapshot& screen, RgbPicture& picture) {
     if (screen.text_mode) render_text(screen, picture); else render_mode13(screen, picture);
 }
 
-}  // namespace host
+}  // namespace host::picture

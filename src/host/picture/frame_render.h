@@ -8,7 +8,7 @@
 
 #include "vpc/machine.h"
 
-namespace host {
+namespace host::picture {
 
 // The display state a monitor samples at a retrace.
 struct ScreenSnapshot {
@@ -56,4 +56,4 @@ constexpr bool cursor_phase_on(uint64_t frame) { return (frame / 8) % 2 == 0; }
 // 8th column so box lines join; every other code leaves it blank.
 uint16_t text_glyph_row(uint8_t code, int row);
 
-}  // namespace host
+}  // namespace host::picture

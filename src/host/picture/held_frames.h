@@ -11,7 +11,7 @@
 
 #include "contract.h"
 
-namespace host {
+namespace host::picture {
 
 template <typename Frame>
 class HeldFrames {
@@ -52,4 +52,4 @@ private:
     std::deque<Held> frames_;
 };
 
-}  // namespace host
+}  // namespace host::picture

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-namespace host {
+namespace host::picture {
 
 namespace {
 
@@ -80,4 +80,4 @@ PictureLayout sharp_layout(int picture_width, int picture_height, int output_wid
     return l;
 }
 
-}  // namespace host
+}  // namespace host::picture

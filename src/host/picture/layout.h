@@ -3,7 +3,7 @@
 #pragma once
 #include "host/settings.h"
 
-namespace host {
+namespace host::picture {
 
 struct PictureLayout {
     int x = 0, y = 0, width = 0, height = 0;  // destination rectangle, in output pixels
@@ -24,4 +24,4 @@ PictureLayout layout_picture(int picture_width, int picture_height, int output_w
 PictureLayout sharp_layout(int picture_width, int picture_height, int output_width, int output_height,
                            AspectChoice aspect);
 
-}  // namespace host
+}  // namespace host::picture

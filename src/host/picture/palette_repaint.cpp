@@ -4,7 +4,7 @@
 
 #include "host/picture/changed_bands.h"
 
-namespace host {
+namespace host::picture {
 
 namespace {
 
@@ -70,4 +70,4 @@ void PaletteRepaint::index(const std::vector<uint8_t>& framebuffer) {
     for (size_t at = 0; at < framebuffer.size(); ++at) entry_pixels_[next[framebuffer[at]]++] = static_cast<uint32_t>(at);
 }
 
-}  // namespace host
+}  // namespace host::picture

@@ -9,7 +9,7 @@
 #include "host/picture/frame_render.h"
 #include "host/picture/scaler.h"
 
-namespace host {
+namespace host::picture {
 
 class PaletteRepaint {
 public:
@@ -30,4 +30,4 @@ private:
     std::vector<uint32_t> entry_pixels_;
 };
 
-}  // namespace host
+}  // namespace host::picture

@@ -3,7 +3,7 @@
 #include <optional>
 #include <utility>
 
-namespace host {
+namespace host::picture {
 
 bool Presenter::take(const vpc::Machine& machine) {
     if (!watch_.may_change(machine, machine.retraces())) return false;
@@ -23,4 +23,4 @@ bool Presenter::show_next(uint64_t wall, uint64_t delay, std::vector<PixelRect>&
     return true;
 }
 
-}  // namespace host
+}  // namespace host::picture

@@ -21,7 +21,7 @@
 #include "host/picture/shown_picture.h"
 #include "vpc/machine.h"
 
-namespace host {
+namespace host::picture {
 
 class Presenter {
 public:
@@ -61,4 +61,4 @@ private:
     ShownPicture shown_;
 };
 
-}  // namespace host
+}  // namespace host::picture

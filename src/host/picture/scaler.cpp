@@ -5,7 +5,7 @@
 
 #include "host/picture/changed_bands.h"
 
-namespace host {
+namespace host::picture {
 
 namespace {
 
@@ -149,4 +149,4 @@ void PictureScaler::draw_whole(const RgbPicture& picture, uint32_t* out, int out
     for (const PixelRect& band : bands_unlike(picture, background)) draw(picture, band, out, out_width);
 }
 
-}  // namespace host
+}  // namespace host::picture

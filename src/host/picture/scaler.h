@@ -15,7 +15,7 @@
 #include "host/picture/frame_render.h"
 #include "host/picture/layout.h"
 
-namespace host {
+namespace host::picture {
 
 struct PixelRect {
     int x = 0, y = 0, width = 0, height = 0;
@@ -59,4 +59,4 @@ private:
     bool configured_ = false;
 };
 
-}  // namespace host
+}  // namespace host::picture

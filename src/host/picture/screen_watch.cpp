@@ -5,7 +5,7 @@
 #include "host/picture/frame_render.h"
 #include "pc/video.h"
 
-namespace host {
+namespace host::picture {
 
 bool ScreenWatch::may_change(const vpc::Machine& machine, uint64_t frame) const {
     if (!looked_any_ || machine.display_changes() != seen_changes_) return true;
@@ -29,4 +29,4 @@ void ScreenWatch::looked(const vpc::Machine& machine) {
                                   [](uint16_t cell) { return (cell & 0x8000) != 0; });
 }
 
-}  // namespace host
+}  // namespace host::picture

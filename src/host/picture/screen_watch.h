@@ -9,7 +9,7 @@
 
 #include "vpc/machine.h"
 
-namespace host {
+namespace host::picture {
 
 // Who shows the VGA's blinking of the text screen.
 enum class Blinking {
@@ -39,4 +39,4 @@ private:
     bool blinking_cells_ = false;  // the screen then had cells with the blink bit
 };
 
-}  // namespace host
+}  // namespace host::picture

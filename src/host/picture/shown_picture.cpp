@@ -4,7 +4,7 @@
 
 #include "host/picture/changed_bands.h"
 
-namespace host {
+namespace host::picture {
 
 void ShownPicture::show(ScreenSnapshot screen, std::vector<PixelRect>& changed) {
     changed.clear();
@@ -18,4 +18,4 @@ void ShownPicture::show(ScreenSnapshot screen, std::vector<PixelRect>& changed) 
     any_ = true;
 }
 
-}  // namespace host
+}  // namespace host::picture

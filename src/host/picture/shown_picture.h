@@ -10,7 +10,7 @@
 #include "host/picture/palette_repaint.h"
 #include "host/picture/scaler.h"
 
-namespace host {
+namespace host::picture {
 
 class ShownPicture {
 public:
@@ -32,4 +32,4 @@ private:
     PaletteRepaint palette_repaint_;
 };
 
-}  // namespace host
+}  // namespace host::picture

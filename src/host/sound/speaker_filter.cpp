@@ -5,7 +5,7 @@
 #include "contract.h"
 #include "host/sound/synth_math.h"
 
-namespace host {
+namespace host::sound {
 
 namespace {
 
@@ -98,4 +98,4 @@ bool SpeakerFilter::at_rest() const {
            s.dc_y1 == 0;
 }
 
-}  // namespace host
+}  // namespace host::sound

@@ -6,7 +6,7 @@
 
 #include "host/sound/speaker_response.h"
 
-namespace host {
+namespace host::sound {
 
 class SpeakerFilter {
 public:
@@ -47,4 +47,4 @@ private:
     double dc_pole_ = 0;
 };
 
-}  // namespace host
+}  // namespace host::sound

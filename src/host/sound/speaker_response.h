@@ -5,7 +5,7 @@
 // synthesizer one of these, read from its settings (host/settings.h).
 #pragma once
 
-namespace host {
+namespace host::sound {
 
 struct SpeakerResponse {
     // False: the bare square wave, as the timer's output gives it; the
@@ -33,4 +33,4 @@ inline constexpr SpeakerResponse raw{false, 0, 0, 0, 0, 0};
 
 }  // namespace speaker_presets
 
-}  // namespace host
+}  // namespace host::sound

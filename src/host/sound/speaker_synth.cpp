@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-namespace host {
+namespace host::sound {
 
 SpeakerSynth::SpeakerSynth(const SynthOptions& options)
     : options_(options),
@@ -47,4 +47,4 @@ std::vector<float> render_speaker_timeline(const std::vector<vpc::SpeakerChange>
     return samples;
 }
 
-}  // namespace host
+}  // namespace host::sound

@@ -17,7 +17,7 @@
 #include "host/sound/synth_options.h"
 #include "vpc/machine.h"
 
-namespace host {
+namespace host::sound {
 
 class SpeakerSynth {
 public:
@@ -50,4 +50,4 @@ private:
 std::vector<float> render_speaker_timeline(const std::vector<vpc::SpeakerChange>& timeline, uint64_t end_clock,
                                            const SynthOptions& options = {});
 
-}  // namespace host
+}  // namespace host::sound

@@ -2,7 +2,7 @@
 
 #include "contract.h"
 
-namespace host {
+namespace host::sound {
 
 void SquareWave::add(const vpc::SpeakerChange& change) {
     PRECONDITION(change.clock >= last_added_clock_, "speaker changes arrive in clock order");
@@ -46,4 +46,4 @@ void SquareWave::apply(const vpc::SpeakerChange& change, uint64_t clock, int& de
     }
 }
 
-}  // namespace host
+}  // namespace host::sound

@@ -7,7 +7,7 @@
 
 #include "vpc/machine.h"
 
-namespace host {
+namespace host::sound {
 
 class SquareWave {
 public:
@@ -69,4 +69,4 @@ void SquareWave::edges_before(uint64_t horizon, EdgeSink&& edge) {
     if (horizon > edges_done_until_) edges_done_until_ = horizon;
 }
 
-}  // namespace host
+}  // namespace host::sound

@@ -7,7 +7,7 @@
 #include "contract.h"
 #include "host/sound/synth_math.h"
 
-namespace host {
+namespace host::sound {
 
 namespace {
 
@@ -141,4 +141,4 @@ void StepBuffer::settle() {
     if (std::fabs(level_ - whole) < 1e-9) level_ = whole;
 }
 
-}  // namespace host
+}  // namespace host::sound

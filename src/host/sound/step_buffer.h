@@ -9,7 +9,7 @@
 
 #include <vector>
 
-namespace host {
+namespace host::sound {
 
 class StepBuffer {
 public:
@@ -54,4 +54,4 @@ private:
     bool settled_ = true;        // no step has fallen since the level was last made whole
 };
 
-}  // namespace host
+}  // namespace host::sound

@@ -3,7 +3,7 @@
 
 #include <cmath>
 
-namespace host::synth_math {
+namespace host::sound::synth_math {
 
 double sin(double x) { return std::sin(x); }
 double cos(double x) { return std::cos(x); }
@@ -11,4 +11,4 @@ double tan(double x) { return std::tan(x); }
 double atan(double x) { return std::atan(x); }
 double exp(double x) { return std::exp(x); }
 
-}  // namespace host::synth_math
+}  // namespace host::sound::synth_math

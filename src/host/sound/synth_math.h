@@ -4,7 +4,7 @@
 // library mathematics) its own, made to give the very same values.
 #pragma once
 
-namespace host::synth_math {
+namespace host::sound::synth_math {
 
 double sin(double x);
 double cos(double x);
@@ -12,4 +12,4 @@ double tan(double x);
 double atan(double x);
 double exp(double x);
 
-}  // namespace host::synth_math
+}  // namespace host::sound::synth_math

@@ -5,11 +5,11 @@
 
 #include "host/sound/speaker_response.h"
 
-namespace host {
+namespace host::sound {
 
 struct SynthOptions {
     int sample_rate = 48000;
     SpeakerResponse speaker = speaker_presets::filtered;
 };
 
-}  // namespace host
+}  // namespace host::sound

@@ -41,7 +41,7 @@ constexpr Shape quadrants[] = {
 const std::unordered_map<char32_t, char>& shapes() {
     static const std::unordered_map<char32_t, char> table = [] {
         std::unordered_map<char32_t, char> t;
-        for (int code = 255; code >= 0; --code) t[cp437::to_unicode[code]] = cp437_in_ascii[code];
+        for (int code = 255; code >= 0; --code) t[picture::cp437::to_unicode[code]] = cp437_in_ascii[code];
         for (const Shape& q : quadrants) t[q.glyph] = q.ascii;
         return t;
     }();

@@ -13,11 +13,9 @@
 #include "host/terminal/picture.h"
 #include "host/terminal/tty.h"
 
-namespace host {
+namespace host::terminal {
 
 namespace {
-
-using namespace host::terminal;
 
 constexpr int least_columns = picture_columns;
 // Row 25 is the function-key line, which the program keeps blank.
@@ -159,10 +157,10 @@ private:
     Painter painter_;
     // The terminal blinks the cells with the blink attribute itself, and
     // shows no cursor: only the machine's changes make a new picture.
-    ScreenWatch watch_{Blinking::not_drawn};
+    picture::ScreenWatch watch_{picture::Blinking::not_drawn};
     Picture picture_{};  // what the machine showed at the last look
     std::string frame_;
-    HeldFrames<Picture> held_;
+    picture::HeldFrames<Picture> held_;
     Picture shown_{};            // what the terminal shows, or will when it is drawn again
     bool shown_any_ = false;
     bool drawing_ = false;
@@ -172,4 +170,4 @@ private:
 
 std::unique_ptr<Frontend> make_terminal_frontend() { return std::make_unique<TerminalFrontend>(); }
 
-}  // namespace host
+}  // namespace host::terminal

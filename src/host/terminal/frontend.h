@@ -5,8 +5,8 @@
 
 #include "host/frontend.h"
 
-namespace host {
+namespace host::terminal {
 
 std::unique_ptr<Frontend> make_terminal_frontend();
 
-}  // namespace host
+}  // namespace host::terminal

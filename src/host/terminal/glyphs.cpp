@@ -54,7 +54,7 @@ int GlyphMatcher::code(CellPattern pattern) const {
 char32_t GlyphMatcher::character(CellPattern pattern) const {
     if (pattern == 0) return U' ';
     int matched = code(pattern);
-    if (matched >= 0) return cp437::to_unicode[matched];
+    if (matched >= 0) return picture::cp437::to_unicode[matched];
     int quadrants = 0;
     for (int q = 0; q < 4; ++q) quadrants = quadrants << 1 | (lit_pixels(pattern, q / 2 * 4, q % 2 * 4) >= 8);
     return quadrant_glyphs[quadrants];

@@ -47,7 +47,7 @@ void PictureComposer::compose_text(const vpc::Machine& machine, Picture& picture
             // Bit 7 of the attribute blinks the foreground (the BIOS default),
             // so backgrounds are only the eight dark colours.
             picture[row * picture_columns + left + column] =
-                normalised({cp437::to_unicode[cell & 0xFF], colours_.text_colour(attribute & 15),
+                normalised({picture::cp437::to_unicode[cell & 0xFF], colours_.text_colour(attribute & 15),
                             colours_.text_colour(attribute >> 4 & 7), (attribute & 0x80) != 0},
                            colours_.depth());
         }

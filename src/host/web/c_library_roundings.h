@@ -7,7 +7,7 @@
 #pragma once
 #include <stdint.h>
 
-namespace web {
+namespace host::web {
 
 struct CLibraryRoundings {
     const double* arguments;  // in increasing order
@@ -20,4 +20,4 @@ extern const CLibraryRoundings sin_roundings, cos_roundings, tan_roundings, atan
 // `value`, the correctly rounded result at `x`, as the C library rounds it.
 double as_c_library_rounds(const CLibraryRoundings& roundings, double x, double value);
 
-}  // namespace web
+}  // namespace host::web

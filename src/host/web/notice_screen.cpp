@@ -5,7 +5,7 @@
 #include "host/web/typed_text.h"
 #include "pc/video.h"
 
-namespace web {
+namespace host::web {
 
 namespace {
 
@@ -36,8 +36,8 @@ std::vector<std::string> break_into_rows(const std::string& text) {
 
 }  // namespace
 
-host::ScreenSnapshot notice_screen(const std::string& text) {
-    host::ScreenSnapshot screen;
+picture::ScreenSnapshot notice_screen(const std::string& text) {
+    picture::ScreenSnapshot screen;
     screen.text_mode = true;
     screen.columns = columns;
     screen.cells.fill(static_cast<uint16_t>(light_grey_on_black << 8 | ' '));
@@ -54,4 +54,4 @@ host::ScreenSnapshot notice_screen(const std::string& text) {
     return screen;
 }
 
-}  // namespace web
+}  // namespace host::web

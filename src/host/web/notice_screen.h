@@ -7,8 +7,8 @@
 
 #include "host/picture/frame_render.h"
 
-namespace web {
+namespace host::web {
 
-host::ScreenSnapshot notice_screen(const std::string& text);
+picture::ScreenSnapshot notice_screen(const std::string& text);
 
-}  // namespace web
+}  // namespace host::web

@@ -22,16 +22,16 @@ std::string message;  // the module's text for the page: why something failed, o
 std::vector<char> text_in;
 
 pc::dos::TimeOfDay run_time{};
-std::vector<web::KeyEvent> keys;
-web::RunRecording recording;
+std::vector<host::web::KeyEvent> keys;
+host::web::RunRecording recording;
 std::vector<double> speaker_numbers;
 
-host::RgbPicture picture;
-web::Stage stage;
+host::picture::RgbPicture picture;
+host::web::Stage stage;
 int32_t shown[11];
 
 bool record() {
-    recording = web::record_run(run_time, keys);
+    recording = host::web::record_run(run_time, keys);
     message = recording.failure;
     return recording.failure.empty();
 }
@@ -54,16 +54,16 @@ PAGE_EXPORT(dl07_message_length) int dl07_message_length() { return static_cast<
 PAGE_EXPORT(dl07_read_settings) int dl07_read_settings() {
     std::string_view query(text_in.data(), text_in.empty() ? 0 : text_in.size() - 1);
     host::Settings read;
-    if (!web::read_page_settings(query, read, message)) return 0;
-    web::page_settings() = read;
+    if (!host::web::read_page_settings(query, read, message)) return 0;
+    host::web::page_settings() = read;
     return 1;
 }
 
-PAGE_EXPORT(dl07_starts_at_once) int dl07_starts_at_once() { return web::page_settings().start_at_once ? 1 : 0; }
+PAGE_EXPORT(dl07_starts_at_once) int dl07_starts_at_once() { return host::web::page_settings().start_at_once ? 1 : 0; }
 
 // A new run: the browser's clock reading, unless the query fixes one.
 PAGE_EXPORT(dl07_new_run) int dl07_new_run(int hours, int minutes, int seconds, int hundredths) {
-    run_time = web::page_settings().fixed_time.value_or(pc::dos::TimeOfDay{static_cast<uint8_t>(hours),
+    run_time = host::web::page_settings().fixed_time.value_or(pc::dos::TimeOfDay{static_cast<uint8_t>(hours),
                                                                static_cast<uint8_t>(minutes),
                                                                static_cast<uint8_t>(seconds),
                                                                static_cast<uint8_t>(hundredths)});
@@ -106,20 +106,20 @@ PAGE_EXPORT(dl07_speaker_change_count) int dl07_speaker_change_count() {
 
 PAGE_EXPORT(dl07_picture_of_scene) void dl07_picture_of_scene(int scene) {
     if (scene < 0 || static_cast<size_t>(scene) >= recording.scenes.size()) return;
-    host::render_picture(recording.screen_of(static_cast<size_t>(scene)), picture);
+    host::picture::render_picture(recording.screen_of(static_cast<size_t>(scene)), picture);
 }
 
 // The scene's lines of words, for the page's screen-reader announcements,
 // as the message; returns its length in bytes.
 PAGE_EXPORT(dl07_words_of_scene) int dl07_words_of_scene(int scene) {
     if (scene < 0 || static_cast<size_t>(scene) >= recording.scenes.size()) return 0;
-    message = web::screen_words(recording.screen_of(static_cast<size_t>(scene)));
+    message = host::web::screen_words(recording.screen_of(static_cast<size_t>(scene)));
     return static_cast<int>(message.size());
 }
 
 // The text in the buffer as the stage's one line.
 PAGE_EXPORT(dl07_picture_of_notice) void dl07_picture_of_notice() {
-    host::render_picture(web::notice_screen(text_in.data()), picture);
+    host::picture::render_picture(host::web::notice_screen(text_in.data()), picture);
 }
 
 // The picture onto a stage of this many device pixels. Returns canvas width
@@ -127,8 +127,8 @@ PAGE_EXPORT(dl07_picture_of_notice) void dl07_picture_of_notice() {
 // pixels are, and the 4:3 rectangle on the stage (x, y, width, height).
 PAGE_EXPORT(dl07_show) const int32_t* dl07_show(int width, int height) {
     stage.resize(width, height);
-    host::PixelRect changed = stage.show(picture);
-    web::StageRect rect = stage.shown_rect();
+    host::picture::PixelRect changed = stage.show(picture);
+    host::web::StageRect rect = stage.shown_rect();
     int32_t values[11] = {stage.canvas_width(), stage.canvas_height(), changed.x, changed.y, changed.width,
                           changed.height, static_cast<int32_t>(reinterpret_cast<uintptr_t>(stage.canvas_pixels())),
                           rect.x, rect.y, rect.width, rect.height};

@@ -4,7 +4,7 @@
 
 #include "host/web/typed_text.h"
 
-namespace web {
+namespace host::web {
 
 namespace {
 
@@ -65,4 +65,4 @@ bool read_page_settings(std::string_view query, host::Settings& settings, std::s
 
 host::Settings& page_settings() { return settings_given; }
 
-}  // namespace web
+}  // namespace host::web

@@ -8,7 +8,7 @@
 
 #include "host/settings.h"
 
-namespace web {
+namespace host::web {
 
 // `query` as the page's script hands it over, in the form a browser's
 // URLSearchParams writes it back: name=value pairs between '&', '+' for a
@@ -21,4 +21,4 @@ bool read_page_settings(std::string_view query, host::Settings& settings, std::s
 // What the query gave, as every export of the module reads it.
 host::Settings& page_settings();
 
-}  // namespace web
+}  // namespace host::web

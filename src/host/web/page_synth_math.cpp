@@ -7,7 +7,7 @@
 #include "host/web/c_library_roundings.h"
 #include "host/web/rounded_math.h"
 
-namespace web {
+namespace host::web {
 
 double as_c_library_rounds(const CLibraryRoundings& roundings, double x, double value) {
     int low = 0, high = roundings.count;
@@ -25,9 +25,9 @@ double as_c_library_rounds(const CLibraryRoundings& roundings, double x, double 
     return value;
 }
 
-}  // namespace web
+}  // namespace host::web
 
-namespace host::synth_math {
+namespace host::sound::synth_math {
 
 double sin(double x) { return web::as_c_library_rounds(web::sin_roundings, x, web::rounded::sin(x)); }
 double cos(double x) { return web::as_c_library_rounds(web::cos_roundings, x, web::rounded::cos(x)); }
@@ -35,4 +35,4 @@ double tan(double x) { return web::as_c_library_rounds(web::tan_roundings, x, we
 double atan(double x) { return web::as_c_library_rounds(web::atan_roundings, x, web::rounded::atan(x)); }
 double exp(double x) { return web::as_c_library_rounds(web::exp_roundings, x, web::rounded::exp(x)); }
 
-}  // namespace host::synth_math
+}  // namespace host::sound::synth_math

@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-namespace web::rounded {
+namespace host::web::rounded {
 
 namespace {
 
@@ -177,4 +177,4 @@ double exp(double x) {
     return sum.hi;
 }
 
-}  // namespace web::rounded
+}  // namespace host::web::rounded

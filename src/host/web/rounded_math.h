@@ -9,7 +9,7 @@
 // |x| < 700.
 #pragma once
 
-namespace web::rounded {
+namespace host::web::rounded {
 
 double sin(double x);
 double cos(double x);
@@ -17,4 +17,4 @@ double tan(double x);
 double atan(double x);
 double exp(double x);
 
-}  // namespace web::rounded
+}  // namespace host::web::rounded

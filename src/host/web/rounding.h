@@ -3,11 +3,11 @@
 // double, so the comparison with one half decides rightly.
 #pragma once
 
-namespace web {
+namespace host::web {
 
 inline double round_half_away(double x) {
     double whole = __builtin_trunc(x);
     return __builtin_fabs(x - whole) >= 0.5 ? whole + __builtin_copysign(1.0, x) : whole;
 }
 
-}  // namespace web
+}  // namespace host::web

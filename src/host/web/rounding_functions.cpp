@@ -2,6 +2,6 @@
 // mathematics, in a few instructions.
 #include "host/web/rounding.h"
 
-extern "C" double round(double x) { return web::round_half_away(x); }
+extern "C" double round(double x) { return host::web::round_half_away(x); }
 
-extern "C" long lround(double x) { return static_cast<long>(web::round_half_away(x)); }
+extern "C" long lround(double x) { return static_cast<long>(host::web::round_half_away(x)); }

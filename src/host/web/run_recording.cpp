@@ -4,7 +4,7 @@
 
 #include "app/program_run.h"
 
-namespace web {
+namespace host::web {
 
 namespace {
 
@@ -27,12 +27,12 @@ bool same_bytes(const void* a, const void* b, size_t count) {
     return true;
 }
 
-bool same_pixels(const vpc::Machine& machine, const host::ScreenSnapshot& shown) {
+bool same_pixels(const vpc::Machine& machine, const picture::ScreenSnapshot& shown) {
     const std::vector<uint8_t>& now = machine.framebuffer();
     return now.size() == shown.framebuffer.size() && same_bytes(now.data(), shown.framebuffer.data(), now.size());
 }
 
-bool same_dac(const vpc::Machine& machine, const host::ScreenSnapshot& shown) {
+bool same_dac(const vpc::Machine& machine, const picture::ScreenSnapshot& shown) {
     for (int i = 0; i < 256; ++i) {
         vpc::Rgb now = machine.dac(i), then = shown.dac[static_cast<size_t>(i)];
         if (now.red != then.red || now.green != then.green || now.blue != then.blue) return false;
@@ -40,14 +40,14 @@ bool same_dac(const vpc::Machine& machine, const host::ScreenSnapshot& shown) {
     return true;
 }
 
-bool same_text(const vpc::Machine& machine, const host::ScreenSnapshot& shown) {
+bool same_text(const vpc::Machine& machine, const picture::ScreenSnapshot& shown) {
     uint64_t frame = machine.retraces();
     return machine.columns() == shown.columns &&
            same_bytes(machine.text_memory().data(), shown.cells.data(), sizeof shown.cells) &&
            machine.cursor_shape() == shown.cursor_shape && machine.cursor_row() == shown.cursor_row &&
            machine.cursor_column() == shown.cursor_column &&
-           host::blink_phase_on(frame) == host::blink_phase_on(shown.frame) &&
-           host::cursor_phase_on(frame) == host::cursor_phase_on(shown.frame);
+           picture::blink_phase_on(frame) == picture::blink_phase_on(shown.frame) &&
+           picture::cursor_phase_on(frame) == picture::cursor_phase_on(shown.frame);
 }
 
 // Keeps a scene whenever a retrace shows something new.
@@ -70,8 +70,8 @@ public:
             add(std::move(scene));
             return;
         }
-        host::ScreenSnapshot screen = host::take_snapshot(machine);
-        if (have_last_ && host::same_picture(last_, screen)) {
+        picture::ScreenSnapshot screen = picture::take_snapshot(machine);
+        if (have_last_ && picture::same_picture(last_, screen)) {
             last_ = std::move(screen);  // the same picture, at this retrace's blink phase
             return;
         }
@@ -97,7 +97,7 @@ private:
     void add(Scene scene) { recording_.scenes.push_back(std::move(scene)); }
 
     RunRecording& recording_;
-    host::ScreenSnapshot last_;
+    picture::ScreenSnapshot last_;
     bool have_last_ = false;
 };
 
@@ -109,8 +109,8 @@ size_t RunRecording::scene_at(uint64_t clock) const {
     return after == scenes.begin() ? 0 : static_cast<size_t>(after - scenes.begin()) - 1;
 }
 
-host::ScreenSnapshot RunRecording::screen_of(size_t scene) const {
-    host::ScreenSnapshot screen = scenes[scene].screen;
+picture::ScreenSnapshot RunRecording::screen_of(size_t scene) const {
+    picture::ScreenSnapshot screen = scenes[scene].screen;
     if (!screen.text_mode) screen.framebuffer = framebuffers[scenes[scene].framebuffer];
     return screen;
 }
@@ -137,4 +137,4 @@ RunRecording record_run(const pc::dos::TimeOfDay& time, const std::vector<KeyEve
     return recording;
 }
 
-}  // namespace web
+}  // namespace host::web

@@ -14,7 +14,7 @@
 #include "pc/dos.h"
 #include "vpc/machine.h"
 
-namespace web {
+namespace host::web {
 
 struct KeyEvent {
     uint64_t clock;
@@ -25,7 +25,7 @@ struct KeyEvent {
 // The monitor's picture from `clock` on, until the next scene.
 struct Scene {
     uint64_t clock;
-    host::ScreenSnapshot screen;  // its framebuffer kept apart, in `framebuffers`
+    picture::ScreenSnapshot screen;  // its framebuffer kept apart, in `framebuffers`
     size_t framebuffer = 0;
 };
 
@@ -40,11 +40,11 @@ struct RunRecording {
     // The scene the monitor shows at `clock`: of two at one clock, the later.
     size_t scene_at(uint64_t clock) const;
     // The whole display state of a scene, as take_snapshot gives it.
-    host::ScreenSnapshot screen_of(size_t scene) const;
+    picture::ScreenSnapshot screen_of(size_t scene) const;
 };
 
 // Runs the intro with the DOS clock reading `time` at start and `keys` (in
 // clock order) typed on the keyboard.
 RunRecording record_run(const pc::dos::TimeOfDay& time, const std::vector<KeyEvent>& keys);
 
-}  // namespace web
+}  // namespace host::web

@@ -6,7 +6,7 @@
 #include "host/picture/cp437.h"
 #include "host/web/typed_text.h"
 
-namespace web {
+namespace host::web {
 
 namespace {
 
@@ -31,7 +31,7 @@ void add_row(const int* codes, int count, std::string& words) {
     if (!words.empty()) words += '\n';
     bool blank_before = false, started = false;
     for (int i = 0; i < count; ++i) {
-        char32_t c = cp437::to_unicode[codes[i]];
+        char32_t c = picture::cp437::to_unicode[codes[i]];
         if (c == U' ' || c == 0x00A0) {
             blank_before = started;
             continue;
@@ -43,7 +43,7 @@ void add_row(const int* codes, int count, std::string& words) {
     }
 }
 
-void read_text_mode(const host::ScreenSnapshot& screen, std::string& words) {
+void read_text_mode(const picture::ScreenSnapshot& screen, std::string& words) {
     int codes[80];
     for (int row = 0; row < rows; ++row) {
         for (int column = 0; column < screen.columns; ++column) {
@@ -67,7 +67,7 @@ int glyph_code(const uint8_t (&lit_rows)[cell_pixels]) {
     return not_a_glyph;
 }
 
-void read_graphics_mode(const host::ScreenSnapshot& screen, std::string& words) {
+void read_graphics_mode(const picture::ScreenSnapshot& screen, std::string& words) {
     const vpc::Rgb background = screen.dac[0];
     auto shows = [&](uint8_t colour) {
         const vpc::Rgb& c = screen.dac[colour];
@@ -92,11 +92,11 @@ void read_graphics_mode(const host::ScreenSnapshot& screen, std::string& words) 
 
 }  // namespace
 
-std::string screen_words(const host::ScreenSnapshot& screen) {
+std::string screen_words(const picture::ScreenSnapshot& screen) {
     std::string words;
     if (screen.text_mode) read_text_mode(screen, words);
     else read_graphics_mode(screen, words);
     return words;
 }
 
-}  // namespace web
+}  // namespace host::web

@@ -6,7 +6,7 @@
 
 #include "host/picture/frame_render.h"
 
-namespace web {
+namespace host::web {
 
 // The rows that hold words, top to bottom, in UTF-8, one a line, each with
 // its runs of blanks as one space. A row of block, shade or line-drawing
@@ -14,6 +14,6 @@ namespace web {
 // in its background colour, or drawn in the 256-colour mode in a colour
 // that looks like the background, does not show and is not read. Mode 13
 // text is told from its pixels by the 8x8 font.
-std::string screen_words(const host::ScreenSnapshot& screen);
+std::string screen_words(const picture::ScreenSnapshot& screen);
 
-}  // namespace web
+}  // namespace host::web

@@ -12,7 +12,7 @@
 
 namespace {
 
-std::optional<host::SpeakerSynth> synth;
+std::optional<host::sound::SpeakerSynth> synth;
 std::vector<float> samples;
 
 }  // namespace
@@ -20,7 +20,7 @@ std::vector<float> samples;
 // A new run: the speaker at rest, sample 0 at virtual time 0, as the
 // page's settings have it sound.
 SOUND_EXPORT(speaker_open) void speaker_open(int sample_rate) {
-    host::SynthOptions options = host::synth_options(web::page_settings());
+    host::sound::SynthOptions options = host::synth_options(host::web::page_settings());
     options.sample_rate = sample_rate;
     synth.emplace(options);
 }

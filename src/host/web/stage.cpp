@@ -4,7 +4,7 @@
 
 #include "host/picture/layout.h"
 
-namespace web {
+namespace host::web {
 
 namespace {
 
@@ -24,9 +24,9 @@ void Stage::resize(int width, int height) {
     redraw_ = true;
 }
 
-host::PixelRect Stage::show(const host::RgbPicture& picture) {
-    host::PictureLayout fit =
-        host::sharp_layout(picture.width, picture.height, stage_width_, stage_height_, host::AspectChoice::four_by_three);
+picture::PixelRect Stage::show(const picture::RgbPicture& picture) {
+    picture::PictureLayout fit =
+        picture::sharp_layout(picture.width, picture.height, stage_width_, stage_height_, host::AspectChoice::four_by_three);
     shown_ = {fit.x, fit.y, fit.width, fit.height};
     // The whole-number step only; the browser's smoothing does the rest.
     int width = picture.width * fit.prescale_x, height = picture.height * fit.prescale_y;
@@ -39,8 +39,8 @@ host::PixelRect Stage::show(const host::RgbPicture& picture) {
         canvas_.assign(static_cast<size_t>(canvas_width_) * static_cast<size_t>(canvas_height_), 0);
         redraw_ = true;
     }
-    host::PixelRect source = redraw_ ? host::PixelRect{0, 0, picture.width, picture.height}
-                                     : host::changed_area(drawn_, picture);
+    picture::PixelRect source = redraw_ ? picture::PixelRect{0, 0, picture.width, picture.height}
+                                     : picture::changed_area(drawn_, picture);
     drawn_ = picture;
     redraw_ = false;
     if (source.empty()) return {};
@@ -60,4 +60,4 @@ host::PixelRect Stage::show(const host::RgbPicture& picture) {
     return {source.x * factor_x_, source.y * factor_y_, source.width * factor_x_, source.height * factor_y_};
 }
 
-}  // namespace web
+}  // namespace host::web

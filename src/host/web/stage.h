@@ -10,7 +10,7 @@
 #include "host/picture/frame_render.h"
 #include "host/picture/scaler.h"
 
-namespace web {
+namespace host::web {
 
 struct StageRect {
     int x = 0, y = 0, width = 0, height = 0;
@@ -23,7 +23,7 @@ public:
     // Draws `picture`, only where it differs from the one drawn before;
     // returns the canvas rectangle that changed (all of it when the canvas
     // changed size).
-    host::PixelRect show(const host::RgbPicture& picture);
+    picture::PixelRect show(const picture::RgbPicture& picture);
 
     int canvas_width() const { return canvas_width_; }
     int canvas_height() const { return canvas_height_; }
@@ -37,9 +37,9 @@ private:
     int canvas_width_ = 0, canvas_height_ = 0;
     StageRect shown_;
     int factor_x_ = 1, factor_y_ = 1;
-    host::RgbPicture drawn_;
+    picture::RgbPicture drawn_;
     bool redraw_ = true;
     std::vector<uint32_t> canvas_;
 };
 
-}  // namespace web
+}  // namespace host::web

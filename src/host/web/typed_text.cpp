@@ -2,7 +2,7 @@
 
 #include "host/picture/cp437.h"
 
-namespace web {
+namespace host::web {
 
 namespace {
 
@@ -128,7 +128,7 @@ std::string to_cp437(std::string_view text) {
             // Past ASCII, the glyphs of letters and signs first, then the pictures of the control codes.
             for (int step = 0x80; step < 0x80 + 0xA0; ++step) {
                 int candidate = step < 0x100 ? step : step == 0x100 ? 0x7F : step - 0x100;
-                if (cp437::to_unicode[candidate] == c) {
+                if (picture::cp437::to_unicode[candidate] == c) {
                     code = candidate;
                     break;
                 }
@@ -139,4 +139,4 @@ std::string to_cp437(std::string_view text) {
     return codes;
 }
 
-}  // namespace web
+}  // namespace host::web

@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-namespace web {
+namespace host::web {
 
 // The code point of the UTF-8 sequence at `at`, moving past it; a byte that
 // starts no well-formed sequence gives `not_a_character` and moves one on.
@@ -41,4 +41,4 @@ std::string shown_value(std::string_view value);
 // character before left out (a cell holds one glyph), and '?' for the rest.
 std::string to_cp437(std::string_view text);
 
-}  // namespace web
+}  // namespace host::web

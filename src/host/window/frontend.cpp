@@ -14,7 +14,7 @@
 #include "host/window/window_size.h"
 #include "host/window/x_connection.h"
 
-namespace host {
+namespace host::window {
 
 namespace {
 
@@ -242,7 +242,7 @@ void WindowFrontend::show_due(uint64_t wall) {
     if (window_ != nullptr && (redraw_ || exposed_) && presenter_.shown_any()) show({});
 }
 
-void WindowFrontend::show(const std::vector<PixelRect>& changed) {
+void WindowFrontend::show(const std::vector<picture::PixelRect>& changed) {
     present(changed, redraw_);
     if (let_go_if_display_lost()) return;
     redraw_ = exposed_ = false;
@@ -251,11 +251,11 @@ void WindowFrontend::show(const std::vector<PixelRect>& changed) {
     events_owed_ = true;
 }
 
-void WindowFrontend::present(const std::vector<PixelRect>& changed, bool everything) {
+void WindowFrontend::present(const std::vector<picture::PixelRect>& changed, bool everything) {
     SDL_Surface* surface = SDL_GetWindowSurface(window_);
     if (surface == nullptr) return;
-    const RgbPicture& shown = presenter_.picture();
-    PictureLayout layout = layout_picture(shown.width, shown.height, surface->w, surface->h, aspect_, scaling_);
+    const picture::RgbPicture& shown = presenter_.picture();
+    picture::PictureLayout layout = picture::layout_picture(shown.width, shown.height, surface->w, surface->h, aspect_, scaling_);
     if (scaler_.configure(shown.width, shown.height, layout) || surface->w != output_width_ ||
         surface->h != output_height_ || surface->pixels != drawn_into_)
         everything = true;
@@ -289,11 +289,11 @@ void WindowFrontend::present(const std::vector<PixelRect>& changed, bool everyth
         return;
     }
     std::vector<SDL_Rect> rects;
-    auto draw = [&](const PixelRect& source) {
-        PixelRect drawn = scaler_.draw(shown, source, target, output_width_);
+    auto draw = [&](const picture::PixelRect& source) {
+        picture::PixelRect drawn = scaler_.draw(shown, source, target, output_width_);
         if (!drawn.empty()) rects.push_back({drawn.x, drawn.y, drawn.width, drawn.height});
     };
-    for (const PixelRect& source : changed) draw(source);
+    for (const picture::PixelRect& source : changed) draw(source);
     for (const SDL_Rect& rect : rects) convert(rect);
     if (exposed_) {
         SDL_UpdateWindowSurface(window_);
@@ -302,4 +302,4 @@ void WindowFrontend::present(const std::vector<PixelRect>& changed, bool everyth
     }
 }
 
-}  // namespace host
+}  // namespace host::window

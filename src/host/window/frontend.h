@@ -14,7 +14,7 @@
 
 struct SDL_Window;
 
-namespace host {
+namespace host::window {
 
 // A display to open a window on is announced by $DISPLAY or $WAYLAND_DISPLAY.
 bool display_announced();
@@ -51,10 +51,10 @@ private:
     void toggle_full_screen();
     // Brings the window up to date with the presenter's picture: the
     // `changed` parts of it, and all of it after a resize or an exposure.
-    void show(const std::vector<PixelRect>& changed);
+    void show(const std::vector<picture::PixelRect>& changed);
     // Draws the `changed` parts of the picture into the window, or all of
     // it when `everything`.
-    void present(const std::vector<PixelRect>& changed, bool everything);
+    void present(const std::vector<picture::PixelRect>& changed, bool everything);
 
     AspectChoice aspect_;
     ScalingChoice scaling_;
@@ -62,9 +62,9 @@ private:
     int display_fd_ = -1;  // the X server's connection, where events arrive
     // The screens taken at retraces, held until their sound is heard, and
     // the picture shown.
-    Presenter presenter_;
-    std::vector<PixelRect> changed_;  // of the screen shown last
-    PictureScaler scaler_;
+    picture::Presenter presenter_;
+    std::vector<picture::PixelRect> changed_;  // of the screen shown last
+    picture::PictureScaler scaler_;
     std::vector<uint32_t> output_;  // the window's pixels, 0x00RRGGBB, where they cannot be drawn in place
     int output_width_ = 0, output_height_ = 0;
     void* drawn_into_ = nullptr;    // the window surface's pixels at the last full draw
@@ -78,4 +78,4 @@ private:
     std::set<int> swallowed_keys_;  // window keys whose release the PC must not see
 };
 
-}  // namespace host
+}  // namespace host::window

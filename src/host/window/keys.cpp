@@ -1,6 +1,6 @@
 #include "host/window/keys.h"
 
-namespace host {
+namespace host::window {
 
 namespace {
 
@@ -72,4 +72,4 @@ PcKey pc_key(SDL_Scancode scancode, KeyModifiers m) {
     return {};
 }
 
-}  // namespace host
+}  // namespace host::window

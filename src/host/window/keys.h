@@ -6,7 +6,7 @@
 
 #include <SDL_scancode.h>
 
-namespace host {
+namespace host::window {
 
 struct PcKey {
     uint8_t scancode = 0;  // 0: the PC has no such key
@@ -21,4 +21,4 @@ struct KeyModifiers {
 // machine takes one byte a key, so there is no 0xE0 prefix.
 PcKey pc_key(SDL_Scancode scancode, KeyModifiers modifiers);
 
-}  // namespace host
+}  // namespace host::window

@@ -4,7 +4,7 @@
 
 #include "host/picture/layout.h"
 
-namespace host {
+namespace host::window {
 
 namespace {
 
@@ -20,10 +20,10 @@ WindowSize opening_size(int usable_width, int usable_height, AspectChoice aspect
     int room_width = (known ? usable_width : assumed_width) * 9 / 10;
     int room_height = (known ? usable_height : assumed_height) * 9 / 10;
     if (scaling == ScalingChoice::integer) {
-        PictureLayout fitted = layout_picture(text_width, text_height, room_width, room_height, aspect, scaling);
+        picture::PictureLayout fitted = picture::layout_picture(text_width, text_height, room_width, room_height, aspect, scaling);
         return {text_width * fitted.prescale_x, text_height * fitted.prescale_y};
     }
-    double shape = shown_aspect(text_width, text_height, aspect);
+    double shape = picture::shown_aspect(text_width, text_height, aspect);
     int base_height = static_cast<int>(text_width / shape + 0.5);
     WindowSize size;
     for (double factor : {2.0, 1.5, 1.0}) {
@@ -33,4 +33,4 @@ WindowSize opening_size(int usable_width, int usable_height, AspectChoice aspect
     return size;
 }
 
-}  // namespace host
+}  // namespace host::window

@@ -3,7 +3,7 @@
 #pragma once
 #include "host/settings.h"
 
-namespace host {
+namespace host::window {
 
 struct WindowSize {
     int width = 0, height = 0;
@@ -16,4 +16,4 @@ struct WindowSize {
 // comes nearest the aspect, so that the picture fills the window.
 WindowSize opening_size(int usable_width, int usable_height, AspectChoice aspect, ScalingChoice scaling);
 
-}  // namespace host
+}  // namespace host::window

@@ -2,7 +2,7 @@
 
 #include <X11/Xlib.h>
 
-namespace host {
+namespace host::window {
 
 namespace {
 
@@ -64,4 +64,4 @@ XLoss x_connection_loss() { return watched != nullptr ? loss : XLoss::none; }
 
 const char* x_display_name() { return watched != nullptr ? DisplayString(watched) : ""; }
 
-}  // namespace host
+}  // namespace host::window

@@ -12,7 +12,7 @@
 
 struct _XDisplay;
 
-namespace host {
+namespace host::window {
 
 enum class XLoss {
     none,
@@ -31,4 +31,4 @@ XLoss x_connection_loss();
 // The display's name, as Xlib knows it, for a message.
 const char* x_display_name();
 
-}  // namespace host
+}  // namespace host::window

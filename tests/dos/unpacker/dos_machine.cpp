@@ -5,7 +5,7 @@
 #include <fstream>
 #include <iterator>
 
-namespace dos_machine {
+namespace tests::dos_machine {
 
 namespace {
 
@@ -125,4 +125,4 @@ Bytes read_file(const std::string& path) {
     return Bytes(std::istreambuf_iterator<char>(in), {});
 }
 
-}  // namespace dos_machine
+}  // namespace tests::dos_machine

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-namespace dos_machine {
+namespace tests::dos_machine {
 
 using Bytes = std::vector<uint8_t>;
 
@@ -39,4 +39,4 @@ Outcome run_com(const Bytes& com, uint32_t paragraphs_free = memory_top - progra
 
 Bytes read_file(const std::string& path);
 
-}  // namespace dos_machine
+}  // namespace tests::dos_machine

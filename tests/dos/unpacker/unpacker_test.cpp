@@ -17,8 +17,8 @@
 
 namespace {
 
-using dos_machine::Bytes;
-using dos_machine::Outcome;
+using tests::dos_machine::Bytes;
+using tests::dos_machine::Outcome;
 
 std::string com_path, image_path, packer_path, stub_path, scratch_dir;
 
@@ -29,12 +29,12 @@ void expect_handed_over(const Outcome& run, const Bytes& image) {
     Bytes unpacked(run.segment.begin() + 0x100, run.segment.begin() + 0x100 + static_cast<long>(image.size()));
     EXPECT_TRUE(unpacked == image) << "the unpacked image differs from the linked one";
     EXPECT_FALSE(run.wrote_outside_segment);
-    for (uint16_t segment : {run.cs, run.ds, run.es, run.ss}) EXPECT_EQ(segment, dos_machine::program_segment);
+    for (uint16_t segment : {run.cs, run.ds, run.es, run.ss}) EXPECT_EQ(segment, tests::dos_machine::program_segment);
     EXPECT_EQ(run.sp, 0xFFFE) << "the stack is not as DOS left it";
 }
 
 TEST(Unpacker, UnpacksTheProgramToItsLinkedImage) {
-    expect_handed_over(dos_machine::run_com(dos_machine::read_file(com_path)), dos_machine::read_file(image_path));
+    expect_handed_over(tests::dos_machine::run_com(tests::dos_machine::read_file(com_path)), tests::dos_machine::read_file(image_path));
 }
 
 struct MemoryCase {
@@ -49,10 +49,10 @@ void PrintTo(const MemoryCase& c, std::ostream* os) {
 class UnpackerMemory : public testing::TestWithParam<MemoryCase> {};
 
 TEST_P(UnpackerMemory, RefusesLessThanItsSegmentInOneLine) {
-    Bytes com = dos_machine::read_file(com_path);
-    Outcome run = dos_machine::run_com(com, GetParam().paragraphs);
+    Bytes com = tests::dos_machine::read_file(com_path);
+    Outcome run = tests::dos_machine::run_com(com, GetParam().paragraphs);
     if (!GetParam().refused) {
-        expect_handed_over(run, dos_machine::read_file(image_path));
+        expect_handed_over(run, tests::dos_machine::read_file(image_path));
         return;
     }
     ASSERT_EQ(run.end, Outcome::End::exited) << run.failure;
@@ -86,7 +86,7 @@ bool pack(const std::string& name, const Bytes& image, Bytes& com, std::string& 
     int status = std::system(command.c_str());
     std::ifstream said_file(com_file + ".said");
     said.assign(std::istreambuf_iterator<char>(said_file), {});
-    com = dos_machine::read_file(com_file);
+    com = tests::dos_machine::read_file(com_file);
     return status == 0;
 }
 
@@ -138,7 +138,7 @@ TEST_P(PackedImages, ComeBackFromTheStubAsTheyWentIn) {
     const Bytes& image = GetParam().image;
     Bytes code(image.begin(), image.begin() + static_cast<long>(GetParam().code_bytes));
     ASSERT_TRUE(pack(GetParam().name, image, com, said, GetParam().code_bytes ? &code : nullptr)) << said;
-    expect_handed_over(dos_machine::run_com(com), image);
+    expect_handed_over(tests::dos_machine::run_com(com), image);
 }
 
 INSTANTIATE_TEST_SUITE_P(Corners, PackedImages,

@@ -15,7 +15,7 @@
 
 #include "capture_support.h"
 
-namespace capture_test {
+namespace tests::capture {
 namespace {
 
 constexpr double retraces_per_second = 25175000.0 / (800 * 449);
@@ -279,4 +279,4 @@ TEST_F(RealFfmpeg, AFullDiskIsToldInFfmpegsOwnWords) {
 }
 
 }  // namespace
-}  // namespace capture_test
+}  // namespace tests::capture

@@ -15,7 +15,7 @@
 
 #include "capture_support.h"
 
-namespace capture_test {
+namespace tests::capture {
 namespace {
 
 enum class Folder { missing, empty };
@@ -237,4 +237,4 @@ TEST(CaptureKilled, TakesItsEncodersAlong) {
 }
 
 }  // namespace
-}  // namespace capture_test
+}  // namespace tests::capture

@@ -14,7 +14,7 @@
 
 #include "capture_support.h"
 
-namespace capture_test {
+namespace tests::capture {
 namespace {
 
 const char* const ffmpeg = "/usr/bin/ffmpeg";
@@ -213,4 +213,4 @@ TEST(CaptureKilled, WhatItLeftUnderTemporaryNamesGoesWithTheNextCaptureWhateverI
 }
 
 }  // namespace
-}  // namespace capture_test
+}  // namespace tests::capture

@@ -12,7 +12,7 @@
 
 #include "capture_support.h"
 
-namespace capture_test {
+namespace tests::capture {
 namespace {
 
 // A folder with an earlier capture and a file of the user's own.
@@ -204,4 +204,4 @@ INSTANTIATE_TEST_SUITE_P(Captures, MemoryLimit,
                          [](const ::testing::TestParamInfo<MemoryCase>& info) { return std::string(info.param.name); });
 
 }  // namespace
-}  // namespace capture_test
+}  // namespace tests::capture

@@ -9,7 +9,7 @@
 
 #include "capture_support.h"
 
-namespace capture_test {
+namespace tests::capture {
 namespace {
 
 const char* const planted_names[] = {
@@ -60,4 +60,4 @@ INSTANTIATE_TEST_SUITE_P(Captures, PlantedLinks,
                          [](const ::testing::TestParamInfo<LinkCase>& info) { return std::string(info.param.name); });
 
 }  // namespace
-}  // namespace capture_test
+}  // namespace tests::capture

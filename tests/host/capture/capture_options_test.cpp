@@ -15,8 +15,8 @@
 
 namespace {
 
-using capture::CaptureOptions;
-using capture::Request;
+using host::capture::CaptureOptions;
+using host::capture::Request;
 
 struct Parsed {
     Request request;
@@ -26,7 +26,7 @@ struct Parsed {
 
 Parsed parse(const std::vector<std::string>& arguments) {
     Parsed p;
-    p.request = capture::parse_options(arguments, p.options, p.error);
+    p.request = host::capture::parse_options(arguments, p.options, p.error);
     return p;
 }
 
@@ -74,7 +74,7 @@ TEST(CommandLine, ReadsEveryChoice) {
     EXPECT_EQ(p.options.key_clocks, (std::vector<uint64_t>{static_cast<uint64_t>(13.5 * vpc::clock_hz + 0.5),
                                                            2 * vpc::clock_hz}));
     EXPECT_EQ(p.options.settings.aspect, host::AspectChoice::square);
-    EXPECT_EQ(p.options.settings.speaker, host::speaker_presets::raw);
+    EXPECT_EQ(p.options.settings.speaker, host::sound::speaker_presets::raw);
     EXPECT_TRUE(p.options.given_on_command_line(host::setting::speaker));
     EXPECT_EQ(p.options.encoder_timeout_seconds, 5);
 }
@@ -85,7 +85,7 @@ TEST(CommandLine, DefaultsAreTheDocumentedOnes) {
     EXPECT_FALSE(p.options.given_on_command_line(host::setting::time));
     EXPECT_EQ(p.options.time_of_day().hours, 0);
     EXPECT_EQ(p.options.settings.aspect, host::AspectChoice::four_by_three);
-    EXPECT_EQ(p.options.settings.speaker, host::speaker_presets::filtered);
+    EXPECT_EQ(p.options.settings.speaker, host::sound::speaker_presets::filtered);
     EXPECT_FALSE(p.options.given_on_command_line(host::setting::speaker));
     EXPECT_EQ(p.options.encoder_timeout_seconds, 30);
     EXPECT_TRUE(p.options.key_clocks.empty());
@@ -172,7 +172,7 @@ TEST(CommandLine, EachCallStartsAfresh) {
 }
 
 TEST(CommandLine, HelpListsEveryOptionTheFilesAndTheExitCodes) {
-    std::string help = capture::usage_text();
+    std::string help = host::capture::usage_text();
     for (const char* option : {"--time", "--key-at", "--scale", "--aspect", "--speaker", "--no-video", "--encoder-timeout",
                                "--help", "--version", "-h,", "-V,"})
         EXPECT_NE(help.find(option), std::string::npos) << option;
@@ -184,7 +184,7 @@ TEST(CommandLine, HelpListsEveryOptionTheFilesAndTheExitCodes) {
 // The version line, then the licence and the fonts' attribution that dl07
 // prints too (that the two programs print the same is tried on both).
 TEST(CommandLine, VersionIsTheProjectsOwnWithTheLicenceAndTheFontsAttribution) {
-    EXPECT_EQ(capture::version_text(), std::string("dl07-capture (Dusk Lantern 07) ") + DL07_VERSION + "\n" + host::licence_text());
+    EXPECT_EQ(host::capture::version_text(), std::string("dl07-capture (Dusk Lantern 07) ") + DL07_VERSION + "\n" + host::licence_text());
     EXPECT_NE(host::licence_text().find("CC BY-SA 4.0"), std::string::npos);
 }
 
@@ -196,10 +196,10 @@ TEST(Environment, SettingsFillWhatTheCommandLineLeftOpen) {
     Environment env{{{"DL07_TIME", "07:30:00.00"}, {"DL07_SPEAKER", "raw"}}};
     Parsed p = parse({"out"});
     std::string error;
-    ASSERT_TRUE(capture::read_environment(env.lookup(), p.options, error)) << error;
+    ASSERT_TRUE(host::capture::read_environment(env.lookup(), p.options, error)) << error;
     EXPECT_EQ(p.options.time_of_day().hours, 7);
     EXPECT_EQ(p.options.time_of_day().minutes, 30);
-    EXPECT_EQ(p.options.settings.speaker, host::speaker_presets::raw);
+    EXPECT_EQ(p.options.settings.speaker, host::sound::speaker_presets::raw);
 }
 
 TEST(Environment, TheCommandLineWins) {
@@ -207,9 +207,9 @@ TEST(Environment, TheCommandLineWins) {
     Environment env{{{"DL07_TIME", "garbage"}, {"DL07_SPEAKER", "loud"}}};
     Parsed p = parse({"--time", "01:02:03.04", "--speaker", "filtered", "out"});
     std::string error;
-    ASSERT_TRUE(capture::read_environment(env.lookup(), p.options, error)) << error;
+    ASSERT_TRUE(host::capture::read_environment(env.lookup(), p.options, error)) << error;
     EXPECT_EQ(p.options.time_of_day().hours, 1);
-    EXPECT_EQ(p.options.settings.speaker, host::speaker_presets::filtered);
+    EXPECT_EQ(p.options.settings.speaker, host::sound::speaker_presets::filtered);
 }
 
 TEST(Environment, ABadSettingIsRefusedAsDl07RefusesIt) {
@@ -217,7 +217,7 @@ TEST(Environment, ABadSettingIsRefusedAsDl07RefusesIt) {
         Environment env{{{name, value}}};
         Parsed p = parse({"out"});
         std::string error, dl07_error;
-        EXPECT_FALSE(capture::read_environment(env.lookup(), p.options, error)) << name;
+        EXPECT_FALSE(host::capture::read_environment(env.lookup(), p.options, error)) << name;
         host::Settings ignored;
         ASSERT_FALSE(host::read_settings(env.lookup(), ignored, dl07_error));
         EXPECT_EQ(error, dl07_error);
@@ -231,16 +231,16 @@ TEST(Environment, OtherSettingsOfDl07AreNotTheCapturesConcern) {
             env.values[setting->variable] = "bogus";
     Parsed p = parse({"out"});
     std::string error;
-    EXPECT_TRUE(capture::read_environment(env.lookup(), p.options, error)) << error;
+    EXPECT_TRUE(host::capture::read_environment(env.lookup(), p.options, error)) << error;
 }
 
 TEST(Environment, AnEmptySettingCountsAsNotSet) {
     Environment env{{{"DL07_TIME", ""}, {"DL07_SPEAKER", ""}}};
     Parsed p = parse({"out"});
     std::string error;
-    ASSERT_TRUE(capture::read_environment(env.lookup(), p.options, error)) << error;
+    ASSERT_TRUE(host::capture::read_environment(env.lookup(), p.options, error)) << error;
     EXPECT_EQ(p.options.time_of_day().hours, 0);
-    EXPECT_EQ(p.options.settings.speaker, host::speaker_presets::filtered);
+    EXPECT_EQ(p.options.settings.speaker, host::sound::speaker_presets::filtered);
 }
 
 }  // namespace

@@ -10,7 +10,7 @@
 
 #include "capture_support.h"
 
-namespace capture_test {
+namespace tests::capture {
 namespace {
 
 std::vector<std::string> sorted_names(const std::string& dir) {
@@ -159,4 +159,4 @@ TEST(EarlierCapture, StaysAsItWasWhenTheNewOneFails) {
 }
 
 }  // namespace
-}  // namespace capture_test
+}  // namespace tests::capture

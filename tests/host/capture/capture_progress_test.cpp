@@ -11,7 +11,7 @@
 
 #include "capture_support.h"
 
-namespace capture_test {
+namespace tests::capture {
 namespace {
 
 TEST(CaptureProgress, DrawsABarOnATerminalAndClearsIt) {
@@ -51,4 +51,4 @@ TEST(CaptureProgress, DrawsABarOnATerminalAndClearsIt) {
 }
 
 }  // namespace
-}  // namespace capture_test
+}  // namespace tests::capture

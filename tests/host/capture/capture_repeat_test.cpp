@@ -7,7 +7,7 @@
 #include "capture_support.h"
 #include "captured_files.h"
 
-namespace capture_test {
+namespace tests::capture {
 namespace {
 
 double seconds_of(const std::vector<uint8_t>& wav) {
@@ -69,4 +69,4 @@ INSTANTIATE_TEST_SUITE_P(Moments, KeyPress,
                          key_case_name);
 
 }  // namespace
-}  // namespace capture_test
+}  // namespace tests::capture

@@ -6,12 +6,12 @@
 #include "heard_notes.h"
 #include "support/theme_model.h"
 
-namespace capture_test {
+namespace tests::capture {
 namespace {
 
 constexpr int sample_rate = heard_sample_rate;
 
-double samples_of(uint64_t ticks) { return theme_model::samples_of_ticks(static_cast<double>(ticks), sample_rate); }
+double samples_of(uint64_t ticks) { return tests::theme_model::samples_of_ticks(static_cast<double>(ticks), sample_rate); }
 
 class CaptureSound : public ::testing::Test {
 protected:
@@ -40,19 +40,19 @@ TEST_F(CaptureSound, IsSixteenBitMonoAt48kHz) {
 }
 
 TEST_F(CaptureSound, HoldsTheThemeTwiceAtItsPitches) {
-    const theme_model::Tune& twice = theme_model::theme_twice();
+    const tests::theme_model::Tune& twice = tests::theme_model::theme_twice();
     ASSERT_EQ(twice.error, "");
     std::vector<HeardNote> heard = notes_in(sound_->samples);
     ASSERT_EQ(heard.size(), twice.notes.size());
     for (size_t k = 0; k < heard.size(); ++k) {
-        const theme_model::Note& want = twice.notes[k];
+        const tests::theme_model::Note& want = twice.notes[k];
         EXPECT_NEAR(heard[k].tone_hz, want.tone_hz, want.tone_hz * 1e-4)
             << "note " << k << ": " << want.letter << " in octave " << want.octave;
     }
 }
 
 TEST_F(CaptureSound, EveryNoteStartsAndEndsOnItsTickWithinOneSample) {
-    const theme_model::Tune& twice = theme_model::theme_twice();
+    const tests::theme_model::Tune& twice = tests::theme_model::theme_twice();
     std::vector<HeardNote> heard = notes_in(sound_->samples);
     ASSERT_EQ(heard.size(), twice.notes.size());
     const double t0 = heard[0].start;
@@ -73,7 +73,7 @@ TEST_F(CaptureSound, TheSpeakerFilterShapesTheSameNotes) {
     ASSERT_EQ(error, "");
     ASSERT_EQ(sound.samples.size(), sound_->samples.size());
     EXPECT_NE(sound.samples, sound_->samples);
-    const theme_model::Tune& twice = theme_model::theme_twice();
+    const tests::theme_model::Tune& twice = tests::theme_model::theme_twice();
     std::vector<HeardNote> raw = notes_in(sound_->samples);
     ASSERT_EQ(raw.size(), twice.notes.size());
     for (size_t k = 0; k < raw.size(); ++k) {
@@ -83,4 +83,4 @@ TEST_F(CaptureSound, TheSpeakerFilterShapesTheSameNotes) {
 }
 
 }  // namespace
-}  // namespace capture_test
+}  // namespace tests::capture

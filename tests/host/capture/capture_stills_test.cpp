@@ -11,7 +11,7 @@
 #include "capture_support.h"
 #include "captured_files.h"
 
-namespace capture_test {
+namespace tests::capture {
 namespace {
 
 constexpr uint32_t black = 0x000000, full_red = 0xFF0000;
@@ -172,4 +172,4 @@ TEST(StillAspect, SquareLeavesTheShapeOutAndChangesNothingElse) {
 }
 
 }  // namespace
-}  // namespace capture_test
+}  // namespace tests::capture

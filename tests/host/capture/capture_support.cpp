@@ -21,7 +21,7 @@
 
 extern char** environ;
 
-namespace capture_test {
+namespace tests::capture {
 
 namespace {
 
@@ -446,4 +446,4 @@ Sound decode_wav(const std::vector<uint8_t>& bytes, std::string& error) {
     return sound;
 }
 
-}  // namespace capture_test
+}  // namespace tests::capture

@@ -11,7 +11,7 @@
 #include <utility>
 #include <vector>
 
-namespace capture_test {
+namespace tests::capture {
 
 struct Outcome {
     int exit_code = -1;  // 128 + N when a signal ended it
@@ -133,4 +133,4 @@ bool wait_until(Condition condition, std::chrono::milliseconds limit) {
     return true;
 }
 
-}  // namespace capture_test
+}  // namespace tests::capture

@@ -14,7 +14,7 @@
 
 #include "capture_support.h"
 
-namespace capture_test {
+namespace tests::capture {
 namespace {
 
 constexpr int master_width = 720, master_height = 400;
@@ -285,4 +285,4 @@ INSTANTIATE_TEST_SUITE_P(Runs, VideoEnding,
                          [](const ::testing::TestParamInfo<EndingCase>& info) { return std::string(info.param.name); });
 
 }  // namespace
-}  // namespace capture_test
+}  // namespace tests::capture

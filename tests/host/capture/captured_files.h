@@ -5,7 +5,7 @@
 
 #include "capture_support.h"
 
-namespace capture_test {
+namespace tests::capture {
 
 struct CapturedFiles {
     std::vector<uint8_t> wav, title, credits;
@@ -23,4 +23,4 @@ inline CapturedFiles capture_without_video(const std::vector<std::string>& optio
     return {read_bytes(out / "dl07.wav"), read_bytes(out / "title.png"), read_bytes(out / "credits.png"), run.err};
 }
 
-}  // namespace capture_test
+}  // namespace tests::capture

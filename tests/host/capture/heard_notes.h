@@ -6,7 +6,7 @@
 
 #include <vector>
 
-namespace capture_test {
+namespace tests::capture {
 
 constexpr int heard_sample_rate = 48000;
 
@@ -20,4 +20,4 @@ double measured_tone(const std::vector<double>& samples, size_t from, size_t to)
 
 std::vector<HeardNote> notes_in(const std::vector<double>& samples);
 
-}  // namespace capture_test
+}  // namespace tests::capture

@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-namespace capture_test {
+namespace tests::capture {
 
 namespace {
 
@@ -65,4 +65,4 @@ std::vector<HeardNote> notes_in(const std::vector<double>& s) {
     return notes;
 }
 
-}  // namespace capture_test
+}  // namespace tests::capture

@@ -97,15 +97,15 @@ struct Moments {
 };
 
 Moments meant_moments() {
-    capture::CaptureOptions options;
-    options.settings.speaker = host::speaker_presets::raw;
-    capture::RecordedRun run;
+    host::capture::CaptureOptions options;
+    options.settings.speaker = host::sound::speaker_presets::raw;
+    host::capture::RecordedRun run;
     std::string error;
-    if (!capture::record_run(options, true, run, error)) fail(error);
+    if (!host::capture::record_run(options, true, run, error)) fail(error);
     Moments m;
-    host::RgbPicture picture;
-    for (const capture::ShownScreen& shown : run.screens) {
-        host::render_picture(shown.screen, picture);
+    host::picture::RgbPicture picture;
+    for (const host::capture::ShownScreen& shown : run.screens) {
+        host::picture::render_picture(shown.screen, picture);
         int row = static_cast<int>(strip_at * picture.height);
         bool any_lit = false, any_red = false;
         for (int x = 0; x < picture.width; ++x) {
@@ -116,9 +116,9 @@ Moments meant_moments() {
         if (m.title < 0 && shown.screen.text_mode && any_lit) m.title = at;
         if (m.credits < 0 && !shown.screen.text_mode && any_red) m.credits = at;
     }
-    host::SynthOptions raw;
-    raw.speaker = host::speaker_presets::raw;
-    Heard heard = tune_in(host::render_speaker_timeline(run.speaker, run.end_clock, raw));
+    host::sound::SynthOptions raw;
+    raw.speaker = host::sound::speaker_presets::raw;
+    Heard heard = tune_in(host::sound::render_speaker_timeline(run.speaker, run.end_clock, raw));
     m.tune_start = heard.first / rate;
     m.tune_end = heard.last / rate;
     if (m.title < 0 || m.credits < 0 || heard.first < 0) fail("the run on the virtual PC lacks the title, the credits or the tune");

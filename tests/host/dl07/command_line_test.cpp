@@ -11,14 +11,14 @@
 
 namespace {
 
-using host::CommandRequest;
+using host::dl07::CommandRequest;
 
-host::CommandLine read(std::vector<std::string> arguments) {
+host::dl07::CommandLine read(std::vector<std::string> arguments) {
     arguments.insert(arguments.begin(), "dl07");
     std::vector<char*> argv;
     for (std::string& a : arguments) argv.push_back(a.data());
     argv.push_back(nullptr);
-    return host::read_command_line(static_cast<int>(arguments.size()), argv.data());
+    return host::dl07::read_command_line(static_cast<int>(arguments.size()), argv.data());
 }
 
 const char* name_of(CommandRequest request) {
@@ -71,7 +71,7 @@ TEST(CommandLine, EachArgumentListGivesItsRequest) {
     for (const Case& c : cases) {
         std::string shown;
         for (const std::string& a : c.arguments) shown += " " + a;
-        host::CommandLine got = read(c.arguments);
+        host::dl07::CommandLine got = read(c.arguments);
         EXPECT_STREQ(name_of(got.request), name_of(c.request)) << "dl07" << shown;
         if (c.request == CommandRequest::refuse) {
             EXPECT_NE(got.error.find(c.error_part), std::string::npos) << "dl07" << shown << ": " << got.error;
@@ -100,26 +100,26 @@ TEST(CommandLine, EachCallStartsAfresh) {
 TEST(CommandLine, RefusedArgumentIsShownEscapedAndCutShort) {
     for (const std::string& argument : {std::string("--\x1b[2J"), std::string("\x1b]0;title\x07"),
                                         std::string("a\nb"), std::string(100000, 'y'), std::string("-\x80")}) {
-        host::CommandLine got = read({argument});
+        host::dl07::CommandLine got = read({argument});
         ASSERT_EQ(got.request, CommandRequest::refuse);
         EXPECT_LT(got.error.size(), 200u);
-        EXPECT_TRUE(harness::shows_as_text(got.error)) << got.error;
+        EXPECT_TRUE(tests::harness::shows_as_text(got.error)) << got.error;
     }
     EXPECT_NE(read({"--\x1b[2J"}).error.find("--\\x1b[2J"), std::string::npos);
 }
 
 TEST(CommandLine, HelpListsEverySettingWithItsValues) {
-    std::vector<harness::SettingForms> catalogue = harness::settings_catalogue();
+    std::vector<tests::harness::SettingForms> catalogue = tests::harness::settings_catalogue();
     ASSERT_GE(catalogue.size(), 6u);
-    std::string help = host::usage_text();
-    for (const harness::SettingForms& setting : catalogue) {
+    std::string help = host::dl07::usage_text();
+    for (const tests::harness::SettingForms& setting : catalogue) {
         ASSERT_FALSE(setting.values.empty()) << setting.name << ": its refusal names no values";
         EXPECT_NE(help.find("  " + setting.usage() + "\n"), std::string::npos) << setting.usage() << " is not in:\n" << help;
     }
 }
 
 TEST(CommandLine, HelpListsTheOptionsAndExitCodesWithinEightyColumns) {
-    std::string help = host::usage_text();
+    std::string help = host::dl07::usage_text();
     EXPECT_EQ(help.rfind("Usage: dl07 ", 0), 0u);
     for (const char* part : {"-h, --help", "-V, --version", "Exit status:", "\n  0 ", "\n  1 ", "\n  2 ", "\n  70 ",
                              "\n  128+N ", "out of memory", "a write to standard output failed", "141 for a closed pipe"})
@@ -132,7 +132,7 @@ TEST(CommandLine, HelpListsTheOptionsAndExitCodesWithinEightyColumns) {
 
 // The version names the fonts as the licence file does, word for word.
 TEST(CommandLine, VersionCarriesTheFontsAttribution) {
-    std::string version = host::version_text();
+    std::string version = host::dl07::version_text();
     EXPECT_EQ(version.rfind("dl07 (Dusk Lantern 07) " DL07_EXPECTED_VERSION "\n", 0), 0u) << version;
     std::ifstream notice_file(DL07_FONT_NOTICE);
     ASSERT_TRUE(notice_file) << DL07_FONT_NOTICE;

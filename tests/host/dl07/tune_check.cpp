@@ -15,7 +15,7 @@ namespace {
 
 constexpr double rate = 48000;
 
-double seconds_of(uint64_t ticks) { return theme_model::seconds_of_ticks(static_cast<double>(ticks)); }
+double seconds_of(uint64_t ticks) { return tests::theme_model::seconds_of_ticks(static_cast<double>(ticks)); }
 
 struct Note {
     double start, end, hz;  // seconds, seconds, hertz
@@ -75,7 +75,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "dl07_tune_check: %s holds no sound\n", argv[1]);
         return 1;
     }
-    const theme_model::Tune& expected = theme_model::theme_twice();
+    const tests::theme_model::Tune& expected = tests::theme_model::theme_twice();
     if (!expected.error.empty()) {
         std::fprintf(stderr, "dl07_tune_check: the theme cannot be read: %s\n", expected.error.c_str());
         return 1;
@@ -86,7 +86,7 @@ int main(int argc, char** argv) {
     std::printf("notes heard: %zu of %zu\n", notes.size(), expected.notes.size());
     double worst_cents = 0, worst_grid_ms = 0, worst_sounding_ms = 0;
     for (size_t k = 0; k < std::min(notes.size(), expected.notes.size()); ++k) {
-        const theme_model::Note& want = expected.notes[k];
+        const tests::theme_model::Note& want = expected.notes[k];
         double cents = 1200 * std::log2(notes[k].hz / want.tone_hz);
         double grid_ms = 1000 * ((notes[k].start - notes[0].start) - seconds_of(want.start));
         double sounding_ms = 1000 * ((notes[k].end - notes[k].start) - seconds_of(want.sounding));

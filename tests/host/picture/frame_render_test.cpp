@@ -6,8 +6,8 @@
 
 namespace {
 
-using host::RgbPicture;
-using host::ScreenSnapshot;
+using host::picture::RgbPicture;
+using host::picture::ScreenSnapshot;
 
 constexpr uint16_t cell(uint8_t code, uint8_t attribute) { return static_cast<uint16_t>(code | attribute << 8); }
 
@@ -21,7 +21,7 @@ ScreenSnapshot blank_text(uint8_t columns = 80) {
 
 RgbPicture render(const ScreenSnapshot& s) {
     RgbPicture p;
-    host::render_picture(s, p);
+    host::picture::render_picture(s, p);
     return p;
 }
 
@@ -156,7 +156,7 @@ TEST(FrameRender, SnapshotOfAMachineShowsWhatTheProgramLeft) {
         machine.write_cell(80 + 1, cell(0xDB, 0x0C));
         machine.set_cursor_shape(0x2000);
     });
-    RgbPicture p = render(host::take_snapshot(machine));
+    RgbPicture p = render(host::picture::take_snapshot(machine));
     ASSERT_EQ(p.width, 720);
     EXPECT_EQ(p.at(9 + 4, 16 + 4), 0xFF5555u);
 
@@ -165,7 +165,7 @@ TEST(FrameRender, SnapshotOfAMachineShowsWhatTheProgramLeft) {
         machine.write_pixel(100 * 320 + 160, 250);
         machine.set_dac(250, 0, 63, 0);
     });
-    p = render(host::take_snapshot(machine));
+    p = render(host::picture::take_snapshot(machine));
     ASSERT_EQ(p.width, 320);
     EXPECT_EQ(p.at(160, 100), 0x00FF00u);
 }
@@ -200,25 +200,25 @@ TEST(FrameRender, SamePictureSpotsEveryVisibleChange) {
         c.both(before);
         ScreenSnapshot after = before;
         c.change(after);
-        EXPECT_EQ(host::same_picture(before, after), c.same) << c.what;
+        EXPECT_EQ(host::picture::same_picture(before, after), c.same) << c.what;
     }
 
     ScreenSnapshot cursor = base;
     cursor.cursor_shape = 0x0607;
     ScreenSnapshot later = cursor;
     later.frame = 8;
-    EXPECT_FALSE(host::same_picture(cursor, later)) << "the cursor blinking";
+    EXPECT_FALSE(host::picture::same_picture(cursor, later)) << "the cursor blinking";
 
     ScreenSnapshot mode13;
     mode13.text_mode = false;
     mode13.framebuffer.assign(320 * 200, 0);
     ScreenSnapshot faded = mode13;
     faded.dac[250].red = 1;
-    EXPECT_TRUE(host::same_picture(mode13, mode13));
-    EXPECT_FALSE(host::same_picture(mode13, faded));
+    EXPECT_TRUE(host::picture::same_picture(mode13, mode13));
+    EXPECT_FALSE(host::picture::same_picture(mode13, faded));
     ScreenSnapshot drawn = mode13;
     drawn.framebuffer[1000] = 3;
-    EXPECT_FALSE(host::same_picture(mode13, drawn));
+    EXPECT_FALSE(host::picture::same_picture(mode13, drawn));
 }
 
 }  // namespace

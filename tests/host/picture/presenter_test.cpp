@@ -9,9 +9,9 @@
 
 namespace {
 
-using host::Presenter;
-using host::PixelRect;
-using host::RgbPicture;
+using host::picture::Presenter;
+using host::picture::PixelRect;
+using host::picture::RgbPicture;
 
 constexpr uint64_t last_retrace = 40;
 
@@ -24,7 +24,7 @@ public:
         if (!presenter_.take(machine)) return;
         held.push_back(machine.retraces());
         RgbPicture picture;
-        host::render_picture(host::take_snapshot(machine), picture);
+        host::picture::render_picture(host::picture::take_snapshot(machine), picture);
         pictures.push_back(std::move(picture));
     }
     std::vector<uint64_t> held;     // the retraces whose screens were held

@@ -6,10 +6,10 @@
 
 namespace {
 
-using host::PictureLayout;
-using host::PictureScaler;
-using host::PixelRect;
-using host::RgbPicture;
+using host::picture::PictureLayout;
+using host::picture::PictureScaler;
+using host::picture::PixelRect;
+using host::picture::RgbPicture;
 
 constexpr uint32_t black = 0x000000, white = 0xFFFFFF, grey = 0x7F7F7F;
 
@@ -115,7 +115,7 @@ TEST(WindowScaler, PartialDrawTouchesOnlyPixelsThatDependOnTheChange) {
     RgbPicture before = picture(8, 1, {1, 2, 3, 4, 5, 6, 7, 8});
     RgbPicture after = before;
     after.pixels[5] = 99;
-    PixelRect changed = host::changed_area(before, after);
+    PixelRect changed = host::picture::changed_area(before, after);
     ASSERT_EQ(changed.x, 5);
     ASSERT_EQ(changed.width, 1);
 
@@ -138,16 +138,16 @@ TEST(WindowScaler, PartialDrawTouchesOnlyPixelsThatDependOnTheChange) {
 TEST(WindowScaler, ChangedAreaIsTheBoundingBoxOfTheDifferences) {
     RgbPicture a = picture(4, 3, std::vector<uint32_t>(12, 0));
     RgbPicture b = a;
-    EXPECT_TRUE(host::changed_area(a, b).empty());
+    EXPECT_TRUE(host::picture::changed_area(a, b).empty());
     b.pixels[1 * 4 + 1] = 5;
     b.pixels[2 * 4 + 3] = 5;
-    PixelRect r = host::changed_area(a, b);
+    PixelRect r = host::picture::changed_area(a, b);
     EXPECT_EQ(r.x, 1);
     EXPECT_EQ(r.y, 1);
     EXPECT_EQ(r.width, 3);
     EXPECT_EQ(r.height, 2);
     RgbPicture other_size = picture(2, 2, std::vector<uint32_t>(4, 0));
-    r = host::changed_area(a, other_size);
+    r = host::picture::changed_area(a, other_size);
     EXPECT_EQ(r.width, 2);
     EXPECT_EQ(r.height, 2);
 }

@@ -6,8 +6,8 @@
 
 namespace {
 
-using host::Blinking;
-using host::ScreenWatch;
+using host::picture::Blinking;
+using host::picture::ScreenWatch;
 
 constexpr uint16_t cursor_shown = 0x0607, cursor_hidden = 0x2000;
 

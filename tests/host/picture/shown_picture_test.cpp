@@ -6,18 +6,18 @@
 #include <ostream>
 #include <vector>
 
-namespace host {
+namespace host::picture {
 
-void PrintTo(const PixelRect& r, std::ostream* os) { *os << r.width << "x" << r.height << "+" << r.x << "+" << r.y; }
+void PrintTo(const host::picture::PixelRect& r, std::ostream* os) { *os << r.width << "x" << r.height << "+" << r.x << "+" << r.y; }
 
-}  // namespace host
+}  // namespace host::picture
 
 namespace {
 
-using host::PixelRect;
-using host::RgbPicture;
-using host::ScreenSnapshot;
-using host::ShownPicture;
+using host::picture::PixelRect;
+using host::picture::RgbPicture;
+using host::picture::ScreenSnapshot;
+using host::picture::ShownPicture;
 
 ScreenSnapshot text_screen() {
     ScreenSnapshot s;
@@ -49,7 +49,7 @@ ScreenSnapshot graphics_screen() {
 
 RgbPicture rendered(const ScreenSnapshot& s) {
     RgbPicture p;
-    host::render_picture(s, p);
+    host::picture::render_picture(s, p);
     return p;
 }
 

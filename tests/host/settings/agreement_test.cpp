@@ -31,7 +31,7 @@ Listed sorted(Listed listed) {
 // What the catalogue has `reader` read, as NAME=a|b|c.
 Listed catalogue_for(host::SettingReader reader) {
     Listed listed;
-    for (const harness::SettingForms& setting : harness::settings_catalogue(reader))
+    for (const tests::harness::SettingForms& setting : tests::harness::settings_catalogue(reader))
         listed.push_back(setting.usage());
     return sorted(listed);
 }
@@ -145,12 +145,12 @@ TEST_P(SettingsListing, HoldsWhatTheCatalogueHasAndNothingElse) {
 INSTANTIATE_TEST_SUITE_P(
     Catalogue, SettingsListing,
     testing::Values(
-        Listing{"dl07_help", [] { return dl07_help_settings(host::usage_text()); },
+        Listing{"dl07_help", [] { return dl07_help_settings(host::dl07::usage_text()); },
                 [] { return catalogue_for(host::dl07_environment); }},
-        Listing{"capture_help_options", [] { return capture_help_settings(capture::usage_text()); },
+        Listing{"capture_help_options", [] { return capture_help_settings(host::capture::usage_text()); },
                 [] { return catalogue_for(host::capture_option); }},
         // The defaults it names and the settings a bad one of which it exits 2 for.
-        Listing{"capture_help_environment", [] { return variables_named(capture::usage_text()); },
+        Listing{"capture_help_environment", [] { return variables_named(host::capture::usage_text()); },
                 [] {
                     Listed variables;
                     for (const host::Setting* setting : host::settings_catalogue())
@@ -223,17 +223,17 @@ INSTANTIATE_TEST_SUITE_P(
                }},
         Reader{"capture_environment", host::capture_environment,
                [](const host::Setting& setting) {
-                   capture::CaptureOptions options;
+                   host::capture::CaptureOptions options;
                    std::string error;
-                   capture::read_environment(only(setting.variable), options, error);
+                   host::capture::read_environment(only(setting.variable), options, error);
                    return error;
                }},
         Reader{"capture_options", host::capture_option,
                [](const host::Setting& setting) -> std::string {
                    if (setting.name == nullptr) return "";
-                   capture::CaptureOptions options;
+                   host::capture::CaptureOptions options;
                    std::string error;
-                   capture::parse_options({"--" + std::string(setting.name), no_value, "out"}, options, error);
+                   host::capture::parse_options({"--" + std::string(setting.name), no_value, "out"}, options, error);
                    return error.find("unknown option") != std::string::npos ? "" : error;
                }},
         Reader{"page", host::page_query,
@@ -241,7 +241,7 @@ INSTANTIATE_TEST_SUITE_P(
                    if (setting.name == nullptr) return "";
                    host::Settings settings;
                    std::string error;
-                   web::read_page_settings(std::string(setting.name) + "=%01", settings, error);
+                   host::web::read_page_settings(std::string(setting.name) + "=%01", settings, error);
                    return error;
                }}),
     [](const testing::TestParamInfo<Reader>& info) { return std::string(info.param.name); });

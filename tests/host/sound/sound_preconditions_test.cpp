@@ -17,11 +17,11 @@
 
 namespace {
 
-using host::SpeakerFilter;
-using host::SpeakerResponse;
-using host::SpeakerSynth;
-using host::SquareWave;
-using host::StepBuffer;
+using host::sound::SpeakerFilter;
+using host::sound::SpeakerResponse;
+using host::sound::SpeakerSynth;
+using host::sound::SquareWave;
+using host::sound::StepBuffer;
 
 struct BrokenPromise {
     const char* name;
@@ -48,7 +48,7 @@ const char* const no_speaker =
 
 // The small speaker with one of its figures changed.
 SpeakerResponse response_with(double SpeakerResponse::*figure, double value) {
-    SpeakerResponse response = host::speaker_presets::filtered;
+    SpeakerResponse response = host::sound::speaker_presets::filtered;
     response.*figure = value;
     return response;
 }
@@ -92,9 +92,9 @@ INSTANTIATE_TEST_SUITE_P(
                       out_of_reach},
         BrokenPromise{"no_sample_rate", [] { StepBuffer(vpc::clock_hz, 0); }, no_rate},
         BrokenPromise{"no_clock_rate", [] { StepBuffer(0, 48000); }, no_rate},
-        BrokenPromise{"synth_at_no_sample_rate", [] { SpeakerSynth synth({0, host::speaker_presets::filtered}); }, no_rate},
+        BrokenPromise{"synth_at_no_sample_rate", [] { SpeakerSynth synth({0, host::sound::speaker_presets::filtered}); }, no_rate},
         // What a speaker filter is built from.
-        BrokenPromise{"filter_of_the_bare_wave", [] { SpeakerFilter(host::speaker_presets::raw, 48000); }, no_speaker},
+        BrokenPromise{"filter_of_the_bare_wave", [] { SpeakerFilter(host::sound::speaker_presets::raw, 48000); }, no_speaker},
         BrokenPromise{"treble_corner_at_half_the_rate",
                       [] { SpeakerFilter(response_with(&SpeakerResponse::treble_corner_hz, 24000), 48000); }, no_speaker},
         BrokenPromise{"bass_corner_above_the_treble",
@@ -104,10 +104,10 @@ INSTANTIATE_TEST_SUITE_P(
         BrokenPromise{"no_quality", [] { SpeakerFilter(response_with(&SpeakerResponse::treble_q, 0), 48000); }, no_speaker},
         BrokenPromise{"dc_blocker_at_0_hz",
                       [] { SpeakerFilter(response_with(&SpeakerResponse::dc_blocker_hz, 0), 48000); }, no_speaker},
-        BrokenPromise{"filter_at_no_sample_rate", [] { SpeakerFilter(host::speaker_presets::filtered, 0); }, no_speaker},
+        BrokenPromise{"filter_at_no_sample_rate", [] { SpeakerFilter(host::sound::speaker_presets::filtered, 0); }, no_speaker},
         // The synthesizer builds its filter from the speaker it is given.
         BrokenPromise{"synth_with_a_corner_past_half_the_rate",
-                      [] { SpeakerSynth synth({8000, host::speaker_presets::filtered}); }, no_speaker}),
+                      [] { SpeakerSynth synth({8000, host::sound::speaker_presets::filtered}); }, no_speaker}),
     [](const testing::TestParamInfo<BrokenPromise>& info) { return std::string(info.param.name); });
 
 TEST(StepBuffer, TakesAStepLongAfterItsSamplesAndOneJustWithinReach) {

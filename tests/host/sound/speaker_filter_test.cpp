@@ -14,12 +14,12 @@ constexpr int rate = 48000;
 // The filter's gain for a sine of `hz`: the sine's amplitude after the
 // filter has settled, read by correlating with the tone over about a second
 // of whole cycles.
-double gain_at(double hz, const host::SpeakerResponse& response = host::speaker_presets::filtered) {
+double gain_at(double hz, const host::sound::SpeakerResponse& response = host::sound::speaker_presets::filtered) {
     const size_t settle = rate / 2;
     const size_t measured = static_cast<size_t>(std::lround(std::ceil(hz) * rate / hz));
     std::vector<double> s(settle + measured);
     for (size_t i = 0; i < s.size(); ++i) s[i] = std::sin(2 * M_PI * hz * static_cast<double>(i) / rate);
-    host::SpeakerFilter filter(response, rate);
+    host::sound::SpeakerFilter filter(response, rate);
     filter.run(s.data(), s.size(), 1.0, 0);
     std::complex<double> sum = 0;
     for (size_t i = settle; i < s.size(); ++i)
@@ -29,7 +29,7 @@ double gain_at(double hz, const host::SpeakerResponse& response = host::speaker_
 
 // Where between `low` and `high` the gain passes 3 dB down.
 double three_decibels_down(double low, double high,
-                           const host::SpeakerResponse& response = host::speaker_presets::filtered) {
+                           const host::sound::SpeakerResponse& response = host::sound::speaker_presets::filtered) {
     const double target = 1 / std::sqrt(2.0);
     bool rising = gain_at(low, response) < gain_at(high, response);
     for (int i = 0; i < 40 && high - low > 0.5; ++i) {
@@ -63,14 +63,14 @@ TEST(SpeakerFilter, IsThreeDecibelsDownAtItsCorners) {
 // figures: each corner 3 dB down where the description puts it, and the
 // knee there as sharp as its quality says.
 TEST(SpeakerFilter, TakesItsCornersAndQualitiesFromTheDescription) {
-    const host::SpeakerResponse sharp{true, 200, 0.707, 4000, 0.6, 10}, gentle{true, 200, 0.5, 4000, 0.5, 10};
+    const host::sound::SpeakerResponse sharp{true, 200, 0.707, 4000, 0.6, 10}, gentle{true, 200, 0.5, 4000, 0.5, 10};
     struct Speaker {
         const char* name;
-        host::SpeakerResponse response;
+        host::sound::SpeakerResponse response;
     };
     const Speaker speakers[] = {{"sharp", sharp}, {"gentle", gentle}, {"deep_and_bright", {true, 60, 0.707, 9000, 0.6, 5}}};
     for (const Speaker& speaker : speakers) {
-        const host::SpeakerResponse& r = speaker.response;
+        const host::sound::SpeakerResponse& r = speaker.response;
         EXPECT_NEAR(three_decibels_down(r.bass_corner_hz / 4, r.bass_corner_hz * 4, r), r.bass_corner_hz,
                     r.bass_corner_hz * 0.01)
             << speaker.name << ": bass corner";

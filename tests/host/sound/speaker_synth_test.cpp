@@ -7,8 +7,8 @@
 
 namespace {
 
-using host::SpeakerSynth;
-using host::SynthOptions;
+using host::sound::SpeakerSynth;
+using host::sound::SynthOptions;
 using vpc::SpeakerChange;
 
 constexpr double rate = 48000;
@@ -17,14 +17,14 @@ constexpr double amplitude = SpeakerSynth::amplitude;
 
 SynthOptions raw() {
     SynthOptions o;
-    o.speaker = host::speaker_presets::raw;
+    o.speaker = host::sound::speaker_presets::raw;
     return o;
 }
 
 double sample_of(uint64_t clock) { return clock * rate / clock_hz; }
 
 std::vector<float> render(const std::vector<SpeakerChange>& timeline, double seconds, SynthOptions options = raw()) {
-    return host::render_speaker_timeline(timeline, static_cast<uint64_t>(seconds * clock_hz), options);
+    return host::sound::render_speaker_timeline(timeline, static_cast<uint64_t>(seconds * clock_hz), options);
 }
 
 // Where the signal first passes `level` going the given way at or after
@@ -66,7 +66,7 @@ double rms(const std::vector<float>& s, size_t from, size_t to) {
 TEST(SpeakerSynth, SilentWithoutATone) {
     for (bool filter : {false, true}) {
         SynthOptions o;
-        o.speaker = filter ? host::speaker_presets::filtered : host::speaker_presets::raw;
+        o.speaker = filter ? host::sound::speaker_presets::filtered : host::sound::speaker_presets::raw;
         std::vector<float> s = render({{1000, 1193, false}}, 0.1, o);
         ASSERT_EQ(s.size(), 4800u);
         for (float v : s) ASSERT_EQ(v, 0.0f);
@@ -116,7 +116,7 @@ TEST(SpeakerSynth, RenderingInPiecesGivesTheSameSamples) {
                                            {70000, 602, true}, {90000, 602, false}};
     for (bool filter : {false, true}) {
         SynthOptions o;
-        o.speaker = filter ? host::speaker_presets::filtered : host::speaker_presets::raw;
+        o.speaker = filter ? host::sound::speaker_presets::filtered : host::sound::speaker_presets::raw;
         std::vector<float> whole = render(timeline, 0.1, o);
         SpeakerSynth synth(o);
         for (const SpeakerChange& c : timeline) synth.add(c);
@@ -138,7 +138,7 @@ TEST(SpeakerSynth, SilenceAfterASoundIsExactlySilentHoweverTheRenderingIsCut) {
     std::vector<SpeakerChange> timeline = {{1000, 1193, true}, {60000, 1193, false}};
     for (bool filter : {false, true}) {
         SynthOptions o;
-        o.speaker = filter ? host::speaker_presets::filtered : host::speaker_presets::raw;
+        o.speaker = filter ? host::sound::speaker_presets::filtered : host::sound::speaker_presets::raw;
         std::vector<float> whole = render(timeline, 1.0, o);
         SpeakerSynth synth(o);
         for (const SpeakerChange& c : timeline) synth.add(c);

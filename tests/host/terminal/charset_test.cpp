@@ -64,7 +64,7 @@ TEST(Charset, FollowsTheLocalesCharacterSet) {
 
 TEST(Charset, EveryCharacterOfAPictureHasAnAsciiShape) {
     for (int code = 0; code < 256; ++code) {
-        char shape = ascii_shape(cp437::to_unicode[code]);
+        char shape = ascii_shape(picture::cp437::to_unicode[code]);
         EXPECT_TRUE(shape >= 0x20 && shape < 0x7F) << "code " << code;
         if (code >= 0x20 && code < 0x7F) {
             EXPECT_EQ(shape, static_cast<char>(code));

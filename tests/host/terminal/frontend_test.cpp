@@ -9,11 +9,11 @@
 #include "pty_child.h"
 #include "vpc/machine.h"
 
-namespace host {
+namespace host::terminal {
 namespace {
 
-using terminal::testing::ChildOnPty;
-using terminal::testing::run_on_pty;
+using tests::terminal::ChildOnPty;
+using tests::terminal::run_on_pty;
 
 // The SGR parameters of `output` that set a colour: 30-49 and 90-107, with
 // 38 and 48 taking their colour along.
@@ -46,10 +46,10 @@ TEST(TerminalFrontend, RefusesATerminalItCannotDrawOnAndSaysWhy) {
                              {"dl07-no-such-terminal", "TERM=dl07-no-such-terminal"},
                              {nullptr, "TERM is not set"}};
     for (const Refusal& c : cases) {
-        ChildOnPty run = run_on_pty([&c] {
+        tests::terminal::ChildOnPty run = tests::terminal::run_on_pty([&c] {
             if (c.term != nullptr) setenv("TERM", c.term, 1);
             else unsetenv("TERM");
-            std::unique_ptr<Frontend> frontend = make_terminal_frontend();
+            std::unique_ptr<Frontend> frontend = host::terminal::make_terminal_frontend();
             std::string error;
             if (frontend->open(error)) return 1;
             if (error.find(c.named) == std::string::npos) return 2;
@@ -81,12 +81,12 @@ TEST(TerminalFrontend, DrawsInColourOnlyWhereTheTerminalHasItAndTheUserAllows) {
         {"xterm-mono", nullptr, false, "\x1b[1m\xe2\x96\x88"},
     };
     for (const ColourCase& c : cases) {
-        ChildOnPty run = run_on_pty([&c] {
+        tests::terminal::ChildOnPty run = tests::terminal::run_on_pty([&c] {
             setenv("TERM", c.term, 1);
             if (c.no_color != nullptr) setenv("NO_COLOR", c.no_color, 1);
             else unsetenv("NO_COLOR");
             setenv("LC_ALL", "C.UTF-8", 1);
-            std::unique_ptr<Frontend> frontend = make_terminal_frontend();
+            std::unique_ptr<Frontend> frontend = host::terminal::make_terminal_frontend();
             std::string error;
             if (!frontend->open(error)) return 1;
             vpc::Machine machine;
@@ -105,4 +105,4 @@ TEST(TerminalFrontend, DrawsInColourOnlyWhereTheTerminalHasItAndTheUserAllows) {
 }
 
 }  // namespace
-}  // namespace host
+}  // namespace host::terminal

@@ -139,7 +139,7 @@ int run_until_key(double seconds) {
 }
 
 TEST(TerminalFrontendKeys, AKeyTypedDuringTheRunIsNoticedAndLeftForTheShell) {
-    testing::ChildOnPty run = testing::run_on_pty([] { return run_until_key(10); },
+    tests::terminal::ChildOnPty run = tests::terminal::run_on_pty([] { return run_until_key(10); },
                                                   [typed = false](int master, const std::string& output) mutable {
                                                       if (typed || output.find('Q') == std::string::npos) return;
                                                       typed = write(master, "echo typed\n", 11) == 11;
@@ -151,7 +151,7 @@ TEST(TerminalFrontendKeys, AKeyTypedDuringTheRunIsNoticedAndLeftForTheShell) {
 }
 
 TEST(TerminalFrontendKeys, KeysTypedBeforeTheRunDoNotCount) {
-    testing::ChildOnPty run = testing::run_on_pty([] { return run_until_key(0.5); }, {}, "early");
+    tests::terminal::ChildOnPty run = tests::terminal::run_on_pty([] { return run_until_key(0.5); }, {}, "early");
     ASSERT_TRUE(WIFEXITED(run.status));
     EXPECT_EQ(WEXITSTATUS(run.status), 1) << "a key typed ahead was taken as new";
     EXPECT_EQ(run.input_left, "early");

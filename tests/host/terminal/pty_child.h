@@ -16,7 +16,7 @@
 #include <functional>
 #include <string>
 
-namespace host::terminal::testing {
+namespace tests::terminal {
 
 struct ChildOnPty {
     int status = -1;           // as waitpid gives it
@@ -96,4 +96,4 @@ inline ChildOnPty run_on_pty(const std::function<int()>& scenario,
     return run;
 }
 
-}  // namespace host::terminal::testing
+}  // namespace tests::terminal

@@ -15,8 +15,8 @@
 namespace host::terminal {
 namespace {
 
-using testing::ChildOnPty;
-using testing::run_on_pty;
+using tests::terminal::ChildOnPty;
+using tests::terminal::run_on_pty;
 
 enum class WayOut { close, exit_without_close, fatal_signal };
 

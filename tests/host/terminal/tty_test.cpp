@@ -9,8 +9,8 @@
 namespace host::terminal {
 namespace {
 
-using testing::ChildOnPty;
-using testing::run_on_pty;
+using tests::terminal::ChildOnPty;
+using tests::terminal::run_on_pty;
 
 // As the terminfo entry of the child's TERM, xterm-256color, spells them:
 // the alternate screen (saving the window title) and the hidden cursor,

@@ -30,12 +30,12 @@ TEST(WindowKeys, KeysArriveAsPcScancodesAndCharacters) {
         {SDL_SCANCODE_APPLICATION, false, false, false, false, 0, 0},
     };
     for (const Case& c : cases) {
-        host::KeyModifiers m;
+        host::window::KeyModifiers m;
         m.shift = c.shift;
         m.ctrl = c.ctrl;
         m.alt = c.alt;
         m.caps_lock = c.caps;
-        host::PcKey key = host::pc_key(c.key, m);
+        host::window::PcKey key = host::window::pc_key(c.key, m);
         EXPECT_EQ(key.scancode, c.scancode) << "SDL scancode " << int(c.key);
         EXPECT_EQ(key.ascii, c.ascii) << "SDL scancode " << int(c.key);
     }

@@ -36,7 +36,7 @@ TEST(WindowSize, OpensAtASizeTheDesktopHoldsAndIntegerFactorsFill) {
         {640, 480, AspectChoice::four_by_three, ScalingChoice::integer, 720, 400},
     };
     for (const Case& c : cases) {
-        host::WindowSize size = host::opening_size(c.usable_w, c.usable_h, c.aspect, c.scaling);
+        host::window::WindowSize size = host::window::opening_size(c.usable_w, c.usable_h, c.aspect, c.scaling);
         std::string what = std::to_string(c.usable_w) + "x" + std::to_string(c.usable_h) +
                            (c.scaling == ScalingChoice::integer ? " integer" : " sharp") +
                            (c.aspect == AspectChoice::square ? " square" : " 4:3");

@@ -5,7 +5,7 @@
 #include "host/capture/video/frames.h"
 #include "host/capture/video/timeline.h"
 
-namespace capture {
+namespace host::capture {
 
 namespace {
 
@@ -124,4 +124,4 @@ std::vector<std::string> shared_joining_arguments(const std::string& picture, co
     return a;
 }
 
-}  // namespace capture
+}  // namespace host::capture

@@ -15,7 +15,7 @@
 
 #include "host/settings.h"
 
-namespace capture {
+namespace host::capture {
 
 struct FrameStream {
     const char* fourcc;
@@ -41,4 +41,4 @@ std::vector<std::string> shared_sound_arguments(const std::string& wav, const st
 std::vector<std::string> shared_joining_arguments(const std::string& picture, const std::string& sound,
                                                   const std::string& out);
 
-}  // namespace capture
+}  // namespace host::capture

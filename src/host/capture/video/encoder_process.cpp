@@ -18,7 +18,7 @@
 
 extern char** environ;
 
-namespace capture {
+namespace host::capture {
 
 namespace {
 
@@ -220,4 +220,4 @@ void EncoderProcess::kill_now() {
     close_fd(input_reader_);
 }
 
-}  // namespace capture
+}  // namespace host::capture

@@ -17,7 +17,7 @@
 
 #include "host/capture/out_of_memory.h"
 
-namespace capture {
+namespace host::capture {
 
 // The ffmpeg that PATH names, or empty when there is none.
 std::string find_ffmpeg();
@@ -80,4 +80,4 @@ private:
     std::string said_;
 };
 
-}  // namespace capture
+}  // namespace host::capture

@@ -5,9 +5,9 @@
 
 #include "host/picture/layout.h"
 
-namespace capture {
+namespace host::capture {
 
-void master_frame(const host::RgbPicture& picture, std::vector<uint8_t>& rgba) {
+void master_frame(const picture::RgbPicture& picture, std::vector<uint8_t>& rgba) {
     rgba.resize(static_cast<size_t>(master_width) * master_height * 4);
     int columns[master_width];
     for (int x = 0; x < master_width; ++x) columns[x] = x * picture.width / master_width;
@@ -56,12 +56,12 @@ inline int blue(uint32_t c) { return static_cast<int>(c & 0xFF); }
 
 }  // namespace
 
-const std::vector<uint8_t>& SharedFrameMaker::make(const host::RgbPicture& picture) {
-    host::PictureLayout layout = host::layout_picture(picture.width, picture.height, shared_width, shared_height,
+const std::vector<uint8_t>& SharedFrameMaker::make(const picture::RgbPicture& picture) {
+    picture::PictureLayout layout = picture::layout_picture(picture.width, picture.height, shared_width, shared_height,
                                                       host::AspectChoice::four_by_three, host::ScalingChoice::sharp);
     bool new_geometry = scaler_.configure(picture.width, picture.height, layout);
-    host::PixelRect source = new_geometry || yuv_.empty() ? host::PixelRect{0, 0, picture.width, picture.height}
-                                                          : host::changed_area(previous_, picture);
+    picture::PixelRect source = new_geometry || yuv_.empty() ? picture::PixelRect{0, 0, picture.width, picture.height}
+                                                          : picture::changed_area(previous_, picture);
     if (new_geometry) std::fill(canvas_.begin(), canvas_.end(), 0);
     if (yuv_.empty()) {
         yuv_.resize(static_cast<size_t>(shared_width) * shared_height * 3 / 2);
@@ -72,7 +72,7 @@ const std::vector<uint8_t>& SharedFrameMaker::make(const host::RgbPicture& pictu
     return yuv_;
 }
 
-void SharedFrameMaker::convert(const host::PixelRect& area) {
+void SharedFrameMaker::convert(const picture::PixelRect& area) {
     if (area.empty()) return;
     // Whole 2 x 2 chroma blocks.
     int x0 = area.x & ~1, y0 = area.y & ~1;
@@ -104,4 +104,4 @@ void SharedFrameMaker::convert(const host::PixelRect& area) {
     }
 }
 
-}  // namespace capture
+}  // namespace host::capture

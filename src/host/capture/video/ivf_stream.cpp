@@ -1,6 +1,6 @@
 #include "host/capture/video/ivf_stream.h"
 
-namespace capture {
+namespace host::capture {
 
 namespace {
 
@@ -30,4 +30,4 @@ void ivf_frame_header(uint32_t frame_bytes, uint64_t time, uint8_t (&out)[ivf_fr
     for (int i = 0; i < 8; ++i) out[4 + i] = static_cast<uint8_t>(time >> (8 * i));
 }
 
-}  // namespace capture
+}  // namespace host::capture

@@ -7,7 +7,7 @@
 
 #include <vector>
 
-namespace capture {
+namespace host::capture {
 
 // Frame times count units of `scale` / `rate` seconds.
 std::vector<uint8_t> ivf_file_header(const char* fourcc, int width, int height, uint32_t rate, uint32_t scale,
@@ -15,4 +15,4 @@ std::vector<uint8_t> ivf_file_header(const char* fourcc, int width, int height, 
 constexpr int ivf_frame_header_bytes = 12;
 void ivf_frame_header(uint32_t frame_bytes, uint64_t time, uint8_t (&out)[ivf_frame_header_bytes]);
 
-}  // namespace capture
+}  // namespace host::capture

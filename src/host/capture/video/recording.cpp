@@ -16,7 +16,7 @@
 #include "host/capture/video/ivf_stream.h"
 #include "host/capture/video/timeline.h"
 
-namespace capture {
+namespace host::capture {
 
 namespace {
 
@@ -26,7 +26,7 @@ using Clock = std::chrono::steady_clock;
 // when its turn comes, and only when its picture differs from the last one.
 class VideoStream {
 public:
-    using MakeFrame = std::function<const std::vector<uint8_t>&(const host::RgbPicture&)>;
+    using MakeFrame = std::function<const std::vector<uint8_t>&(const picture::RgbPicture&)>;
 
     VideoStream(const FrameStream& format, std::vector<TimedFrame> timeline, const RecordedRun& run, MakeFrame make)
         : format_(format), timeline_(std::move(timeline)), run_(run), make_(std::move(make)) {
@@ -76,7 +76,7 @@ private:
             body_follows_ = false;
             const TimedFrame& frame = timeline_[frames_written_ - 1];
             if (frame.screen != made_screen_) {
-                host::render_picture(run_.screens[frame.screen].screen, picture_);
+                picture::render_picture(run_.screens[frame.screen].screen, picture_);
                 body_ = &make_(picture_);
                 made_screen_ = frame.screen;
             }
@@ -104,7 +104,7 @@ private:
     bool body_follows_ = false;
     size_t frames_written_ = 0;
     size_t made_screen_ = static_cast<size_t>(-1);
-    host::RgbPicture picture_;
+    picture::RgbPicture picture_;
     const std::vector<uint8_t>* body_ = nullptr;
     size_t written_bytes_ = 0, total_bytes_ = 0;
 };
@@ -165,12 +165,12 @@ bool record_videos(const RecordedRun& run, const VideoJob& job, OutputFiles& fil
     const uint64_t shared_samples = samples_lasting(shared_times.back().time + 1, shared_stream().scale,
                                                     shared_stream().rate, job.sample_rate);
     VideoStream master_frames(master_stream(), std::move(master_times), run,
-                              [&](const host::RgbPicture& picture) -> const std::vector<uint8_t>& {
+                              [&](const picture::RgbPicture& picture) -> const std::vector<uint8_t>& {
                                   master_frame(picture, master_bytes);
                                   return master_bytes;
                               });
     VideoStream shared_frames(shared_stream(), std::move(shared_times), run,
-                              [&](const host::RgbPicture& picture) -> const std::vector<uint8_t>& {
+                              [&](const picture::RgbPicture& picture) -> const std::vector<uint8_t>& {
                                   return shared_maker.make(picture);
                               });
     // Every file an encoder writes is made here, new, and handed to it.
@@ -269,4 +269,4 @@ bool record_videos(const RecordedRun& run, const VideoJob& job, OutputFiles& fil
     return true;
 }
 
-}  // namespace capture
+}  // namespace host::capture

@@ -12,7 +12,7 @@
 #include "host/capture/stop_signals.h"
 #include "host/settings.h"
 
-namespace capture {
+namespace host::capture {
 
 struct VideoJob {
     std::string ffmpeg;  // the program to run
@@ -28,4 +28,4 @@ struct VideoJob {
 bool record_videos(const RecordedRun& run, const VideoJob& job, OutputFiles& files, ProgressBar& progress,
                    std::string& error);
 
-}  // namespace capture
+}  // namespace host::capture

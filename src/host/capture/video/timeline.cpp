@@ -1,6 +1,6 @@
 #include "host/capture/video/timeline.h"
 
-namespace capture {
+namespace host::capture {
 
 std::vector<TimedFrame> master_timeline(const RecordedRun& run) {
     std::vector<TimedFrame> frames;
@@ -38,4 +38,4 @@ std::vector<TimedFrame> shared_timeline(const RecordedRun& run) {
     }
 }
 
-}  // namespace capture
+}  // namespace host::capture

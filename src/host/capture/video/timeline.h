@@ -16,7 +16,7 @@
 
 #include "host/capture/recorded_run.h"
 
-namespace capture {
+namespace host::capture {
 
 // The VGA's frame: 800 x 449 dots of a 25.175 MHz dot clock, 70.086 Hz.
 constexpr uint64_t dots_per_second = 25175000, dots_per_frame = 800 * 449;
@@ -43,4 +43,4 @@ uint64_t retrace_shown_at(uint64_t slot);
 // the end of the master's picture, the last one always a frame of its own.
 std::vector<TimedFrame> shared_timeline(const RecordedRun& run);
 
-}  // namespace capture
+}  // namespace host::capture
