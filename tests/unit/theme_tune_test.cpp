@@ -12,9 +12,9 @@
 
 namespace {
 
-constexpr int kNotes = 32;
-constexpr int kPhraseLength = 8;
-constexpr int kPhrases = kNotes / kPhraseLength;
+constexpr int notes_in_tune = 32;
+constexpr int phrase_length = 8;
+constexpr int phrases = notes_in_tune / phrase_length;
 
 struct Note {
     char letter;
@@ -39,12 +39,12 @@ struct ParsedTune {
 
 ParsedTune parse(const std::string& text) {
     ParsedTune tune;
-    const theme_model::Tune read = theme_model::read(text);
+    const tests::theme_model::Tune read = tests::theme_model::read(text);
     if (!read.error.empty()) {
         tune.error = read.error;
         return tune;
     }
-    const std::vector<theme_model::Command>& commands = read.commands;
+    const std::vector<tests::theme_model::Command>& commands = read.commands;
     size_t at = 0;
     auto is = [&](char name, int number) {
         return at < commands.size() && commands[at].name == name && commands[at].number == number &&
@@ -59,7 +59,7 @@ ParsedTune parse(const std::string& text) {
     auto octave_command = [&](bool before_note) {
         if (is('o', 3) || is('o', 4)) {
             tune.commands.push_back({commands[at].number,
-                                     int(tune.notes.size() - (before_note ? 0 : 1)) / kPhraseLength, before_note});
+                                     int(tune.notes.size() - (before_note ? 0 : 1)) / phrase_length, before_note});
             ++at;
         }
     };
@@ -72,7 +72,7 @@ ParsedTune parse(const std::string& text) {
             return tune;
         }
         const int index = int(tune.notes.size());
-        tune.notes.push_back({commands[at].name, read.notes[size_t(index)].octave, index / kPhraseLength});
+        tune.notes.push_back({commands[at].name, read.notes[size_t(index)].octave, index / phrase_length});
         ++at;
         octave_command(false);
         if (!is('p', 24)) {
@@ -84,7 +84,7 @@ ParsedTune parse(const std::string& text) {
     return tune;
 }
 
-std::string tune_text() { return theme_model::theme_text(); }
+std::string tune_text() { return tests::theme_model::theme_text(); }
 
 // Semitones above octave 3 C; octave n runs from C up to B.
 int pitch(const Note& note) {
@@ -94,7 +94,7 @@ int pitch(const Note& note) {
 }
 
 std::vector<Note> phrase(const ParsedTune& tune, int index) {
-    return {tune.notes.begin() + index * kPhraseLength, tune.notes.begin() + (index + 1) * kPhraseLength};
+    return {tune.notes.begin() + index * phrase_length, tune.notes.begin() + (index + 1) * phrase_length};
 }
 
 // Rises (+1), falls (-1) and repeated notes (0), note to note.
@@ -112,7 +112,7 @@ protected:
     void SetUp() override {
         tune = parse(tune_text());
         ASSERT_EQ(tune.error, "") << tune_text();
-        ASSERT_EQ(tune.notes.size(), size_t(kNotes)) << tune_text();
+        ASSERT_EQ(tune.notes.size(), size_t(notes_in_tune)) << tune_text();
     }
     ParsedTune tune;
 };
@@ -159,7 +159,7 @@ TEST_F(ThemeTune, SpansOctaveThreeFToOctaveFourGOnEightNaturalPitches) {
         in_octave_three += note.octave == 3;
     }
     EXPECT_EQ(in_octave_three, 15);
-    EXPECT_EQ(kNotes - in_octave_three, 17);
+    EXPECT_EQ(notes_in_tune - in_octave_three, 17);
     EXPECT_EQ(pitches.size(), 8u);
     EXPECT_EQ(letters.size(), 7u);
     EXPECT_EQ(*pitches.begin(), pitch({'f', 3, 0}));
@@ -174,13 +174,13 @@ struct PhraseChord {
 };
 
 // A minor, C, G, F: each phrase outlines its chord on the same melodic shape.
-const PhraseChord kChords[kPhrases] = {{'a', 3, 6}, {'c', 4, 0}, {'g', 4, 4}, {'f', 4, 5}};
+const PhraseChord chords[phrases] = {{'a', 3, 6}, {'c', 4, 0}, {'g', 4, 4}, {'f', 4, 5}};
 
 TEST_F(ThemeTune, PhrasesRepeatOneShapeOverAMinorCGAndF) {
     const std::vector<int> shape = contour(phrase(tune, 0));
-    for (int k = 0; k < kPhrases; ++k) {
+    for (int k = 0; k < phrases; ++k) {
         const std::vector<Note> notes = phrase(tune, k);
-        const PhraseChord& chord = kChords[k];
+        const PhraseChord& chord = chords[k];
         EXPECT_EQ(contour(notes), shape) << "phrase " << k + 1;
 
         std::map<int, int> heard;
@@ -208,9 +208,9 @@ TEST_F(ThemeTune, PhrasesRepeatOneShapeOverAMinorCGAndF) {
 }
 
 TEST_F(ThemeTune, OctaveSwitchesSixNoneFourAndFiveTimesByPhrase) {
-    int switches[kPhrases] = {};
+    int switches[phrases] = {};
     for (const OctaveCommand& command : tune.commands) ++switches[command.phrase];
-    for (int k = 0; k < kPhrases; ++k) EXPECT_EQ(switches[k], kChords[k].octave_switches) << "phrase " << k + 1;
+    for (int k = 0; k < phrases; ++k) EXPECT_EQ(switches[k], chords[k].octave_switches) << "phrase " << k + 1;
 
     const std::vector<Note> second = phrase(tune, 1);
     for (const Note& note : second) EXPECT_EQ(note.octave, second[0].octave) << "the second phrase keeps one octave";
