@@ -3,7 +3,7 @@
 // test that takes its figures from it would be wrong alike.
 #include <gtest/gtest.h>
 
-#include <algorithm>
+#include <iterator>
 #include <string>
 
 #include "support/theme_model.h"
@@ -20,17 +20,34 @@ TEST(ThemeModel, ReadsTheThemeAsItsStringsNotesInOrder) {
     for (char c : tests::theme_model::theme_text())
         if (c >= 'a' && c <= 'g') letters += c;
     std::string read;
-    int in_octave_three = 0, in_octave_four = 0;
-    for (const Note& note : theme.notes) {
-        read += note.letter;
-        EXPECT_EQ(note.accidental, 0);
-        in_octave_three += note.octave == 3;
-        in_octave_four += note.octave == 4;
-    }
+    for (const Note& note : theme.notes) read += note.letter;
     EXPECT_EQ(read, letters);
     EXPECT_EQ(theme.notes.size(), 32u);
-    EXPECT_EQ(in_octave_three, 15);
-    EXPECT_EQ(in_octave_four, 17);
+}
+
+// The octave and pitch each note gets, on a string of this test's own, so
+// that the model is held to the rules whatever the theme's melody.
+TEST(ThemeModel, FollowsOctaveCommandsAndAccidentals) {
+    struct Heard {
+        char letter;
+        int octave, accidental;
+        uint32_t hz;
+    };
+    // o3 F, o4 G, back to o3 E, one lower C#, two higher D-: by hand from
+    // the pitch rule (octave 6 from 7040 Hz, over 2 for each octave below it,
+    // a half rounded up).
+    const Heard expected[] = {{'f', 3, 0, 699}, {'g', 4, 0, 1568}, {'e', 3, 0, 659}, {'c', 2, 1, 277}, {'d', 4, -1, 1109}};
+    Tune tune = tests::theme_model::read("t230l7o3fo4gp24o3e<c#>>d-");
+    ASSERT_EQ(tune.error, "");
+    ASSERT_EQ(tune.notes.size(), std::size(expected));
+    for (size_t k = 0; k < tune.notes.size(); ++k) {
+        const Note& note = tune.notes[k];
+        EXPECT_EQ(note.letter, expected[k].letter) << "note " << k;
+        EXPECT_EQ(note.octave, expected[k].octave) << "note " << k;
+        EXPECT_EQ(note.accidental, expected[k].accidental) << "note " << k;
+        EXPECT_EQ(note.hz, expected[k].hz) << "note " << k;
+        EXPECT_EQ(note.divisor, 1193180 / expected[k].hz) << "note " << k;
+    }
 }
 
 TEST(ThemeModel, TimesTheThemeAsTheRulesDo) {
@@ -75,15 +92,7 @@ TEST(ThemeModel, GivesTheFrequenciesAndDivisorsTheRulesDo) {
     EXPECT_EQ(tests::theme_model::divisor_of(440), 2711);  // floor(1193180 / 440)
     EXPECT_EQ(tests::theme_model::divisor_of(65), 18356);
     EXPECT_DOUBLE_EQ(tests::theme_model::tone_hz_of(2711), 1193182.0 / 2711);
-    const Tune& theme = tests::theme_model::theme();
-    uint32_t lowest = UINT32_MAX, highest = 0;
-    for (const Note& note : theme.notes) {
-        lowest = std::min(lowest, note.hz);
-        highest = std::max(highest, note.hz);
-        EXPECT_EQ(note.divisor, 1193180 / note.hz);
-    }
-    EXPECT_EQ(lowest, 699u) << "octave 3 F";
-    EXPECT_EQ(highest, 1568u) << "octave 4 G";
+    for (const Note& note : tests::theme_model::theme().notes) EXPECT_EQ(note.divisor, 1193180 / note.hz);
 }
 
 TEST(ThemeModel, ReadsOtherStringsByTheSameRules) {
