@@ -11,6 +11,7 @@ namespace dos::real_mode {
 // stubs save it. A segment goes into its register through the stack, so that
 // a constant one is pushed as it is: shorter than loading a 32-bit register
 // with it first.
+// clang-format off
 inline uint8_t peek8(uint16_t segment, uint16_t offset) {
     uint8_t value;
     if (__builtin_constant_p(offset))
@@ -68,6 +69,7 @@ inline void copy16(uint16_t segment, uint16_t dst, uint16_t src, uint16_t count)
     asm volatile("pushw %%ds\n\tpushw %%es\n\tpushw %w3\n\tpopw %%es\n\tpushw %%es\n\tpopw %%ds\n\trep movsw\n\tpopw %%es\n\tpopw %%ds"
                  : "+D"(di), "+S"(si), "+c"(cx) : "ri"(segment) : "memory");
 }
+// clang-format on
 
 inline void out8(uint16_t port, uint8_t value) { asm volatile("outb %0, %1" : : "a"(value), "Nd"(port)); }
 inline uint8_t in8(uint16_t port) {

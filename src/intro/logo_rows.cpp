@@ -22,6 +22,7 @@
 // terminating NUL, which a string literal cannot do.
 #include "intro/intro.h"
 
+// clang-format off
 const uint8_t logo_rows[16][56] = {
     // row 1
     {
@@ -136,3 +137,4 @@ const uint8_t logo_rows[16][56] = {
         0x20, 0x20, 0x20, 0x20, 0x20, 0x20, 0x20, 0x20, 0x20, 0x20, 0x20, 0x20, 0x20, 0x20,
     },
 };
+// clang-format on

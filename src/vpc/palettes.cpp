@@ -15,11 +15,13 @@ std::array<Rgb, 256> make_vga_default_palette() {
     for (int i = 0; i < 16; ++i) p[16 + i] = {greys[i], greys[i], greys[i]};
     // Each ring walks blue -> magenta -> red -> yellow -> green -> cyan -> blue
     // over five levels from `low` to `high`.
+    // clang-format off
     const uint8_t rings[9][5] = {
         {0, 16, 31, 47, 63}, {31, 39, 47, 55, 63}, {45, 49, 54, 58, 63},
         {0, 7, 14, 21, 28},  {14, 17, 21, 24, 28}, {20, 22, 24, 26, 28},
         {0, 4, 8, 12, 16},   {8, 10, 12, 14, 16},  {11, 12, 13, 15, 16},
     };
+    // clang-format on
     int index = 32;
     for (const auto& level : rings) {
         uint8_t lo = level[0], hi = level[4];
@@ -44,12 +46,14 @@ std::array<Rgb, 256> make_vga_default_palette() {
 }  // namespace
 
 const std::array<Rgb, 16>& text_palette() {
+    // clang-format off
     static const std::array<Rgb, 16> colours = {{
         {0, 0, 0},    {0, 0, 42},   {0, 42, 0},   {0, 42, 42},
         {42, 0, 0},   {42, 0, 42},  {42, 21, 0},  {42, 42, 42},
         {21, 21, 21}, {21, 21, 63}, {21, 63, 21}, {21, 63, 63},
         {63, 21, 21}, {63, 21, 63}, {63, 63, 21}, {63, 63, 63},
     }};
+    // clang-format on
     return colours;
 }
 

@@ -43,6 +43,7 @@ TEST_P(MalformedMusic, EndsTheRunWithIllegalFunctionCall) {
     EXPECT_EQ(machine.channel0_period(), vpc::normal_timer_period);
 }
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(
     MusicPlayer, MalformedMusic,
     testing::Values(
@@ -62,6 +63,7 @@ INSTANTIATE_TEST_SUITE_P(
         "mbccccccccccccccccccccccccccccccccccccccccccccccccccch",
         // a string that plays itself
         "xself;"));
+// clang-format on
 
 // "xv1;" plays v1, which plays v2, ... down to v`count`, which plays a note;
 // `blank` stands between every piece of the calls.

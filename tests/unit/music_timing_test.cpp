@@ -43,6 +43,7 @@ TEST_P(NoteLength, SoundsThenFallsSilentForItsTicks) {
     EXPECT_EQ(played.silent_at - played.called_at, c.total_ticks * clocks_per_tick);
 }
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(
     MusicPlayer, NoteLength,
     testing::Values(
@@ -82,6 +83,7 @@ INSTANTIATE_TEST_SUITE_P(
         LengthCase{"l 8 n 1 .", 196, 196 + 27},
         LengthCase{"n\t0\t1 .", 393, 393 + 55}),
     tests::music::CaseName());
+// clang-format on
 
 struct PauseCase {
     const char* music;

@@ -25,6 +25,7 @@ struct CallCase {
 };
 
 TEST(ScreenServices, RefuseEveryInvalidArgumentWithError5) {
+    // clang-format off
     const std::vector<CallCase> cases = {
         {"locate row 0", [] { locate(0, 1); }, true},
         {"locate row 26", [] { locate(26, 1); }, true},
@@ -52,6 +53,7 @@ TEST(ScreenServices, RefuseEveryInvalidArgumentWithError5) {
         {"palette value negative", [] { set_screen_mode(13); set_palette(250, -1); }, true},
         {"palette full white", [] { set_screen_mode(13); set_palette(250, 0x3F3F3F); }, false},
     };
+    // clang-format on
     vpc::Setup no_prompt;
     no_prompt.stdin_is_console = false;
     for (const CallCase& c : cases) {

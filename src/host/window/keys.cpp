@@ -11,6 +11,7 @@ struct KeyRow {
 };
 
 // The main block of a US keyboard, in set-1 order.
+// clang-format off
 constexpr KeyRow key_rows[] = {
     {SDL_SCANCODE_ESCAPE, 0x01, 27, 27},
     {SDL_SCANCODE_1, 0x02, '1', '!'}, {SDL_SCANCODE_2, 0x03, '2', '@'}, {SDL_SCANCODE_3, 0x04, '3', '#'},
@@ -56,6 +57,7 @@ constexpr KeyRow key_rows[] = {
     {SDL_SCANCODE_DOWN, 0x50, 0, 0}, {SDL_SCANCODE_PAGEDOWN, 0x51, 0, 0}, {SDL_SCANCODE_INSERT, 0x52, 0, 0},
     {SDL_SCANCODE_DELETE, 0x53, 0, 0},
 };
+// clang-format on
 
 }  // namespace
 

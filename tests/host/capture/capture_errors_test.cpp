@@ -109,6 +109,7 @@ const char* const hangs = "case \"$*\" in *pipe:0*) exec sleep 60;; esac; : > \"
 const char* const hangs_at_the_end = "cat > /dev/null; exec sleep 60";
 const std::string quick_timeout = "--encoder-timeout=1";
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(
     Cases, CaptureFailure,
     ::testing::Values(
@@ -149,6 +150,7 @@ INSTANTIATE_TEST_SUITE_P(
         FailureCase{"ffmpeg_hangs_at_the_end", {quick_timeout, "{out}"}, Folder::empty, hangs_at_the_end, {}, 1,
                     "did not finish within 1 s"}),
     [](const ::testing::TestParamInfo<FailureCase>& info) { return std::string(info.param.name); });
+// clang-format on
 
 TEST(CaptureFailure, FfmpegsOwnLastWordsAndHowItEndedAreInTheLine) {
     TempDir sandbox;

@@ -71,6 +71,7 @@ struct Change {
 // the pixels of the entries it changed and no others, any other change the
 // rows and columns it touched.
 TEST(ShownPicture, TellsExactlyThePixelsThatChanged) {
+    // clang-format off
     const Change cases[] = {
         {"a palette entry: only its pixels, split where more than three columns lie between",
          graphics_screen,
@@ -87,6 +88,7 @@ TEST(ShownPicture, TellsExactlyThePixelsThatChanged) {
          {{27, 32, 9, 16}}},
         {"a hidden cursor moved: nothing", text_screen, [](ScreenSnapshot& s) { s.cursor_row = 9; }, {}},
     };
+    // clang-format on
     for (const Change& c : cases) {
         ShownPicture shown;
         std::vector<PixelRect> changed;
