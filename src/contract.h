@@ -17,9 +17,9 @@
 #endif
 
 // `promise` says in words what the caller owes, for the one who broke it.
-#define PRECONDITION(condition, promise)                                           \
-    (__builtin_expect(static_cast<bool>(condition), 1)                             \
-         ? static_cast<void>(0)                                                    \
+#define PRECONDITION(condition, promise)               \
+    (__builtin_expect(static_cast<bool>(condition), 1) \
+         ? static_cast<void>(0)                        \
          : ::contract::broken(__FILE__, __LINE__, __func__, promise, #condition))
 
 #if defined(__wasm__)

@@ -29,7 +29,9 @@ INLINED_FOR_SIZE void raise_error(uint16_t number) {
     write_console(message_of(number));
     bool found_at_start_up = number >= error::requires_dos_2_10;
     if (!found_at_start_up) {
-        write_console(" in " "module ");
+        write_console(
+            " in "
+            "module ");
         write_console_bytes(module_record.module_name, sizeof module_record.module_name);
         write_console(" at address ");
         write_console_location(location.segment, location.offset);

@@ -34,5 +34,4 @@ int memcmp(const void* a, const void* b, size_t count) {
         if (pa[i] != pb[i]) return pa[i] < pb[i] ? -1 : 1;
     return 0;
 }
-
 }

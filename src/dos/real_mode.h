@@ -106,8 +106,7 @@ struct Registers {
 // Returns the carry flag, which DOS sets on failure.
 inline bool dos_call(Registers& r) {
     bool carry;
-    asm volatile("int $0x21"
-                 : "+a"(r.ax), "+b"(r.bx), "+c"(r.cx), "+d"(r.dx), "=@ccc"(carry) : : "memory");
+    asm volatile("int $0x21" : "+a"(r.ax), "+b"(r.bx), "+c"(r.cx), "+d"(r.dx), "=@ccc"(carry) : : "memory");
     return carry;
 }
 

@@ -17,7 +17,9 @@ uint16_t cell_offset(uint16_t index) { return static_cast<uint16_t>(index * 2); 
 }  // namespace
 
 void write_cell(uint16_t index, uint16_t cell) { poke16(text_segment, cell_offset(index), cell); }
-void fill_cells(uint16_t index, uint16_t count, uint16_t cell) { fill16(text_segment, cell_offset(index), count, cell); }
+void fill_cells(uint16_t index, uint16_t count, uint16_t cell) {
+    fill16(text_segment, cell_offset(index), count, cell);
+}
 void move_cells_down(uint16_t dst, uint16_t src, uint16_t count) {
     copy16(text_segment, cell_offset(dst), cell_offset(src), count);
 }

@@ -88,9 +88,9 @@ public:
 protected:
     // When the retrace that comes next must be met.
     enum class Meet {
-        on_time,      // it shows something new, or a key that comes before it must reach the machine first
-        frame_late,   // nothing new, and a key comes in the moment it is pressed: the machine may fall a frame behind
-        any_time,     // no picture and no keys: the machine may run ahead
+        on_time,     // it shows something new, or a key that comes before it must reach the machine first
+        frame_late,  // nothing new, and a key comes in the moment it is pressed: the machine may fall a frame behind
+        any_time,    // no picture and no keys: the machine may run ahead
     };
     virtual Meet meet_retrace(const vpc::Machine&) const { return Meet::any_time; }
     // A descriptor that becomes readable when input arrives (the display's

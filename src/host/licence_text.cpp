@@ -5,9 +5,10 @@
 namespace host {
 
 std::string licence_text() {
-    return std::string("Copyright (c) 2026 The Dusk Lantern 07 developers. MIT licence: you may use,\n"
-                       "copy, change and share it; it comes with no warranty.\n"
-                       "\n") +
+    return std::string(
+               "Copyright (c) 2026 The Dusk Lantern 07 developers. MIT licence: you may use,\n"
+               "copy, change and share it; it comes with no warranty.\n"
+               "\n") +
            fonts::notice;
 }
 

@@ -174,7 +174,8 @@ bool Setting::take(const char* value, Settings& settings) const {
 }
 
 std::string Setting::refusal() const {
-    if (form != nullptr) return std::string(" is not ") + form->what + "; use " + form->pattern + ", e.g. " + form->example;
+    if (form != nullptr)
+        return std::string(" is not ") + form->what + "; use " + form->pattern + ", e.g. " + form->example;
     return " is not one of its values; use one of: " + values(", ");
 }
 

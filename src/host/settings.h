@@ -62,7 +62,7 @@ struct Setting {
     // speaker: the capture's --speaker, the page's speaker=; null for one
     // that neither reads.
     const char* name;
-    unsigned readers;      // SettingReader bits
+    unsigned readers;                        // SettingReader bits
     std::span<const SettingChoice> choices;  // the default first, or none for a form
     const SettingForm* form;
 

@@ -18,8 +18,8 @@ const Text empty_text = {nullptr, 0};
 // The signature line after its indent: the product name's letters and
 // digits between the dots, each written as its own character; a zero code
 // stands for the one-space text.
-const uint8_t signature_codes[19] = {dot_code, 0, 'D', 'u', 's', 'k', 0, 'L', 'a', 'n',
-                                     't', 'e', 'r', 'n', 0, '0', '7', 0, dot_code};
+const uint8_t signature_codes[19] = {dot_code, 0,   'D', 'u', 's', 'k', 0,   'L', 'a',     'n',
+                                     't',      'e', 'r', 'n', 0,   '0', '7', 0,   dot_code};
 
 }  // namespace
 
@@ -30,10 +30,8 @@ const Text one_space_text = {&one_space_byte, 1};
 OUT_OF_LINE_FOR_SIZE void print_code_line(const uint8_t* codes, int count) {
     for (int i = 0; i < count; ++i) {
         Text piece = codes[i] == 0 ? one_space_text : char_text(codes[i]);
-        if (i + 1 < count)
-            print_text(piece);
-        else
-            print_line(piece);
+        if (i + 1 < count) print_text(piece);
+        else print_line(piece);
     }
 }
 

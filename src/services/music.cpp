@@ -95,10 +95,8 @@ constexpr uint16_t black_keys = 1 << 2 | 1 << 4 | 1 << 7 | 1 << 9 | 1 << 11;
 OUT_OF_LINE_FOR_SIZE void play_letter_note(uint8_t letter, const MusicVariables& variables) {
     uint8_t note = letter_note[letter - 'A'];
     int8_t step = 0;
-    if (reader.take('#') || reader.take('+'))
-        step = 1;
-    else if (reader.take('-'))
-        step = -1;
+    if (reader.take('#') || reader.take('+')) step = 1;
+    else if (reader.take('-')) step = -1;
     note = static_cast<uint8_t>(note + step);
     // A sharp or flat must land on a black key: none leads out of the
     // octave (B sharp, C flat) or onto a white key (E sharp, F flat).
@@ -107,18 +105,12 @@ OUT_OF_LINE_FOR_SIZE void play_letter_note(uint8_t letter, const MusicVariables&
 }
 
 void set_mode() {
-    if (reader.take('L'))
-        settings.articulation = Articulation::legato;
-    else if (reader.take('N'))
-        settings.articulation = Articulation::normal;
-    else if (reader.take('S'))
-        settings.articulation = Articulation::staccato;
-    else if (reader.take('F'))
-        settings.background = false;
-    else if (reader.take('B'))
-        settings.background = true;
-    else
-        refuse();
+    if (reader.take('L')) settings.articulation = Articulation::legato;
+    else if (reader.take('N')) settings.articulation = Articulation::normal;
+    else if (reader.take('S')) settings.articulation = Articulation::staccato;
+    else if (reader.take('F')) settings.background = false;
+    else if (reader.take('B')) settings.background = true;
+    else refuse();
 }
 
 void play_commands(const MusicVariables& variables);
@@ -148,9 +140,13 @@ OUT_OF_LINE_FOR_SIZE void play_command(uint8_t command, const MusicVariables& va
         if (octave <= highest_octave) settings.octave = octave;
         break;
     }
-    case 'A': case 'B': case 'C': case 'D': case 'E': case 'F': case 'G':
-        play_letter_note(command, variables);
-        break;
+    case 'A':
+    case 'B':
+    case 'C':
+    case 'D':
+    case 'E':
+    case 'F':
+    case 'G': play_letter_note(command, variables); break;
     case 'N': {
         constexpr uint8_t highest_note = semitones_per_octave * (highest_octave + 1);
         auto note = static_cast<uint8_t>(number_in_range(numbers(0, highest_note), variables));

@@ -71,10 +71,8 @@ void hand_timer_back() {
 bool on_music_tick() {
     if (--ticks_left == 0) {
         first_entry = ring_index(static_cast<uint8_t>(first_entry + 1));
-        if (--entry_count == 0)
-            hand_timer_back();
-        else
-            begin_first_entry();
+        if (--entry_count == 0) hand_timer_back();
+        else begin_first_entry();
     }
     // Counted from 0 when playback began; wrapping at 256 keeps every 32nd.
     return ++ticks_since_system_tick % ticks_per_system_tick == 0;

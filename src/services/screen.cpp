@@ -70,7 +70,8 @@ void line_end() {
 }
 
 void draw_glyph(uint8_t code) {
-    uint16_t origin = static_cast<uint16_t>((screen.row - 1) * cell_pixels * pixels_per_line + (screen.column - 1) * cell_pixels);
+    uint16_t origin =
+        static_cast<uint16_t>((screen.row - 1) * cell_pixels * pixels_per_line + (screen.column - 1) * cell_pixels);
     for (uint8_t y = 0; y < cell_pixels; ++y) {
         uint8_t bits = pc::video::glyph8x8_row(code, y);
         for (uint8_t x = 0; x < cell_pixels; ++x)
@@ -145,7 +146,8 @@ OUT_OF_LINE_FOR_SIZE void capture_display() {
 OUT_OF_LINE_FOR_SIZE void restore_display() {
     pc::video::DisplayState now = pc::video::state();
     const pc::video::DisplayState& start = screen.at_start;
-    if (now.mode != start.mode || now.columns != start.columns || now.rows != start.rows) pc::video::set_mode(start.mode);
+    if (now.mode != start.mode || now.columns != start.columns || now.rows != start.rows)
+        pc::video::set_mode(start.mode);
     if (start.mode != pc::video::mode_graphics256) pc::video::set_cursor_shape(start.cursor_shape);
 }
 

@@ -21,7 +21,7 @@ void set_palette(int16_t entry, int32_t value);
 void sleep_or_key(int16_t seconds);
 
 // Start-up and end of run.
-void capture_display();       // the display state found at start
-void install_keyboard_hook(); // notices keys going down, reads none
+void capture_display();        // the display state found at start
+void install_keyboard_hook();  // notices keys going down, reads none
 void restore_keyboard_hook();
-void restore_display();       // the display state found at start, set again
+void restore_display();  // the display state found at start, set again

@@ -170,9 +170,7 @@ void Machine::set_cursor_position(uint8_t row, uint8_t column) {
     ++display_changes_;
 }
 
-uint16_t Machine::read_cell(uint16_t index) const {
-    return index < columns_ * 25 ? text_[index] : blank_cell;
-}
+uint16_t Machine::read_cell(uint16_t index) const { return index < columns_ * 25 ? text_[index] : blank_cell; }
 
 void Machine::write_cell(uint16_t index, uint16_t cell) {
     if (!is_text_mode() || index >= columns_ * 25 || text_[index] == cell) return;
@@ -186,9 +184,7 @@ void Machine::write_pixel(uint16_t offset, uint8_t colour) {
     ++display_changes_;
 }
 
-uint8_t Machine::read_pixel(uint16_t offset) const {
-    return offset < framebuffer_.size() ? framebuffer_[offset] : 0;
-}
+uint8_t Machine::read_pixel(uint16_t offset) const { return offset < framebuffer_.size() ? framebuffer_[offset] : 0; }
 
 void Machine::set_dac(uint8_t index, uint8_t red, uint8_t green, uint8_t blue) {
     // The write lands just after a retrace, so every value the program sets
@@ -212,9 +208,13 @@ void Machine::teletype(uint8_t character) {
     };
     auto moved = [this] { ++display_changes_; };
     switch (character) {
-    case '\r': cursor_column_ = 0; moved(); return;
+    case '\r':
+        cursor_column_ = 0;
+        moved();
+        return;
     case '\n':
-        if (cursor_row_ == 24) scroll(); else ++cursor_row_;
+        if (cursor_row_ == 24) scroll();
+        else ++cursor_row_;
         moved();
         return;
     case '\b':
@@ -229,7 +229,8 @@ void Machine::teletype(uint8_t character) {
     moved();
     if (++cursor_column_ == columns_) {
         cursor_column_ = 0;
-        if (cursor_row_ == 24) scroll(); else ++cursor_row_;
+        if (cursor_row_ == 24) scroll();
+        else ++cursor_row_;
     }
 }
 

@@ -30,12 +30,12 @@ std::array<Rgb, 256> make_vga_default_palette() {
             uint8_t up = level[k], down = level[4 - k];
             Rgb c{};
             switch (phase) {
-            case 0: c = {up, lo, hi}; break;    // red rises
-            case 1: c = {hi, lo, down}; break;  // blue falls
-            case 2: c = {hi, up, lo}; break;    // green rises
-            case 3: c = {down, hi, lo}; break;  // red falls
-            case 4: c = {lo, hi, up}; break;    // blue rises
-            default: c = {lo, down, hi}; break; // green falls
+            case 0: c = {up, lo, hi}; break;     // red rises
+            case 1: c = {hi, lo, down}; break;   // blue falls
+            case 2: c = {hi, up, lo}; break;     // green rises
+            case 3: c = {down, hi, lo}; break;   // red falls
+            case 4: c = {lo, hi, up}; break;     // blue rises
+            default: c = {lo, down, hi}; break;  // green falls
             }
             p[index++] = c;
         }

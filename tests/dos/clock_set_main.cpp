@@ -34,7 +34,8 @@ void fix_clock(const char*& arguments) {
     fixed_reading[0] = static_cast<uint16_t>(hours << 8 | minutes);
     fixed_reading[1] = static_cast<uint16_t>(seconds << 8 | hundredths);
     dos_handler = tests::interrupt_vectors::get(0x21);
-    tests::interrupt_vectors::set(0x21, tests::interrupt_vectors::far_pointer(dos::real_mode::code_segment(), clock_hook));
+    tests::interrupt_vectors::set(0x21,
+                                  tests::interrupt_vectors::far_pointer(dos::real_mode::code_segment(), clock_hook));
 }
 
 }  // namespace
@@ -49,9 +50,11 @@ extern "C" [[noreturn]] void dos_program_main() {
     const uint8_t fields[4] = {now.hours, now.minutes, now.seconds, now.hundredths};
     static const char separator[] = " ";
     for (int i = 0; i < 4; ++i) {
-        tests::dos_output::write(file, dos::real_mode::code_segment(), static_cast<uint16_t>(reinterpret_cast<uintptr_t>(decimal(fields[i]))), 2);
+        tests::dos_output::write(file, dos::real_mode::code_segment(),
+                                 static_cast<uint16_t>(reinterpret_cast<uintptr_t>(decimal(fields[i]))), 2);
         if (i < 3)
-            tests::dos_output::write(file, dos::real_mode::code_segment(), static_cast<uint16_t>(reinterpret_cast<uintptr_t>(separator)), 1);
+            tests::dos_output::write(file, dos::real_mode::code_segment(),
+                                     static_cast<uint16_t>(reinterpret_cast<uintptr_t>(separator)), 1);
     }
     tests::dos_output::close(file);
     if (fixing) stay_resident();

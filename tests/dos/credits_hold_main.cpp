@@ -19,8 +19,8 @@ void dump_hold() {
     }
     uint16_t file = tests::dos_output::create(dump_name);
     tests::dos_output::write(file, 0xA000, 0, 320 * 200);
-    tests::dos_output::write(file, dos::real_mode::code_segment(), static_cast<uint16_t>(reinterpret_cast<uintptr_t>(dac)),
-                      sizeof dac);
+    tests::dos_output::write(file, dos::real_mode::code_segment(),
+                             static_cast<uint16_t>(reinterpret_cast<uintptr_t>(dac)), sizeof dac);
     tests::dos_output::close(file);
 }
 }  // namespace

@@ -70,10 +70,8 @@ bool load_png(const std::string& path, Image& image) {
 bool all_at_full_red(const Image& image) {
     bool red = false;
     for (uint32_t p : image.pixels) {
-        if (p == full_red)
-            red = true;
-        else if (p != 0)
-            return false;
+        if (p == full_red) red = true;
+        else if (p != 0) return false;
     }
     return red;
 }
@@ -121,22 +119,24 @@ int check_title(const std::string& session, const std::string& capture_png) {
     }
     int differences = 0, cursor_cells = 0;
     for (int cell = 0; cell < 80 * 25; ++cell) {
-        tests::dos_check::CellReading want = tests::dos_check::read_cell(capture, reference_font, cell, reference_font.height);
+        tests::dos_check::CellReading want = tests::dos_check::read_cell(capture, reference_font, cell,
+                                                                         reference_font.height);
         tests::dos_check::CellReading got = tests::dos_check::read_cell(title->image, font, cell, font.height);
         if (tests::dos_check::same_content(got, want)) continue;
         // The text cursor blinks in the bottom rows of one cell; above it
         // the cell must hold what the capture's does.
         int above_cursor = font.height * 13 / 16;
         if (tests::dos_check::same_content(tests::dos_check::read_cell(title->image, font, cell, above_cursor),
-                                    tests::dos_check::read_cell(capture, reference_font, cell, reference_font.height * 13 / 16)) &&
+                                           tests::dos_check::read_cell(capture, reference_font, cell,
+                                                                       reference_font.height * 13 / 16)) &&
             ++cursor_cells == 1)
             continue;
         if (differences++ < differences_shown)
             std::printf("row %d column %d: the emulator shows %s, the capture %s\n", cell / 80 + 1, cell % 80 + 1,
                         got.describe().c_str(), want.describe().c_str());
     }
-    std::printf("title screen %s (%dx%d cells of %dx%d) against %s: %d of 2000 cells differ%s\n", title->file.c_str(), 80,
-                25, font.width, font.height, capture_png.c_str(), differences,
+    std::printf("title screen %s (%dx%d cells of %dx%d) against %s: %d of 2000 cells differ%s\n", title->file.c_str(),
+                80, 25, font.width, font.height, capture_png.c_str(), differences,
                 cursor_cells == 1 ? "; one cell differs only where the cursor is drawn" : "");
     return differences == 0 ? 0 : 1;
 }
@@ -167,7 +167,8 @@ int check_credits(const std::string& session, const std::string& capture_png) {
         std::printf("no frame of %s shows the credits at full red\n", session.c_str());
         return 1;
     }
-    return compare_pictures(frames[static_cast<size_t>(hold)].image, capture, "the hold " + frames[static_cast<size_t>(hold)].file);
+    return compare_pictures(frames[static_cast<size_t>(hold)].image, capture,
+                            "the hold " + frames[static_cast<size_t>(hold)].file);
 }
 
 int check_hold(const std::string& session, double min_ms, double max_ms) {
@@ -198,7 +199,8 @@ bool load_notes(const std::string& wav, std::vector<tests::dos_check::HeardNote>
 
 // One pass of the tune note by note: the same count, pitch and placement
 // relative to the first.
-int compare_pass(const std::vector<tests::dos_check::HeardNote>& got, const std::vector<tests::dos_check::HeardNote>& want,
+int compare_pass(const std::vector<tests::dos_check::HeardNote>& got,
+                 const std::vector<tests::dos_check::HeardNote>& want,
                  const std::vector<tests::theme_model::Note>& theme, const Tolerance& tolerance,
                  const std::string& what) {
     // A late first note must not shift every other: the median offset places
@@ -221,21 +223,24 @@ int compare_pass(const std::vector<tests::dos_check::HeardNote>& got, const std:
         worst_end = std::max(worst_end, std::fabs(end));
         if (std::fabs(cents) > tolerance.cents || std::fabs(start) > tolerance.ms || std::fabs(end) > tolerance.ms) {
             if (faults++ < differences_shown)
-                std::printf("%s: note %zu at %.2f Hz (%+.1f cents), starts %+.2f ms and ends %+.2f ms off the reference\n",
-                            what.c_str(), k + 1, got[k].tone_hz, cents, start, end);
+                std::printf(
+                    "%s: note %zu at %.2f Hz (%+.1f cents), starts %+.2f ms and ends %+.2f ms off the reference\n",
+                    what.c_str(), k + 1, got[k].tone_hz, cents, start, end);
         }
     }
-    std::printf("%s: %zu notes; worst pitch %.2f cents, worst start %.2f ms, worst end %.2f ms off "
-                "(allowed %.1f cents, %.1f ms, the first and last edge %.1f ms)\n",
-                what.c_str(), got.size(), worst_cents, worst_start, worst_end, tolerance.cents, tolerance.ms,
-                tolerance.first_last_ms);
+    std::printf(
+        "%s: %zu notes; worst pitch %.2f cents, worst start %.2f ms, worst end %.2f ms off "
+        "(allowed %.1f cents, %.1f ms, the first and last edge %.1f ms)\n",
+        what.c_str(), got.size(), worst_cents, worst_start, worst_end, tolerance.cents, tolerance.ms,
+        tolerance.first_last_ms);
     return faults == 0 ? 0 : 1;
 }
 
 // A recording of one or more runs of the intro: every pass of the tune
 // (the theme twice) against the reference's one.
-int compare_notes(const std::vector<tests::dos_check::HeardNote>& heard, const std::vector<tests::dos_check::HeardNote>& want,
-                  const Tolerance& tolerance, const std::string& what) {
+int compare_notes(const std::vector<tests::dos_check::HeardNote>& heard,
+                  const std::vector<tests::dos_check::HeardNote>& want, const Tolerance& tolerance,
+                  const std::string& what) {
     std::vector<tests::dos_check::HeardNote> got;
     int clicks = 0;
     double longest_click = 0;
@@ -264,7 +269,7 @@ int compare_notes(const std::vector<tests::dos_check::HeardNote>& heard, const s
     size_t passes = got.size() / want.size();
     for (size_t pass = 0; pass < passes; ++pass) {
         std::vector<tests::dos_check::HeardNote> one(got.begin() + static_cast<long>(pass * want.size()),
-                                              got.begin() + static_cast<long>((pass + 1) * want.size()));
+                                                     got.begin() + static_cast<long>((pass + 1) * want.size()));
         faults += compare_pass(one, want, twice.notes, tolerance,
                                passes == 1 ? what : what + ", run " + std::to_string(pass + 1));
     }
@@ -317,7 +322,8 @@ int print_screens(const std::string& session) {
         for (int row = 0; row < 25; ++row) {
             std::string line;
             for (int column = 0; column < 80; ++column) {
-                tests::dos_check::CellReading r = tests::dos_check::read_cell(f.image, font, row * 80 + column, font.height);
+                tests::dos_check::CellReading r = tests::dos_check::read_cell(f.image, font, row * 80 + column,
+                                                                              font.height);
                 line += r.uniform ? ' ' : r.options.empty() ? '?' : static_cast<char>(r.options.front().code);
             }
             while (!line.empty() && line.back() == ' ') line.pop_back();
@@ -347,7 +353,8 @@ int main(int argc, char** argv) {
     if (a.size() == 4 && a[0] == "hold") return check_hold(a[1], std::atof(a[2].c_str()), std::atof(a[3].c_str()));
     if (a.size() == 7 && a[0] == "tune")
         return check_tune(a[1], a[2],
-                          {std::atof(a[3].c_str()), std::atof(a[4].c_str()), std::atof(a[5].c_str()), std::atof(a[6].c_str())});
+                          {std::atof(a[3].c_str()), std::atof(a[4].c_str()), std::atof(a[5].c_str()),
+                           std::atof(a[6].c_str())});
     if (a.size() == 2 && a[0] == "screens") return print_screens(a[1]);
     if (a.size() == 3 && a[0] == "same-run") return check_same_run(a[1], a[2]);
     return usage();

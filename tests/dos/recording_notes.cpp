@@ -55,8 +55,7 @@ std::vector<HeardNote> notes_in(const std::vector<double>& samples, int rate) {
             ++rises;
         }
         // A lone step (the speaker moving to its resting level) is no note.
-        if (all_rises >= 2 && rises >= 2)
-            notes.push_back({from, to, (rises - 1) * 1000.0 / (last_rise - first_rise)});
+        if (all_rises >= 2 && rises >= 2) notes.push_back({from, to, (rises - 1) * 1000.0 / (last_rise - first_rise)});
         i = j + 1;
     }
     return notes;

@@ -17,7 +17,8 @@ std::vector<Frame> read_session_frames(const std::string& session_dir, std::stri
     while (std::getline(index, line)) {
         std::istringstream fields(line);
         std::string file, wall, sound;
-        if (!std::getline(fields, file, '\t') || !std::getline(fields, wall, '\t') || !std::getline(fields, sound, '\t'))
+        if (!std::getline(fields, file, '\t') || !std::getline(fields, wall, '\t') ||
+            !std::getline(fields, sound, '\t'))
             continue;
         Frame frame;
         frame.file = session_dir + "/frames/" + file;

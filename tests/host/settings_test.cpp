@@ -55,7 +55,8 @@ TEST(Settings, EachValueSelectsItsChoice) {
         {"DL07_SCALE", "integer", [](const Settings& s) { return s.scaling == host::ScalingChoice::integer; }},
         {"DL07_SCALE", "sharp", [](const Settings& s) { return s.scaling == host::ScalingChoice::sharp; }},
         {"DL07_SPEAKER", "raw", [](const Settings& s) { return s.speaker == host::sound::speaker_presets::raw; }},
-        {"DL07_SPEAKER", "filtered", [](const Settings& s) { return s.speaker == host::sound::speaker_presets::filtered; }},
+        {"DL07_SPEAKER", "filtered",
+         [](const Settings& s) { return s.speaker == host::sound::speaker_presets::filtered; }},
     };
     for (const Case& c : cases) {
         Environment env;
@@ -135,7 +136,8 @@ TEST(Settings, TheSynthesizerSoundsThroughTheSpeakerTheSettingNames) {
         {{{"DL07_SPEAKER", "filtered"}}, host::sound::speaker_presets::filtered},
         {{{"DL07_SPEAKER", "raw"}}, host::sound::speaker_presets::raw},
         {{{"DL07_SPEAKER", ""}}, host::sound::speaker_presets::filtered},
-        {{{"DL07_SPEAKER", "raw"}, {"DL07_AUDIO", "off"}, {"DL07_TIME", "12:00:00.00"}}, host::sound::speaker_presets::raw},
+        {{{"DL07_SPEAKER", "raw"}, {"DL07_AUDIO", "off"}, {"DL07_TIME", "12:00:00.00"}},
+         host::sound::speaker_presets::raw},
     };
     for (const Case& c : cases) {
         Environment env{c.values};
@@ -154,9 +156,9 @@ TEST(Settings, FixedTimeOfDay) {
         bool valid;
         uint8_t h, m, s, c;
     } cases[] = {
-        {"00:00:00.00", true, 0, 0, 0, 0},   {"23:59:59.99", true, 23, 59, 59, 99}, {"12:34:56.07", true, 12, 34, 56, 7},
-        {"24:00:00.00", false, 0, 0, 0, 0},  {"12:60:00.00", false, 0, 0, 0, 0},  {"12:00:60.00", false, 0, 0, 0, 0},
-        {"12:00:00", false, 0, 0, 0, 0},     {"1:00:00.00", false, 0, 0, 0, 0},   {"12-00-00.00", false, 0, 0, 0, 0},
+        {"00:00:00.00", true, 0, 0, 0, 0},  {"23:59:59.99", true, 23, 59, 59, 99}, {"12:34:56.07", true, 12, 34, 56, 7},
+        {"24:00:00.00", false, 0, 0, 0, 0}, {"12:60:00.00", false, 0, 0, 0, 0},    {"12:00:60.00", false, 0, 0, 0, 0},
+        {"12:00:00", false, 0, 0, 0, 0},    {"1:00:00.00", false, 0, 0, 0, 0},     {"12-00-00.00", false, 0, 0, 0, 0},
         {"12:00:00.0x", false, 0, 0, 0, 0},
     };
     for (const Case& c : cases) {

@@ -24,9 +24,9 @@
 namespace {
 
 using tests::installed::Origin;
-using tests::installed::shell_word;
 using tests::installed::read_file;
 using tests::installed::run;
+using tests::installed::shell_word;
 using tests::installed::tree;
 
 std::string at(const std::string& path) { return tree().root + "/" + path; }
@@ -91,7 +91,7 @@ TEST(Installed, DosProgramWebPageAndReleaseArchiveAreTheOnesBuilt) {
 // man's own warnings, as lintian asks for them.
 std::string man_warnings(const std::string& page) {
     tests::installed::Ran ran = run("LC_ALL=C.UTF-8 MANROFFSEQ='' MANWIDTH=80 man --warnings -E UTF-8 -l -Tutf8 -Z " +
-                             shell_word(page) + " > /dev/null");
+                                    shell_word(page) + " > /dev/null");
     return ran.status == 0 ? ran.err : "man failed with " + std::to_string(ran.status) + ": " + ran.err;
 }
 
@@ -211,7 +211,8 @@ struct PngFile {
 
 TEST(Installed, IconsAtEveryHicolorSizeShowTheLogo) {
     for (unsigned size : {16u, 32u, 48u, 64u, 128u, 256u}) {
-        std::string path = at("usr/share/icons/hicolor/" + std::to_string(size) + "x" + std::to_string(size) + "/apps/dl07.png");
+        std::string path =
+            at("usr/share/icons/hicolor/" + std::to_string(size) + "x" + std::to_string(size) + "/apps/dl07.png");
         PngFile png;
         ASSERT_TRUE(png.read(path)) << path << ": " << png.image.message;
         EXPECT_EQ(png.image.width, size);
@@ -250,8 +251,9 @@ TEST(Installed, LicencesTravelWithTheFiles) {
     // Debian gathers every licence into one machine-readable copyright file.
     std::string copyright = read_file(doc + "/copyright");
     EXPECT_EQ(copyright.rfind("Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/\n", 0), 0u);
-    for (const char* part : {"\nLicense: Expat\n Permission is hereby granted", "\nLicense: CC-BY-SA-4.0\n Attribution-ShareAlike",
-                             "Copyright 2015-2016 VileR", "https://int10h.org/oldschool-pc-fonts/"})
+    for (const char* part :
+         {"\nLicense: Expat\n Permission is hereby granted", "\nLicense: CC-BY-SA-4.0\n Attribution-ShareAlike",
+          "Copyright 2015-2016 VileR", "https://int10h.org/oldschool-pc-fonts/"})
         EXPECT_NE(copyright.find(part), std::string::npos) << part;
     EXPECT_FALSE(tests::installed::exists(doc + "/LICENSE")) << "a second copy of a licence debian/copyright holds";
 }
@@ -260,8 +262,8 @@ TEST(Package, RedirectedRunWritesTheIntroTexts) {
     if (!packaged()) GTEST_SKIP() << "the build's own dl07 is run by the redirect test";
     std::string out = at("dl07_out.txt");
     tests::installed::Ran ran = run("env -u DISPLAY -u WAYLAND_DISPLAY DL07_VIDEO=none DL07_AUDIO=off " +
-                                 shell_word(bin("dl07")) + " > " + shell_word(out) + " < /dev/null",
-                             120);
+                                        shell_word(bin("dl07")) + " > " + shell_word(out) + " < /dev/null",
+                                    120);
     EXPECT_EQ(ran.status, 0) << ran.err;
     std::string bytes = read_file(out);
     EXPECT_EQ(bytes.size(), 984u);
@@ -276,7 +278,8 @@ TEST(Package, DependsNameThePackageOfEveryLinkedLibrary) {
     ASSERT_EQ(control.status, 0) << control.err;
     std::string depends = ", " + control.out.substr(0, control.out.find('\n')) + ",";
     for (const std::string& program : {bin("dl07"), bin("dl07-capture")}) {
-        tests::installed::Ran needed = run("objdump -p " + shell_word(program) + " | awk '$1 == \"NEEDED\" { print $2 }'");
+        tests::installed::Ran needed =
+            run("objdump -p " + shell_word(program) + " | awk '$1 == \"NEEDED\" { print $2 }'");
         ASSERT_EQ(needed.status, 0) << needed.err;
         ASSERT_FALSE(needed.out.empty()) << program;
         for (const std::string& soname : tests::installed::lines_of(needed.out)) {
@@ -285,7 +288,8 @@ TEST(Package, DependsNameThePackageOfEveryLinkedLibrary) {
             bool named = false;
             for (const std::string& owner : tests::installed::lines_of(owners.out))
                 named = named || depends.find(", " + owner + " (>= ") != std::string::npos;
-            EXPECT_TRUE(named) << program << " links " << soname << " (" << owners.out << ") but Depends is: " << depends;
+            EXPECT_TRUE(named) << program << " links " << soname << " (" << owners.out
+                               << ") but Depends is: " << depends;
         }
     }
 }
@@ -297,7 +301,8 @@ std::string find_package(const std::string& dir) {
     std::string found;
     for (const auto& entry : std::filesystem::directory_iterator(dir)) {
         std::string name = entry.path().filename().string();
-        if (starts_with(name, "dl07_") && name.size() > 4 && name.substr(name.size() - 4) == ".deb") found = entry.path().string();
+        if (starts_with(name, "dl07_") && name.size() > 4 && name.substr(name.size() - 4) == ".deb")
+            found = entry.path().string();
     }
     return found;
 }

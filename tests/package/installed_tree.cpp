@@ -50,7 +50,8 @@ Ran run(const std::string& command, int seconds) {
     Ran ran;
     if (err_fd < 0) return ran;
     ::close(err_fd);
-    std::string line = "timeout " + std::to_string(seconds) + " sh -c " + shell_word(command) + " 2>" + shell_word(err_path);
+    std::string line = "timeout " + std::to_string(seconds) + " sh -c " + shell_word(command) + " 2>" +
+                       shell_word(err_path);
     FILE* pipe = ::popen(line.c_str(), "r");
     if (pipe != nullptr) {
         char buffer[4096];

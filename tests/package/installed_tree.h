@@ -11,9 +11,9 @@ enum class Origin { install, package };
 
 struct Tree {
     Origin origin = Origin::install;
-    std::string root;         // holds usr/
-    std::string bin_dir;      // where the programs are, under root
-    std::string deb;          // the package file, for Origin::package
+    std::string root;     // holds usr/
+    std::string bin_dir;  // where the programs are, under root
+    std::string deb;      // the package file, for Origin::package
 };
 
 // Set up by main from its arguments before any test runs.

@@ -89,7 +89,8 @@ public:
             return;
         }
         uc_mem_map(uc_, 0, 0x110000, UC_PROT_ALL);
-        for (const auto& [address, bytes] : program.pieces) uc_mem_write(uc_, base + address, bytes.data(), bytes.size());
+        for (const auto& [address, bytes] : program.pieces)
+            uc_mem_write(uc_, base + address, bytes.data(), bytes.size());
     }
     ~Emulated386() {
         if (uc_ != nullptr) uc_close(uc_);
@@ -120,8 +121,7 @@ public:
         uint32_t zero = 0;
         uc_reg_write(uc_, UC_X86_REG_ESP, &esp);
         uc_reg_write(uc_, UC_X86_REG_EAX, &eax);
-        for (int reg : {UC_X86_REG_EBX, UC_X86_REG_ECX, UC_X86_REG_EDX, UC_X86_REG_ESI, UC_X86_REG_EDI,
-                        UC_X86_REG_EBP})
+        for (int reg : {UC_X86_REG_EBX, UC_X86_REG_ECX, UC_X86_REG_EDX, UC_X86_REG_ESI, UC_X86_REG_EDI, UC_X86_REG_EBP})
             uc_reg_write(uc_, reg, &zero);
         uc_err error = uc_emu_start(uc_, base + found->second, base + return_offset, 0, 100'000);
         uint32_t eip = 0, esp_after = 0;
@@ -134,8 +134,8 @@ public:
         } else if (eip != return_offset) {
             result.failure = name + " did not return within 100,000 instructions";
         } else if (esp_after != stack_top) {
-            result.failure = name + " left the stack 4 * " + std::to_string((int32_t(stack_top) - int32_t(esp_after)) / 4) +
-                             " bytes off";
+            result.failure = name + " left the stack 4 * " +
+                             std::to_string((int32_t(stack_top) - int32_t(esp_after)) / 4) + " bytes off";
         } else {
             result.returned = true;
         }
@@ -174,7 +174,8 @@ protected:
     // A normal single with its biased exponent in [low, high] and either sign.
     float random_single(int low, int high) {
         std::uniform_int_distribution<int> exponent(low, high);
-        return float_of((engine_() & 1) << 31 | static_cast<uint32_t>(exponent(engine_)) << 23 | (engine_() & 0x7FFFFF));
+        return float_of((engine_() & 1) << 31 | static_cast<uint32_t>(exponent(engine_)) << 23 |
+                        (engine_() & 0x7FFFFF));
     }
     uint32_t raw() { return engine_(); }
 
@@ -210,7 +211,8 @@ TEST_F(EmulatedHelpers, ArithmeticGivesTheHardwareBits) {
             for (float b : edges)
                 if (b != 0.0f || std::string(c.routine) != "__divsf3") operands.emplace_back(a, b);
         for (int i = 0; i < draws; ++i) {
-            float a = random_single(c.low_exponent, c.high_exponent), b = random_single(c.low_exponent, c.high_exponent);
+            float a = random_single(c.low_exponent, c.high_exponent),
+                  b = random_single(c.low_exponent, c.high_exponent);
             if (raw() % 8 == 0) b = a;  // equal magnitudes: exact cancellation, or a doubling
             if (raw() % 8 == 0) b = -b;
             operands.emplace_back(a, b);
@@ -255,12 +257,13 @@ TEST_F(EmulatedHelpers, ConversionsGiveTheHardwareValues) {
     for (float f : singles) {
         auto got = static_cast<int32_t>(call("__fixsfsi", 0, {bits_of(f)}));
         if (stop()) return;
-        if (got != static_cast<int32_t>(f)) mismatch(), ADD_FAILURE() << "__fixsfsi(" << std::hexfloat << f << "): " << got;
+        if (got != static_cast<int32_t>(f))
+            mismatch(), ADD_FAILURE() << "__fixsfsi(" << std::hexfloat << f << "): " << got;
     }
 }
 
 TEST_F(EmulatedHelpers, ComparisonsGiveTheHardwareOrder) {
-    std::vector<std::pair<float, float>> pairs = {{0.0f, -0.0f}, {-0.0f, 0.0f}, {-1.0f, 0.0f}, {500.0f, 501.0f},
+    std::vector<std::pair<float, float>> pairs = {{0.0f, -0.0f},  {-0.0f, 0.0f},  {-1.0f, 0.0f}, {500.0f, 501.0f},
                                                   {63.0f, 63.0f}, {64.0f, 63.0f}, {-1.0f, -0.0f}};
     for (int i = 0; i < draws; ++i) {
         float a = random_single(1, 254), b = i % 4 == 0 ? a : random_single(1, 254);

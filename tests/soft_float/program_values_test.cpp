@@ -68,13 +68,15 @@ TEST(ProgramValues, EveryTextLengthCentresAlike) {
         auto l = static_cast<uint16_t>(length);
         int32_t column = centred_column<SoftSingle>(l);
         ASSERT_EQ(column, centred_column<float>(l)) << "length " << length;
-        int32_t expected = length % 2 == 0 ? 41 - static_cast<int32_t>(length / 2) : 40 - 2 * static_cast<int32_t>(length / 4);
+        int32_t expected = length % 2 == 0 ? 41 - static_cast<int32_t>(length / 2)
+                                           : 40 - 2 * static_cast<int32_t>(length / 4);
         ASSERT_EQ(column, expected) << "length " << length;
         // The DOS build halves by multiplying with 0.5.
         dos::soft_float::Bits whole = dos::soft_float::from_int(static_cast<int32_t>(length));
-        ASSERT_EQ(dos::soft_float::multiply(whole, one_half), dos::soft_float::divide(whole, dos::soft_float::from_int(2)));
+        ASSERT_EQ(dos::soft_float::multiply(whole, one_half),
+                  dos::soft_float::divide(whole, dos::soft_float::from_int(2)));
     }
-    const std::pair<uint16_t, int32_t> table[] = {{0, 41}, {1, 40}, {2, 40}, {3, 40}, {5, 38}, {55, 14},
+    const std::pair<uint16_t, int32_t> table[] = {{0, 41},  {1, 40},  {2, 40}, {3, 40}, {5, 38}, {55, 14},
                                                   {56, 13}, {57, 12}, {79, 2}, {80, 1}, {81, 0}};
     for (auto [length, column] : table) EXPECT_EQ(centred_column<SoftSingle>(length), column) << "length " << length;
 }

@@ -58,8 +58,8 @@ TEST_P(BinaryOperation, GivesTheHardwareBitsForRandomOperands) {
         Bits got = c.soft(bits_of(a), bits_of(b));
         if (got != expected) {
             ++mismatches;
-            ADD_FAILURE() << c.name << "(" << std::hexfloat << a << ", " << b << "): " << float_of(got)
-                          << ", hardware " << float_of(expected);
+            ADD_FAILURE() << c.name << "(" << std::hexfloat << a << ", " << b << "): " << float_of(got) << ", hardware "
+                          << float_of(expected);
         }
     }
 }
@@ -124,9 +124,10 @@ INSTANTIATE_TEST_SUITE_P(
     [](const testing::TestParamInfo<TieCase>& info) { return std::string(info.param.name); });
 
 TEST(SoftFloat, ConvertsIntegersAsTheHardwareDoes) {
-    for (int32_t i = -70000; i <= 70000; ++i) ASSERT_EQ(dos::soft_float::from_int(i), bits_of(static_cast<float>(i))) << i;
-    const int32_t edges[] = {16777215, 16777216, 16777217, 16777218, 16777219, -16777217, -16777219,
-                             INT32_MAX, INT32_MIN, INT32_MIN + 1};
+    for (int32_t i = -70000; i <= 70000; ++i)
+        ASSERT_EQ(dos::soft_float::from_int(i), bits_of(static_cast<float>(i))) << i;
+    const int32_t edges[] = {16777215,  16777216,  16777217,  16777218,  16777219,
+                             -16777217, -16777219, INT32_MAX, INT32_MIN, INT32_MIN + 1};
     for (int32_t i : edges) EXPECT_EQ(dos::soft_float::from_int(i), bits_of(static_cast<float>(i))) << i;
     const uint32_t unsigned_edges[] = {0, 1, 16777215, 16777217, 0x80000000u, 0xFFFFFF7Fu, 0xFFFFFF80u, 0xFFFFFFFFu};
     for (uint32_t u : unsigned_edges) EXPECT_EQ(dos::soft_float::from_unsigned(u), bits_of(static_cast<float>(u))) << u;

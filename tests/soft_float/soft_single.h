@@ -24,8 +24,12 @@ struct SoftSingle {
     explicit operator int32_t() const { return dos::soft_float::to_int(bits); }
 
     friend SoftSingle operator+(SoftSingle a, SoftSingle b) { return of_bits(dos::soft_float::add(a.bits, b.bits)); }
-    friend SoftSingle operator-(SoftSingle a, SoftSingle b) { return of_bits(dos::soft_float::subtract(a.bits, b.bits)); }
-    friend SoftSingle operator*(SoftSingle a, SoftSingle b) { return of_bits(dos::soft_float::multiply(a.bits, b.bits)); }
+    friend SoftSingle operator-(SoftSingle a, SoftSingle b) {
+        return of_bits(dos::soft_float::subtract(a.bits, b.bits));
+    }
+    friend SoftSingle operator*(SoftSingle a, SoftSingle b) {
+        return of_bits(dos::soft_float::multiply(a.bits, b.bits));
+    }
     friend SoftSingle operator/(SoftSingle a, SoftSingle b) { return of_bits(dos::soft_float::divide(a.bits, b.bits)); }
     friend bool operator<(SoftSingle a, SoftSingle b) { return dos::soft_float::compare(a.bits, b.bits) < 0; }
     friend bool operator>(SoftSingle a, SoftSingle b) { return dos::soft_float::compare(a.bits, b.bits) > 0; }

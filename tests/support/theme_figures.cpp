@@ -16,7 +16,8 @@ int main(int argc, char** argv) {
     }
     if (argc == 2 && std::strcmp(argv[1], "shortest_note_ms") == 0) {
         uint32_t shortest = theme.notes.front().sounding;
-        for (const tests::theme_model::Note& note : theme.notes) shortest = note.sounding < shortest ? note.sounding : shortest;
+        for (const tests::theme_model::Note& note : theme.notes)
+            shortest = note.sounding < shortest ? note.sounding : shortest;
         std::printf("%.3f\n", tests::theme_model::ms_of_ticks(shortest));
         return 0;
     }

@@ -88,7 +88,8 @@ private:
         const char letter = command.name;
         if ((command.accidental > 0 && (letter == 'b' || letter == 'e')) ||
             (command.accidental < 0 && (letter == 'c' || letter == 'f'))) {
-            refuse(std::string("'") + letter + (command.accidental > 0 ? "#'" : "-'") + " leaves the scale", command.at);
+            refuse(std::string("'") + letter + (command.accidental > 0 ? "#'" : "-'") + " leaves the scale",
+                   command.at);
             return false;
         }
         if (command.number > 64) {

@@ -57,7 +57,7 @@ struct Note {
     uint32_t hz = 0;
     uint16_t divisor = 0;
     double tone_hz = 0;
-    uint64_t start = 0;  // ticks after the string begins to play
+    uint64_t start = 0;                 // ticks after the string begins to play
     uint32_t sounding = 0, silent = 0;  // ticks
     uint64_t end() const { return start + sounding; }
 };

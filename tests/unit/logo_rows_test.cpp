@@ -24,7 +24,7 @@ constexpr int logo_height = 16;
 constexpr int width = 56;
 constexpr int first_band_row = 6;
 constexpr int last_band_row = 13;
-constexpr int left_line = 8;    // the letter area lies strictly between the two lines
+constexpr int left_line = 8;  // the letter area lies strictly between the two lines
 constexpr int right_line = 50;
 constexpr const char* signature_tag = "<r4zk>";
 constexpr int tag_row = 7;
@@ -48,23 +48,23 @@ bool in_band_end(int position) { return (position >= 2 && position <= 7) || posi
 // A shade with a full block on both sides is the core of a letter stroke; every
 // other shade in the band is the band's own shading.
 bool is_stroke_core(int row, int position) {
-    return is_shade(cell(row, position)) && position > 1 && position < width &&
-           cell(row, position - 1) == full_block && cell(row, position + 1) == full_block;
+    return is_shade(cell(row, position)) && position > 1 && position < width && cell(row, position - 1) == full_block &&
+           cell(row, position + 1) == full_block;
 }
 
 std::string show_row(int row) {
     std::string text;
     for (int p = 1; p <= width; ++p) {
         switch (cell(row, p)) {
-            case space: text += ' '; break;
-            case lower_half: text += "\u2584"; break;
-            case full_block: text += "\u2588"; break;
-            case upper_half: text += "\u2580"; break;
-            case light_line: text += "\u2502"; break;
-            case light_shade: text += "\u2591"; break;
-            case medium_shade: text += "\u2592"; break;
-            case dark_shade: text += "\u2593"; break;
-            default: text += static_cast<char>(cell(row, p));
+        case space: text += ' '; break;
+        case lower_half: text += "\u2584"; break;
+        case full_block: text += "\u2588"; break;
+        case upper_half: text += "\u2580"; break;
+        case light_line: text += "\u2502"; break;
+        case light_shade: text += "\u2591"; break;
+        case medium_shade: text += "\u2592"; break;
+        case dark_shade: text += "\u2593"; break;
+        default: text += static_cast<char>(cell(row, p));
         }
     }
     return "row " + std::to_string(row) + ": " + text;
@@ -96,10 +96,10 @@ struct RowGlyphs {
 // Blocks and spaces may stand anywhere; light lines and shades only inside their rows.
 TEST(LogoRows, EachRowGroupUsesOnlyItsGlyphs) {
     const RowGlyphs groups[] = {
-        {1, 4, false, false},     // upper ornament and the tops of the letters
-        {5, 5, true, false},      // the letters, above the band
-        {6, 13, true, true},      // the letters on the band
-        {14, 16, false, false},   // lower ornament
+        {1, 4, false, false},    // upper ornament and the tops of the letters
+        {5, 5, true, false},     // the letters, above the band
+        {6, 13, true, true},     // the letters on the band
+        {14, 16, false, false},  // lower ornament
     };
     for (const RowGlyphs& group : groups)
         for (int row = group.first_row; row <= group.last_row; ++row)
@@ -107,8 +107,7 @@ TEST(LogoRows, EachRowGroupUsesOnlyItsGlyphs) {
                 if (is_text_cell(row, p)) continue;
                 const uint8_t c = cell(row, p);
                 const bool block = c == space || c == full_block || is_half_block(c);
-                const bool allowed = block || (group.light_lines && c == light_line) ||
-                                     (group.shades && is_shade(c));
+                const bool allowed = block || (group.light_lines && c == light_line) || (group.shades && is_shade(c));
                 EXPECT_TRUE(allowed) << show_row(row) << "\nposition " << p;
             }
 }
@@ -137,8 +136,7 @@ TEST(LogoRows, OnlyRowFifteenReachesBothEdges) {
 }
 
 TEST(LogoRows, BandRowsLeaveTheFirstPositionBlankAndFrameTheLetterArea) {
-    for (int row = first_band_row; row <= last_band_row; ++row)
-        EXPECT_EQ(cell(row, 1), space) << show_row(row);
+    for (int row = first_band_row; row <= last_band_row; ++row) EXPECT_EQ(cell(row, 1), space) << show_row(row);
     for (int row = first_band_row; row <= 12; ++row) {
         EXPECT_EQ(cell(row, left_line), light_line) << show_row(row);
         EXPECT_EQ(cell(row, right_line), light_line) << show_row(row);
@@ -178,8 +176,8 @@ TEST(LogoRows, LetterStrokesAreThreeCellsWideAndPartedFromTheBand) {
             for (int outside : {p - 1, p + 3}) {
                 const uint8_t c = cell(row, outside);
                 EXPECT_TRUE(c == light_line || is_half_block(c))
-                    << show_row(row) << "\nstroke at " << p << " touches 0x" << std::hex << int(c)
-                    << " at " << std::dec << outside;
+                    << show_row(row) << "\nstroke at " << p << " touches 0x" << std::hex << int(c) << " at " << std::dec
+                    << outside;
             }
             ++strokes;
             p += 2;
@@ -222,8 +220,7 @@ TEST(LogoRows, BandDarkensDownwardsWhileStrokeCoresRunDarkLightDark) {
     EXPECT_EQ(band.front(), 1);
     EXPECT_EQ(band.back(), 3);
     EXPECT_NE(std::find(band.begin(), band.end(), 2), band.end());
-    for (size_t i = 1; i < band.size(); ++i)
-        EXPECT_LE(band[i - 1], band[i]) << "band row " << first_band_row + i;
+    for (size_t i = 1; i < band.size(); ++i) EXPECT_LE(band[i - 1], band[i]) << "band row " << first_band_row + i;
 
     ASSERT_EQ(core.size(), 7u) << "every row from 6 to 12 has stroke cores";
     EXPECT_EQ(core.front(), 3);
@@ -231,10 +228,8 @@ TEST(LogoRows, BandDarkensDownwardsWhileStrokeCoresRunDarkLightDark) {
     const auto lightest = std::min_element(core.begin(), core.end());
     EXPECT_EQ(*lightest, 1);
     for (auto it = core.begin() + 1; it != core.end(); ++it) {
-        if (it <= lightest)
-            EXPECT_GE(*(it - 1), *it) << "cores lighten towards the middle";
-        else
-            EXPECT_LE(*(it - 1), *it) << "cores darken below the middle";
+        if (it <= lightest) EXPECT_GE(*(it - 1), *it) << "cores lighten towards the middle";
+        else EXPECT_LE(*(it - 1), *it) << "cores darken below the middle";
     }
 }
 

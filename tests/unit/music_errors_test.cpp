@@ -98,16 +98,17 @@ TEST_P(NestedVariables, PlayToTheDepthLimitAndOneMoreIsRefused) {
     // The music string counts as the first string deep: 7 nested X play.
     VariableChain deepest(max_music_string_depth - 1, blank);
     vpc::Machine machine;
-    tests::music::PlayedString played =
-        tests::music::play_and_wait(machine, music.c_str(), deepest.variables(), deepest.count());
+    tests::music::PlayedString played = tests::music::play_and_wait(machine, music.c_str(), deepest.variables(),
+                                                                    deepest.count());
     ASSERT_EQ(played.result.outcome, vpc::Outcome::returned) << played.result.fault;
     EXPECT_EQ(played.tones.size(), 1u);
 
     // 8 nested X are refused.
     VariableChain too_deep(max_music_string_depth, blank);
     vpc::Machine refusing(redirected_output());
-    vpc::RunResult result = tests::harness::run_after_start(
-        refusing, [&] { play_music(tests::music::text(music.c_str()), too_deep.variables(), too_deep.count()); });
+    vpc::RunResult result = tests::harness::run_after_start(refusing, [&] {
+        play_music(tests::music::text(music.c_str()), too_deep.variables(), too_deep.count());
+    });
     EXPECT_EQ(result.outcome, vpc::Outcome::exited);
     EXPECT_EQ(error_number, 5);
 }

@@ -187,8 +187,7 @@ TEST_P(VariableReferences, PlayStringsAndTakeNumbers) {
         {tests::music::text("a"), tests::music::text("ceg"), 0},
     };
     vpc::Machine machine;
-    tests::music::PlayedString played =
-        tests::music::play_and_wait(machine, GetParam(), variables, 5);
+    tests::music::PlayedString played = tests::music::play_and_wait(machine, GetParam(), variables, 5);
     ASSERT_EQ(played.result.outcome, vpc::Outcome::returned) << played.result.fault;
     ASSERT_EQ(played.tones.size(), 7u);
     const uint32_t expected_hz[] = {1047, 1319, 1568, 2093, 2637, 3136, 1047};

@@ -108,17 +108,17 @@ TEST_P(PauseLength, IsSilentForItsTicks) {
 }
 
 INSTANTIATE_TEST_SUITE_P(MusicPlayer, PauseLength,
-                         testing::Values(PauseCase{"p4", 300},           // 200 -> 300
-                                         pause_as_modelled("t230p24"),   // the theme's
-                                         PauseCase{"p4.", 450},          // 300 -> 450
-                                         PauseCase{"p 4 .", 450},        // blanks between the pieces
-                                         PauseCase{"p1 6..", 130},       // 50 + 25 + 12 = 87 -> 130
-                                         PauseCase{"n0", 300},           // a rest of the default length
-                                         PauseCase{"n 0 .", 450},        // a dotted rest
-                                         PauseCase{"l2n0", 600},         // 400 -> 600
-                                         PauseCase{"p0p4", 300},         // p0 does nothing
-                                         PauseCase{"msp4", 300},         // articulation leaves pauses whole
-                                         PauseCase{"t120", 0}),          // nothing to play
+                         testing::Values(PauseCase{"p4", 300},          // 200 -> 300
+                                         pause_as_modelled("t230p24"),  // the theme's
+                                         PauseCase{"p4.", 450},         // 300 -> 450
+                                         PauseCase{"p 4 .", 450},       // blanks between the pieces
+                                         PauseCase{"p1 6..", 130},      // 50 + 25 + 12 = 87 -> 130
+                                         PauseCase{"n0", 300},          // a rest of the default length
+                                         PauseCase{"n 0 .", 450},       // a dotted rest
+                                         PauseCase{"l2n0", 600},        // 400 -> 600
+                                         PauseCase{"p0p4", 300},        // p0 does nothing
+                                         PauseCase{"msp4", 300},        // articulation leaves pauses whole
+                                         PauseCase{"t120", 0}),         // nothing to play
                          tests::music::CaseName());
 
 TEST(MusicPlayer, ThemeFormGroupsTake111TicksEach) {

@@ -26,7 +26,8 @@ struct Note {
 std::vector<Note> notes_of(const vpc::Machine& machine) {
     std::vector<Note> notes;
     for (const vpc::SpeakerChange& change : machine.speaker_timeline()) {
-        if (change.gate && (notes.empty() || notes.back().stop != 0)) notes.push_back({change.clock, 0, change.divisor});
+        if (change.gate && (notes.empty() || notes.back().stop != 0))
+            notes.push_back({change.clock, 0, change.divisor});
         if (!change.gate && !notes.empty() && notes.back().stop == 0) notes.back().stop = change.clock;
     }
     return notes;
@@ -62,7 +63,8 @@ TEST(ProgramRun, TuneTwiceWithoutABreakThenTheCredits) {
         const tests::theme_model::Note& want = twice.notes[k];
         EXPECT_EQ(notes[k].start - t0, want.start * clocks_per_tick) << "note " << k;
         EXPECT_EQ(notes[k].stop - notes[k].start, want.sounding * clocks_per_tick) << "note " << k;
-        EXPECT_EQ(notes[k].divisor, want.divisor) << "note " << k << ": " << want.letter << " in octave " << want.octave;
+        EXPECT_EQ(notes[k].divisor, want.divisor)
+            << "note " << k << ": " << want.letter << " in octave " << want.octave;
         EXPECT_EQ(notes[k].divisor, notes[k % pass].divisor) << "the second pass sounds like the first";
     }
     EXPECT_EQ(notes[pass].start - notes[pass - 1].stop,
@@ -103,8 +105,8 @@ TEST(ProgramRun, AKeyDuringTheHoldEndsItAtOnceAndEarlierKeysDoNot) {
     const uint64_t hold_start = reference.dac_writes()[63].clock;
 
     vpc::Machine machine;
-    machine.press(5 * vpc::clock_hz, 0x39, ' ');                   // during the tune
-    machine.press(hold_start - vpc::clock_hz / 2, 0x1F, 's');      // during the fade-in
+    machine.press(5 * vpc::clock_hz, 0x39, ' ');               // during the tune
+    machine.press(hold_start - vpc::clock_hz / 2, 0x1F, 's');  // during the fade-in
     const uint64_t key_in_hold = hold_start + vpc::clock_hz / 2;
     machine.press(key_in_hold, 0x1E, 'a');
     ASSERT_EQ(tests::harness::run_whole(machine).outcome, vpc::Outcome::exited);
@@ -182,11 +184,13 @@ TEST(FailurePath, ReportOnTheScreenThenThePromptWaitsForAFreshKey) {
     EXPECT_TRUE(machine.mode_history().empty());
     // From row 24, the line ends of the report and the prompt scroll the
     // screen three times: the title screen moves up with them.
-    EXPECT_TRUE(std::regex_match(tests::harness::row_text(machine, 21),
-                                 std::regex("Illegal function call in module DL07     at address [0-9A-F]{4}:[0-9A-F]{4} *")))
+    EXPECT_TRUE(
+        std::regex_match(tests::harness::row_text(machine, 21),
+                         std::regex("Illegal function call in module DL07     at address [0-9A-F]{4}:[0-9A-F]{4} *")))
         << tests::harness::row_text(machine, 21);
     EXPECT_EQ(tests::harness::row_text(machine, 23), "Hit any key to return to system" + std::string(49, ' '));
-    EXPECT_EQ(tests::harness::row_text(machine, 1).substr(12, 56), std::string(reinterpret_cast<const char*>(logo_rows[0]), 56));
+    EXPECT_EQ(tests::harness::row_text(machine, 1).substr(12, 56),
+              std::string(reinterpret_cast<const char*>(logo_rows[0]), 56));
     EXPECT_EQ(tests::harness::row_text(machine, 19).substr(30, 19), "\xF9 Dusk Lantern 07 \xF9");
 }
 
@@ -198,7 +202,8 @@ TEST(FailurePath, OnlyStandardInputRedirectedShowsNoPrompt) {
     vpc::RunResult result = tests::harness::run_whole(machine);
     ASSERT_EQ(result.outcome, vpc::Outcome::exited) << "ends without waiting for a key";
     EXPECT_NE(tests::harness::row_text(machine, 23).find("Illegal function call in module DL07"), std::string::npos);
-    for (int row = 0; row < 25; ++row) EXPECT_EQ(tests::harness::row_text(machine, row).find("Hit any key"), std::string::npos);
+    for (int row = 0; row < 25; ++row)
+        EXPECT_EQ(tests::harness::row_text(machine, row).find("Hit any key"), std::string::npos);
 }
 
 TEST(FailurePath, Dos20GetsOneLineAndNoPrompt) {
@@ -233,8 +238,9 @@ TEST(FailurePath, NoMemoryTwiceIsOutOfMemoryButOnceIsRetried) {
     setup.failing_allocations = 2;
     vpc::Machine twice(setup);
     ASSERT_EQ(tests::harness::run_whole(twice).outcome, vpc::Outcome::exited);
-    EXPECT_TRUE(std::regex_match(tests::harness::stdout_text(twice),
-                                 std::regex("\r\nOut of memory in module DL07     at address [0-9A-F]{4}:[0-9A-F]{4}\r\n")))
+    EXPECT_TRUE(
+        std::regex_match(tests::harness::stdout_text(twice),
+                         std::regex("\r\nOut of memory in module DL07     at address [0-9A-F]{4}:[0-9A-F]{4}\r\n")))
         << tests::harness::stdout_text(twice);
     EXPECT_EQ(twice.cursor_shape(), 0x0607);
     EXPECT_FALSE(twice.break_checking());

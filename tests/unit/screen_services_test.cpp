@@ -133,12 +133,14 @@ TEST(ScreenServices, LineEndOnRow24ScrollsRowsOneTo24Only) {
 
 TEST(ScreenServices, Mode13DrawsGlyphsInTheTextColourOnColour0) {
     vpc::Machine machine;
-    ASSERT_EQ(run_after_start(machine, [] {
-                  set_screen_mode(13);
-                  set_colour(250);
-                  locate(2, 3);
-                  print_text(text_of("A"));
-              }).outcome,
+    ASSERT_EQ(run_after_start(machine,
+                              [] {
+                                  set_screen_mode(13);
+                                  set_colour(250);
+                                  locate(2, 3);
+                                  print_text(text_of("A"));
+                              })
+                  .outcome,
               vpc::Outcome::returned);
     EXPECT_EQ(machine.mode(), 0x13);
     EXPECT_EQ(machine.dac(250).red, 0);
@@ -208,8 +210,7 @@ TEST(SleepOrKey, EndsOnItsTickOrOnAKeyGoingDown) {
         });
         if (c.key_at_seconds >= 0 && c.key_at_seconds * 18.2 < c.ticks + 1)
             EXPECT_EQ(machine.now(), key_clock) << c.what << ": returns at once on the key";
-        else
-            EXPECT_EQ(after - before, c.ticks) << c.what;
+        else EXPECT_EQ(after - before, c.ticks) << c.what;
         EXPECT_EQ(machine.keyboard_buffer().size(), c.key_at_seconds >= 0 ? 1u : 0u) << c.what << ": no key is read";
     }
 }

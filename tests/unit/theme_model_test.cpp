@@ -36,7 +36,11 @@ TEST(ThemeModel, FollowsOctaveCommandsAndAccidentals) {
     // o3 F, o4 G, back to o3 E, one lower C#, two higher D-: by hand from
     // the pitch rule (octave 6 from 7040 Hz, over 2 for each octave below it,
     // a half rounded up).
-    const Heard expected[] = {{'f', 3, 0, 699}, {'g', 4, 0, 1568}, {'e', 3, 0, 659}, {'c', 2, 1, 277}, {'d', 4, -1, 1109}};
+    const Heard expected[] = {{'f', 3, 0, 699},
+                              {'g', 4, 0, 1568},
+                              {'e', 3, 0, 659},
+                              {'c', 2, 1, 277},
+                              {'d', 4, -1, 1109}};
     Tune tune = tests::theme_model::read("t230l7o3fo4gp24o3e<c#>>d-");
     ASSERT_EQ(tune.error, "");
     ASSERT_EQ(tune.notes.size(), std::size(expected));
@@ -84,7 +88,7 @@ TEST(ThemeModel, GivesTheFrequenciesAndDivisorsTheRulesDo) {
         uint32_t hz;
     };
     // Worked by hand: octave 6 from 7040 Hz, halved per octave with halves rounded up.
-    const PitchCase cases[] = {{0, 6, 4186}, {11, 6, 7902}, {9, 2, 440}, {0, 4, 1047},
+    const PitchCase cases[] = {{0, 6, 4186}, {11, 6, 7902}, {9, 2, 440},  {0, 4, 1047},
                                {0, 0, 65},   {5, 3, 699},   {7, 4, 1568}, {1, 4, 1109}};
     for (const PitchCase& c : cases) {
         EXPECT_EQ(tests::theme_model::note_hz(c.semitone, c.octave), c.hz) << c.semitone << " in octave " << c.octave;
@@ -103,13 +107,13 @@ TEST(ThemeModel, ReadsOtherStringsByTheSameRules) {
         uint64_t ticks;
     };
     const Case cases[] = {
-        {"c", 1, 262, 37, 299},                 // the start settings: D = 200
-        {"t230p24", 0, 0, 0, 25},               // 17 -> 25
-        {"c4.", 1, 393, 55, 448},               // 200 + 100 = 300
-        {"T1 20C", 1, 262, 37, 299},            // blanks inside a number
-        {"t2 3\t0 l 7 c", 1, 76, 10, 86},       // the theme's note
-        {"p1 6..", 0, 0, 0, 130},               // 50 + 25 + 12 = 87
-        {"t255c64", 1, 6, 0, 6},                // 5: 4 -> 6, no silence
+        {"c", 1, 262, 37, 299},                     // the start settings: D = 200
+        {"t230p24", 0, 0, 0, 25},                   // 17 -> 25
+        {"c4.", 1, 393, 55, 448},                   // 200 + 100 = 300
+        {"T1 20C", 1, 262, 37, 299},                // blanks inside a number
+        {"t2 3\t0 l 7 c", 1, 76, 10, 86},           // the theme's note
+        {"p1 6..", 0, 0, 0, 130},                   // 50 + 25 + 12 = 87
+        {"t255c64", 1, 6, 0, 6},                    // 5: 4 -> 6, no silence
         {"o3ap24o4c", 2, 262, 37, 299 + 49 + 299},  // "p24" at tempo 120: 33 -> 49
     };
     for (const Case& c : cases) {

@@ -88,8 +88,7 @@ std::string tune_text() { return tests::theme_model::theme_text(); }
 
 // Semitones above octave 3 C; octave n runs from C up to B.
 int pitch(const Note& note) {
-    static const std::map<char, int> offsets = {{'c', 0}, {'d', 2}, {'e', 4}, {'f', 5},
-                                                {'g', 7}, {'a', 9}, {'b', 11}};
+    static const std::map<char, int> offsets = {{'c', 0}, {'d', 2}, {'e', 4}, {'f', 5}, {'g', 7}, {'a', 9}, {'b', 11}};
     return (note.octave - 3) * 12 + offsets.at(note.letter);
 }
 

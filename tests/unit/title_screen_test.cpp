@@ -36,7 +36,8 @@ TEST(TitleScreen, LeavesLogoAndSignatureInPlaceCellByCell) {
 
     for (int row = 0; row < 25; ++row)
         for (int column = 0; column < 80; ++column)
-            ASSERT_EQ(machine.text_cell(row, column), expected[row][column]) << "row " << row + 1 << " column " << column + 1;
+            ASSERT_EQ(machine.text_cell(row, column), expected[row][column])
+                << "row " << row + 1 << " column " << column + 1;
     EXPECT_EQ(machine.cursor_row(), 23);
     EXPECT_EQ(machine.cursor_column(), 0);
     EXPECT_EQ(machine.cursor_shape() & 0x2000, 0x2000) << "the cursor stays hidden";
@@ -127,9 +128,9 @@ TEST(Widened, IsTheExactDoubleOfEveryClockValueZeroAndNormalSingle) {
         float seconds = clock_seconds<float>(n);
         ASSERT_EQ(double_bits(widened(seconds)), double_bits(static_cast<double>(seconds))) << "reading " << n;
     }
-    for (float value : {0.0f, -0.0f, 1.0f, -1.5f, 0.01f, std::numeric_limits<float>::min(),
-                        -std::numeric_limits<float>::min(), std::numeric_limits<float>::max(),
-                        -std::numeric_limits<float>::max(), 16777215.0f, 1.0f / 3.0f})
+    for (float value :
+         {0.0f, -0.0f, 1.0f, -1.5f, 0.01f, std::numeric_limits<float>::min(), -std::numeric_limits<float>::min(),
+          std::numeric_limits<float>::max(), -std::numeric_limits<float>::max(), 16777215.0f, 1.0f / 3.0f})
         EXPECT_EQ(double_bits(widened(value)), double_bits(static_cast<double>(value))) << value;
 }
 
@@ -161,9 +162,12 @@ TEST(PrintCentred, PutsTextAtTheRoundedColumn) {
         vpc::Machine machine;
         static std::string text;
         text = std::string(static_cast<size_t>(c.length), 'x');
-        ASSERT_EQ(run_after_start(machine, [] {
-                      print_centred(7, {reinterpret_cast<const uint8_t*>(text.data()), static_cast<uint16_t>(text.size())});
-                  }).outcome,
+        ASSERT_EQ(run_after_start(machine,
+                                  [] {
+                                      print_centred(7, {reinterpret_cast<const uint8_t*>(text.data()),
+                                                        static_cast<uint16_t>(text.size())});
+                                  })
+                      .outcome,
                   vpc::Outcome::returned);
         std::string row = tests::harness::row_text(machine, 6);
         EXPECT_EQ(row.find('x'), static_cast<size_t>(c.first_column - 1)) << c.length;

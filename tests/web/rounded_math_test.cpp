@@ -33,27 +33,27 @@ TEST(RoundedMath, GivesTheDoubleNearestTheTrueValue) {
         {"sin", 0x1p-30, 0x1p-30},
         {"sin", 0x1p-1, 0x1.eaee8744b05f0p-2},
         {"sin", -0x1p+0, -0x1.aed548f090ceep-1},
-        {"sin", 0x1.921fb54442d18p+0, 0x1p+0},                  // the double nearest pi/2
-        {"sin", 0x1.921fb54442d18p+1, 0x1.1a62633145c07p-53},   // ... and pi: what they miss it by
+        {"sin", 0x1.921fb54442d18p+0, 0x1p+0},                 // the double nearest pi/2
+        {"sin", 0x1.921fb54442d18p+1, 0x1.1a62633145c07p-53},  // ... and pi: what they miss it by
         {"sin", 0x1.8p+1, 0x1.210386db6d55bp-3},
         {"sin", 0x1.519999999999ap+5, -0x1.f49750f9cb9efp-1},
-        {"sin", -0x1.eef73d21ddb48p+4, 0x1.d9601c84bf8c7p-2},   // the step table's; the C library: ...c8p-2
-        {"sin", 0x1.41f34e68176a9p-2, 0x1.3cac23ab80381p-2},    // the step table's; the C library: ...82p-2
+        {"sin", -0x1.eef73d21ddb48p+4, 0x1.d9601c84bf8c7p-2},  // the step table's; the C library: ...c8p-2
+        {"sin", 0x1.41f34e68176a9p-2, 0x1.3cac23ab80381p-2},   // the step table's; the C library: ...82p-2
         {"sin", 0x1.e240c9fbe76c9p+16, -0x1.ff50e60ab53f9p-1},
         {"cos", 0x1p-30, 0x1p+0},
         {"cos", 0x1.999999999999ap-4, 0x1.fd712f9a817c1p-1},
         {"cos", -0x1.921fb54442d18p+0, 0x1.1a62633145c07p-54},
         {"cos", 0x1.921fb54442d18p+1, -0x1p+0},
         {"cos", 0x1.921fb54442d18p+2, 0x1p+0},
-        {"cos", 0x1.35f010662cc02p+2, 0x1.0a4784ab8bf25p-3},    // the step table's; the C library: ...24p-3
-        {"cos", -0x1.c6f11f735a184p-1, 0x1.42d50a669b3b9p-1},   // the step table's; the C library: ...bap-1
+        {"cos", 0x1.35f010662cc02p+2, 0x1.0a4784ab8bf25p-3},   // the step table's; the C library: ...24p-3
+        {"cos", -0x1.c6f11f735a184p-1, 0x1.42d50a669b3b9p-1},  // the step table's; the C library: ...bap-1
         {"cos", 0x1.f44p+9, 0x1.8dbff75eb664fp-4},
         {"tan", 0x1.921fb54442d18p-1, 0x1.fffffffffffffp-1},
         {"tan", -0x1.3333333333333p-2, -0x1.3cc2a44e29998p-2},
         {"tan", 0x1.8p+0, 0x1.c33ed50b88777p+3},
         {"tan", 0x1.921fb54442d18p+0, 0x1.d02967c31cdb5p+53},
-        {"tan", 0x1.015bf92172719p-7, 0x1.015d53f044684p-7},    // the filter's low corner at 48 kHz
-        {"tan", 0x1.9136468f9231fp-2, 0x1.a71637bdb21bbp-2},    // its high corner at 44.1 kHz
+        {"tan", 0x1.015bf92172719p-7, 0x1.015d53f044684p-7},  // the filter's low corner at 48 kHz
+        {"tan", 0x1.9136468f9231fp-2, 0x1.a71637bdb21bbp-2},  // its high corner at 44.1 kHz
         {"atan", 0x1p+0, 0x1.921fb54442d18p-1},
         {"atan", 0x1.0624dd2f1a9fcp-10, 0x1.0624d77516e16p-10},
         {"atan", 0x1.810624dd2f1aap-2, 0x1.704753ef5f0bep-2},
@@ -70,7 +70,8 @@ TEST(RoundedMath, GivesTheDoubleNearestTheTrueValue) {
     };
     for (const Case& c : cases)
         EXPECT_TRUE(same_bits(apply(c.function, c.x), c.nearest))
-            << c.function << "(" << std::hexfloat << c.x << ") = " << apply(c.function, c.x) << ", nearest " << c.nearest;
+            << c.function << "(" << std::hexfloat << c.x << ") = " << apply(c.function, c.x) << ", nearest "
+            << c.nearest;
 }
 
 TEST(RoundedMath, IsOddOrEvenAsTheFunctionIs) {

@@ -9,7 +9,8 @@
 
 namespace {
 
-host::picture::ScreenSnapshot text_screen(std::initializer_list<std::pair<int, std::string>> rows, uint8_t attribute = 0x07) {
+host::picture::ScreenSnapshot text_screen(std::initializer_list<std::pair<int, std::string>> rows,
+                                          uint8_t attribute = 0x07) {
     host::picture::ScreenSnapshot screen;
     screen.cells.fill(static_cast<uint16_t>(attribute << 8 | ' '));
     for (const auto& [row, text] : rows)
@@ -20,7 +21,8 @@ host::picture::ScreenSnapshot text_screen(std::initializer_list<std::pair<int, s
 }
 
 // Mode 13 with `text` drawn in the font at 8x8 cell (row, column) in `colour`.
-host::picture::ScreenSnapshot graphics_screen(int row, int column, const std::string& text, uint8_t colour, vpc::Rgb shade) {
+host::picture::ScreenSnapshot graphics_screen(int row, int column, const std::string& text, uint8_t colour,
+                                              vpc::Rgb shade) {
     host::picture::ScreenSnapshot screen;
     screen.text_mode = false;
     screen.columns = 40;
@@ -30,7 +32,8 @@ host::picture::ScreenSnapshot graphics_screen(int row, int column, const std::st
         for (int y = 0; y < 8; ++y)
             for (int x = 0; x < 8; ++x)
                 if (fonts::font8x8[static_cast<unsigned char>(text[i])][y] >> (7 - x) & 1)
-                    screen.framebuffer[static_cast<size_t>((row * 8 + y) * 320 + (column + static_cast<int>(i)) * 8 + x)] = colour;
+                    screen.framebuffer[static_cast<size_t>((row * 8 + y) * 320 + (column + static_cast<int>(i)) * 8 +
+                                                           x)] = colour;
     return screen;
 }
 

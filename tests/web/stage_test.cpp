@@ -16,7 +16,8 @@ host::picture::RgbPicture picture(int width, int height, uint32_t colour = 0) {
 
 // The canvas pixel at (x, y) as 0x00RRGGBB, read back from its RGBA bytes.
 uint32_t canvas_rgb(const host::web::Stage& stage, int x, int y) {
-    uint32_t rgba = stage.canvas_pixels()[static_cast<size_t>(y) * static_cast<size_t>(stage.canvas_width()) + static_cast<size_t>(x)];
+    uint32_t rgba = stage.canvas_pixels()[static_cast<size_t>(y) * static_cast<size_t>(stage.canvas_width()) +
+                                          static_cast<size_t>(x)];
     const uint8_t* bytes = reinterpret_cast<const uint8_t*>(&rgba);
     EXPECT_EQ(bytes[3], 255);
     return static_cast<uint32_t>(bytes[0]) << 16 | static_cast<uint32_t>(bytes[1]) << 8 | bytes[2];

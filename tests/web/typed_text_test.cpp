@@ -27,9 +27,12 @@ TEST(TypedText, QuotesTheValueAsTypedAndCutsItBetweenCharacters) {
         {"<img src=x onerror=alert(1)>", "<img src=x onerror=alert(1)>"},
         {"a\\b", "a\\b"},
         {"line\nend\x1b[2J\x7f", "line\\x0aend\\x1b[2J\\x7f"},
-        {"\xC2\x85", "\\xc2\\x85"},                        // a control of the Latin-1 block
-        {"\xE2\x80\xAE" "abc", "\\xe2\\x80\\xae" "abc"},   // right-to-left override
-        {"\xC3(", "\\xc3("},                               // a sequence cut short
+        {"\xC2\x85", "\\xc2\\x85"},  // a control of the Latin-1 block
+        {"\xE2\x80\xAE"
+         "abc",
+         "\\xe2\\x80\\xae"
+         "abc"},              // right-to-left override
+        {"\xC3(", "\\xc3("},  // a sequence cut short
         {"\xC0\xAF\xED\xA0\x80\xF4\x90\x80\x80", "\\xc0\\xaf\\xed\\xa0\\x80\\xf4\\x90\\x80\\x80"},
         {repeated(e_acute, 40), repeated(e_acute, 40)},
         {repeated(e_acute, 41), repeated(e_acute, 40) + ellipsis},
@@ -47,7 +50,7 @@ TEST(TypedText, DrawsEachCharacterByItsCodePage437Glyph) {
     } cases[] = {
         {"Click or press", "Click or press"},
         {"caf\xC3\xA9 \xC3\x85", "caf\x82 \x8F"},
-        {"e\xCC\x81", "e"},                       // the accent has no cell of its own
+        {"e\xCC\x81", "e"},  // the accent has no cell of its own
         {"cut\xE2\x80\xA6", "cut..."},
         {"\xE2\x98\xBA\xE2\x8C\x82\xE2\x96\x91", "\x01\x7F\xB0"},  // smiley, house, light shade
         {"\xE6\x97\xA5 \x01 \xFF", "? ? ?"},

@@ -39,7 +39,9 @@ using namespace tests::capture;
 // carries the synthesizer's value all but exactly.
 constexpr double wav_rounding = 0.5 / 32767 + 1e-6;
 
-double samples_of(uint64_t ticks) { return tests::theme_model::samples_of_ticks(static_cast<double>(ticks), heard_sample_rate); }
+double samples_of(uint64_t ticks) {
+    return tests::theme_model::samples_of_ticks(static_cast<double>(ticks), heard_sample_rate);
+}
 
 // Both passes of the tune, which begins as the run does, and a tenth of a
 // second more.
@@ -61,17 +63,21 @@ int check_picture(const std::string& canvas_path, int width, int height, const s
         return fail("the canvas is " + std::to_string(width) + "x" + std::to_string(height) + ", the capture " +
                     std::to_string(expected.width) + "x" + std::to_string(expected.height));
     if (rgba.size() != static_cast<size_t>(width) * static_cast<size_t>(height) * 4)
-        return fail(canvas_path + " does not hold " + std::to_string(width) + "x" + std::to_string(height) + " RGBA pixels");
+        return fail(canvas_path + " does not hold " + std::to_string(width) + "x" + std::to_string(height) +
+                    " RGBA pixels");
     size_t differing = 0, first = 0;
     for (size_t i = 0; i < expected.pixels.size(); ++i) {
-        uint32_t shown = static_cast<uint32_t>(rgba[i * 4]) << 16 | static_cast<uint32_t>(rgba[i * 4 + 1]) << 8 | rgba[i * 4 + 2];
+        uint32_t shown = static_cast<uint32_t>(rgba[i * 4]) << 16 | static_cast<uint32_t>(rgba[i * 4 + 1]) << 8 |
+                         rgba[i * 4 + 2];
         if (shown != expected.pixels[i] && differing++ == 0) first = i;
     }
     if (differing != 0) {
         char where[160];
-        std::snprintf(where, sizeof where, "%zu pixels differ, the first at (%zu, %zu): %06x on the page, %06x in the capture",
-                      differing, first % static_cast<size_t>(width), first / static_cast<size_t>(width),
-                      static_cast<uint32_t>(rgba[first * 4]) << 16 | static_cast<uint32_t>(rgba[first * 4 + 1]) << 8 | rgba[first * 4 + 2],
+        std::snprintf(where, sizeof where,
+                      "%zu pixels differ, the first at (%zu, %zu): %06x on the page, %06x in the capture", differing,
+                      first % static_cast<size_t>(width), first / static_cast<size_t>(width),
+                      static_cast<uint32_t>(rgba[first * 4]) << 16 | static_cast<uint32_t>(rgba[first * 4 + 1]) << 8 |
+                          rgba[first * 4 + 2],
                       expected.pixels[first]);
         return fail(where);
     }
@@ -93,8 +99,10 @@ int check_notes(const std::vector<double>& samples) {
         double end = start + samples_of(want.sounding);
         if (std::fabs(heard[k].tone_hz - want.tone_hz) > want.tone_hz * 1e-4 || std::fabs(heard[k].start - start) > 1 ||
             std::fabs(heard[k].end - end) > 1) {
-            std::fprintf(stderr, "note %zu (%c in octave %d): %.2f Hz from %.2f to %.2f; expected %.2f Hz from %.2f to %.2f\n",
-                         k, want.letter, want.octave, heard[k].tone_hz, heard[k].start, heard[k].end, want.tone_hz, start, end);
+            std::fprintf(stderr,
+                         "note %zu (%c in octave %d): %.2f Hz from %.2f to %.2f; expected %.2f Hz from %.2f to %.2f\n",
+                         k, want.letter, want.octave, heard[k].tone_hz, heard[k].start, heard[k].end, want.tone_hz,
+                         start, end);
             ++faults;
         }
     }
@@ -160,8 +168,10 @@ int check_heard(const std::string& path, double first_sample) {
         if (std::fabs(heard[k].tone_hz - want.tone_hz) > want.tone_hz * 2e-3 ||
             std::fabs(heard[k].start - start) > heard_edge_samples || heard[k].end > end + heard_edge_samples ||
             heard[k].end < start + 0.5 * (end - start)) {
-            std::fprintf(stderr, "note %zu (%c in octave %d): %.2f Hz from %.2f to %.2f; expected %.2f Hz from %.2f to %.2f\n",
-                         k, want.letter, want.octave, heard[k].tone_hz, heard[k].start, heard[k].end, want.tone_hz, start, end);
+            std::fprintf(stderr,
+                         "note %zu (%c in octave %d): %.2f Hz from %.2f to %.2f; expected %.2f Hz from %.2f to %.2f\n",
+                         k, want.letter, want.octave, heard[k].tone_hz, heard[k].start, heard[k].end, want.tone_hz,
+                         start, end);
             ++faults;
         }
     }
@@ -177,8 +187,8 @@ int check_sound(const std::string& page_path, const std::string& wav_path, bool 
     Sound wav = tests::capture::decode_wav(tests::capture::read_bytes(wav_path), error);
     if (!error.empty()) return fail(wav_path + ": " + error);
     if (page.size() < tune_samples() || wav.samples.size() < tune_samples())
-        return fail("the recordings are shorter than the tune: " + std::to_string(page.size()) + " samples on the page, " +
-                    std::to_string(wav.samples.size()) + " in the WAV");
+        return fail("the recordings are shorter than the tune: " + std::to_string(page.size()) +
+                    " samples on the page, " + std::to_string(wav.samples.size()) + " in the WAV");
     size_t common = std::min(page.size(), wav.samples.size()), worst_at = 0;
     double worst = 0;
     for (size_t i = 0; i < common; ++i) {
@@ -187,8 +197,9 @@ int check_sound(const std::string& page_path, const std::string& wav_path, bool 
     }
     if (worst > wav_rounding) {
         char message[160];
-        std::snprintf(message, sizeof message, "sample %zu differs by %.3g (page %.6f, WAV %.6f); the WAV's rounding allows %.3g",
-                      worst_at, worst, page[worst_at], wav.samples[worst_at], wav_rounding);
+        std::snprintf(message, sizeof message,
+                      "sample %zu differs by %.3g (page %.6f, WAV %.6f); the WAV's rounding allows %.3g", worst_at,
+                      worst, page[worst_at], wav.samples[worst_at], wav_rounding);
         return fail(message);
     }
     std::printf("%zu samples equal the WAV's within %.3g (its 16-bit rounding: %.3g)\n", common, worst, wav_rounding);
@@ -207,7 +218,8 @@ int check_synth(const std::string& timeline_path, uint64_t end_clock, int rate, 
     std::vector<double> numbers = read_doubles(timeline_path);
     std::vector<vpc::SpeakerChange> timeline;
     for (size_t i = 0; i + 2 < numbers.size(); i += 3)
-        timeline.push_back({static_cast<uint64_t>(numbers[i]), static_cast<uint16_t>(numbers[i + 1]), numbers[i + 2] != 0});
+        timeline.push_back({static_cast<uint64_t>(numbers[i]), static_cast<uint16_t>(numbers[i + 1]),
+                            numbers[i + 2] != 0});
     host::sound::SynthOptions options;
     options.sample_rate = rate;
     options.speaker = filtered ? host::sound::speaker_presets::filtered : host::sound::speaker_presets::raw;
@@ -237,13 +249,15 @@ int check_synth(const std::string& timeline_path, uint64_t end_clock, int rate, 
 int main(int argc, char** argv) {
     std::vector<std::string> a(argv + 1, argv + argc);
     if (a.size() == 5 && a[0] == "picture") return check_picture(a[1], std::stoi(a[2]), std::stoi(a[3]), a[4]);
-    if ((a.size() == 3 || (a.size() == 4 && a[3] == "notes")) && a[0] == "sound") return check_sound(a[1], a[2], a.size() == 4);
+    if ((a.size() == 3 || (a.size() == 4 && a[3] == "notes")) && a[0] == "sound")
+        return check_sound(a[1], a[2], a.size() == 4);
     if (a.size() == 6 && a[0] == "synth" && (a[4] == "filtered" || a[4] == "raw"))
         return check_synth(a[1], std::stoull(a[2]), std::stoi(a[3]), a[4] == "filtered", a[5]);
     if (a.size() == 3 && a[0] == "heard") return check_heard(a[1], std::stod(a[2]));
-    std::fprintf(stderr, "usage: dl07_web_check picture CANVAS.rgba WIDTH HEIGHT EXPECTED.png\n"
-                         "       dl07_web_check sound PAGE.f32 CAPTURE.wav [notes]\n"
-                         "       dl07_web_check synth TIMELINE.f64 END_CLOCK RATE filtered|raw PAGE.f32\n"
-                         "       dl07_web_check heard RECORDING.f32 FIRST_SAMPLE\n");
+    std::fprintf(stderr,
+                 "usage: dl07_web_check picture CANVAS.rgba WIDTH HEIGHT EXPECTED.png\n"
+                 "       dl07_web_check sound PAGE.f32 CAPTURE.wav [notes]\n"
+                 "       dl07_web_check synth TIMELINE.f64 END_CLOCK RATE filtered|raw PAGE.f32\n"
+                 "       dl07_web_check heard RECORDING.f32 FIRST_SAMPLE\n");
     return 2;
 }

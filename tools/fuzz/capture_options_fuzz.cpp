@@ -42,7 +42,8 @@ void check_in_range(const host::capture::CaptureOptions& o) {
     const pc::dos::TimeOfDay t = o.time_of_day();
     if (t.hours > 23 || t.minutes > 59 || t.seconds > 59 || t.hundredths > 99) fail("a time out of the day", "");
     for (uint64_t clock : o.key_clocks)
-        if (clock > static_cast<uint64_t>(host::capture::latest_key_seconds * vpc::clock_hz) + 1) fail("a key past the run", "");
+        if (clock > static_cast<uint64_t>(host::capture::latest_key_seconds * vpc::clock_hz) + 1)
+            fail("a key past the run", "");
 }
 
 }  // namespace
@@ -63,10 +64,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static const std::vector<std::string> names = variables();
     std::vector<std::string> parts(1);
     for (size_t i = 0; i < size; ++i) {
-        if (data[i] == 0 && parts.size() < names.size() + most_arguments)
-            parts.emplace_back();
-        else
-            parts.back() += static_cast<char>(data[i]);
+        if (data[i] == 0 && parts.size() < names.size() + most_arguments) parts.emplace_back();
+        else parts.back() += static_cast<char>(data[i]);
     }
     parts.resize(std::max(parts.size(), names.size()));
     std::vector<std::string> arguments(parts.begin() + static_cast<std::ptrdiff_t>(names.size()), parts.end());

@@ -33,10 +33,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::vector<std::string> arguments{"dl07"};
     if (size > 0) arguments.emplace_back();
     for (size_t i = 0; i < size; ++i) {
-        if (data[i] == 0 && arguments.size() <= most_arguments)
-            arguments.emplace_back();
-        else
-            arguments.back() += static_cast<char>(data[i]);
+        if (data[i] == 0 && arguments.size() <= most_arguments) arguments.emplace_back();
+        else arguments.back() += static_cast<char>(data[i]);
     }
     std::vector<char*> argv;
     for (std::string& a : arguments) argv.push_back(a.data());
@@ -54,8 +52,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (!command.error.empty()) fail("answers with a message", command.error);
         break;
     case host::dl07::CommandRequest::refuse:
-        if (command.error.empty() || command.error.size() > longest_message) fail("a refusal of the wrong length", command.error);
-        if (!tests::harness::shows_as_text(command.error)) fail("a refusal holds a control character or invalid UTF-8", command.error);
+        if (command.error.empty() || command.error.size() > longest_message)
+            fail("a refusal of the wrong length", command.error);
+        if (!tests::harness::shows_as_text(command.error))
+            fail("a refusal holds a control character or invalid UTF-8", command.error);
         break;
     }
     // The arguments are read, never changed, whatever getopt_long may do to their order.

@@ -68,10 +68,8 @@ public:
             numbers[i] = static_cast<int8_t>(*data) * 3;  // negatives, notes, tempos and past them
         std::vector<std::vector<uint8_t>> parts(1);
         for (size_t i = 0; i < size; ++i) {
-            if (data[i] == 0 && parts.size() < 1 + 2 * variable_count)
-                parts.emplace_back();
-            else
-                parts.back().push_back(data[i]);
+            if (data[i] == 0 && parts.size() < 1 + 2 * variable_count) parts.emplace_back();
+            else parts.back().push_back(data[i]);
         }
         size_t given = parts.size();
         parts.resize(1 + 2 * variable_count);

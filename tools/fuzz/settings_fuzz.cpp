@@ -70,10 +70,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static const std::vector<const char*> names = variables();
     std::vector<std::string> values(1);
     for (size_t i = 0; i < size; ++i) {
-        if (data[i] == 0 && values.size() < names.size())
-            values.emplace_back();
-        else
-            values.back() += static_cast<char>(data[i]);
+        if (data[i] == 0 && values.size() < names.size()) values.emplace_back();
+        else values.back() += static_cast<char>(data[i]);
     }
     for (const std::string& v : values) check_shown(v);
 
@@ -89,8 +87,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (!error.empty()) fail("taken with a message", error);
         if (settings.fixed_time) {
             const pc::dos::TimeOfDay& t = *settings.fixed_time;
-            if (t.hours > 23 || t.minutes > 59 || t.seconds > 59 || t.hundredths > 99) fail("a time out of the day", std::to_string(t.hours) + ":" + std::to_string(t.minutes) + ":" +
-                                                   std::to_string(t.seconds) + "." + std::to_string(t.hundredths));
+            if (t.hours > 23 || t.minutes > 59 || t.seconds > 59 || t.hundredths > 99)
+                fail("a time out of the day", std::to_string(t.hours) + ":" + std::to_string(t.minutes) + ":" +
+                                                  std::to_string(t.seconds) + "." + std::to_string(t.hundredths));
         }
         return 0;
     }

@@ -34,7 +34,8 @@ int main(int argc, char** argv) {
         std::error_code made;
         std::filesystem::create_directories(dir, made);
         std::string error;
-        if (made || !tools::icon::write_png(tools::icon::make_icon(title, logo, size), dir + "/" + argv[2] + ".png", error)) {
+        if (made ||
+            !tools::icon::write_png(tools::icon::make_icon(title, logo, size), dir + "/" + argv[2] + ".png", error)) {
             std::fprintf(stderr, "dl07_icon: %s\n", made ? (dir + ": " + made.message()).c_str() : error.c_str());
             return 1;
         }

@@ -121,7 +121,8 @@ RgbaImage make_icon(const host::picture::RgbPicture& picture, const Area& area, 
     if (area.width <= 0 || area.height <= 0 || size <= 0) return icon;
 
     // A picture pixel's width over its height as a 4:3 monitor shows it.
-    double pixel_aspect = host::picture::shown_aspect(picture.width, picture.height, host::AspectChoice::four_by_three) *
+    double pixel_aspect = host::picture::shown_aspect(picture.width, picture.height,
+                                                      host::AspectChoice::four_by_three) *
                           picture.height / picture.width;
     double margin = size / 16.0;
     double room = size - 2 * margin;

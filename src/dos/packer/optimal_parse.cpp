@@ -121,10 +121,8 @@ PathCosts path_costs_of(const Bytes& bytes, size_t data_from, const std::vector<
             path.literal[k] = pricer.total;
             path.token_at[k] = static_cast<uint32_t>(path.zero.size() - 1);
         }
-        if (token.length == 0)
-            put_literal(learner, bytes[at], literal_class_at(bytes, at, data_from));
-        else
-            put_copy(learner, token, after_literal, literal_class_at(bytes, at, data_from));
+        if (token.length == 0) put_literal(learner, bytes[at], literal_class_at(bytes, at, data_from));
+        else put_copy(learner, token, after_literal, literal_class_at(bytes, at, data_from));
         after_literal = token.length == 0;
         at = end;
     }
@@ -176,8 +174,7 @@ std::vector<Token> OptimalParser::parse(const BitCosts& static_costs, const Path
             double start = copy + (here.after_literal ? costs.zero[repeat_slot] : 0.0) +
                            number_cost(costs, offset_slots, c.offset + 1);
             for (uint32_t l = shortest; l <= c.length; l = next_length(l, c.length))
-                reach(at + l, start + number_cost(costs, length_slots, l), Token{l, c.offset, false}, c.offset,
-                      false);
+                reach(at + l, start + number_cost(costs, length_slots, l), Token{l, c.offset, false}, c.offset, false);
             shortest = c.length + 1;
         }
     }

@@ -36,5 +36,4 @@ int __ltsf2(float, float) __attribute__((alias("__cmpsf2")));
 int __lesf2(float, float) __attribute__((alias("__cmpsf2")));
 int __gtsf2(float, float) __attribute__((alias("__cmpsf2")));
 int __gesf2(float, float) __attribute__((alias("__cmpsf2")));
-
 }

@@ -86,7 +86,7 @@ inline Bits add(Bits a, Bits b) {
     for (uint32_t distance = biased_exponent(a) - biased_exponent(b); distance != 0; --distance)
         smaller_mantissa = smaller_mantissa >> 1 | (smaller_mantissa & 1);
     uint32_t mantissa = ((a ^ b) & sign_bit) != 0 ? larger_mantissa - smaller_mantissa
-                                                   : larger_mantissa + smaller_mantissa;
+                                                  : larger_mantissa + smaller_mantissa;
     return round_and_pack(mantissa, static_cast<int32_t>(biased_exponent(a)) + 1, a & sign_bit);
 }
 

@@ -51,7 +51,12 @@ bool parse_whole(const std::string& text, int largest, int& value) {
 }
 
 enum OptionId {
-    key_at_option = 1000, scale_option, no_video_option, encoder_timeout_option, help_option, version_option,
+    key_at_option = 1000,
+    scale_option,
+    no_video_option,
+    encoder_timeout_option,
+    help_option,
+    version_option,
     // One that sets a setting of the catalogue: this and the setting's place there.
     setting_option = 2000
 };
@@ -69,7 +74,7 @@ struct SettingOption {
 
 // An option and its lines of the help.
 struct OptionRow {
-    const char* name;   // without its dashes; null for a setting's, whose name is the catalogue's
+    const char* name;  // without its dashes; null for a setting's, whose name is the catalogue's
     int id;
     const char* value;  // the help's name for its value; null for a flag or a setting's
     const char* words;  // lines apart by \n
@@ -85,8 +90,10 @@ constexpr SettingOption speaker_setting{&host::setting::speaker, "a sound it kno
 // Every option, in the order the help lists them.
 const OptionRow option_rows[] = {
     {nullptr, 0, nullptr, "the DOS clock reading at start, which picks the art colour", 0, &time_setting},
-    {"key-at", key_at_option, "SECONDS", "press a key this many seconds into the run, 0 to 600\n(may be given more than once)"},
-    {"scale", scale_option, "N", "blow the PNG stills up N times, 1 to 16\n(default 1: 720x400 text, 320x200 graphics)"},
+    {"key-at", key_at_option, "SECONDS",
+     "press a key this many seconds into the run, 0 to 600\n(may be given more than once)"},
+    {"scale", scale_option, "N",
+     "blow the PNG stills up N times, 1 to 16\n(default 1: 720x400 text, 320x200 graphics)"},
     {nullptr, 0, nullptr, "the shape the stills and the master ask viewers to show them\nin", 0, &aspect_setting},
     {nullptr, 0, nullptr, "the small speaker's sound, or the bare square wave", 0, &speaker_setting},
     {"no-video", no_video_option, nullptr, "write only the sound and the stills"},
@@ -105,8 +112,8 @@ const char* name_of(const OptionRow& row) { return row.setting != nullptr ? sett
 int id_of(const OptionRow& row) {
     if (row.setting == nullptr) return row.id;
     std::span<const host::Setting* const> catalogue = host::settings_catalogue();
-    return setting_option + static_cast<int>(std::find(catalogue.begin(), catalogue.end(), row.setting->setting) -
-                                             catalogue.begin());
+    return setting_option +
+           static_cast<int>(std::find(catalogue.begin(), catalogue.end(), row.setting->setting) - catalogue.begin());
 }
 
 const OptionRow* row_of(int id) {
@@ -156,9 +163,9 @@ std::string help_of(const OptionRow& row) {
         if (shown_default == nullptr && !setting.choices.empty()) shown_default = setting.choices[0].word;
         std::string otherwise = shown_default ? std::string(shown_default) : "";
         if (setting.read_by(host::capture_environment))
-            words += std::string("\n(default: ") + setting.variable + (otherwise.empty() ? "" : ", else " + otherwise) + ")";
-        else if (!otherwise.empty())
-            words += " (default " + otherwise + ")";
+            words += std::string("\n(default: ") + setting.variable + (otherwise.empty() ? "" : ", else " + otherwise) +
+                     ")";
+        else if (!otherwise.empty()) words += " (default " + otherwise + ")";
     } else if (row.value != nullptr) {
         left += std::string(" ") + row.value;
     }
@@ -216,7 +223,9 @@ std::string usage_text() {
            "  1      the capture failed, with the reason in one line (out of memory, a file too\n"
            "         large, ffmpeg's own words, ...); OUTDIR is as it was; or another\n"
            "         dl07-capture is writing into OUTDIR, which is left untouched\n"
-           "  2      bad usage, or a bad " + read_from_environment + "; nothing was written\n"
+           "  2      bad usage, or a bad " +
+           read_from_environment +
+           "; nothing was written\n"
            "  128+N  stopped by signal N (129 SIGHUP, 130 SIGINT, 143 SIGTERM); OUTDIR is as it was\n";
 }
 
@@ -230,7 +239,9 @@ bool CaptureOptions::given_on_command_line(const host::Setting& setting) const {
     return std::find(given.begin(), given.end(), &setting) != given.end();
 }
 
-std::string version_text() { return std::string("dl07-capture (Dusk Lantern 07) " DL07_VERSION "\n") + host::licence_text(); }
+std::string version_text() {
+    return std::string("dl07-capture (Dusk Lantern 07) " DL07_VERSION "\n") + host::licence_text();
+}
 
 Request parse_options(const std::vector<std::string>& arguments, CaptureOptions& options, std::string& error) {
     auto bad = [&](const std::string& why) {
@@ -272,7 +283,8 @@ Request parse_options(const std::vector<std::string>& arguments, CaptureOptions&
         case key_at_option: {
             double seconds = 0;
             if (!parse_decimal(value, seconds) || seconds > latest_key_seconds)
-                return bad("--key-at " + shown(value) + " is not a moment of the run; use seconds from 0 to 600, e.g. 13.5");
+                return bad("--key-at " + shown(value) +
+                           " is not a moment of the run; use seconds from 0 to 600, e.g. 13.5");
             options.key_clocks.push_back(static_cast<uint64_t>(std::llround(seconds * vpc::clock_hz)));
             break;
         }
@@ -289,7 +301,8 @@ Request parse_options(const std::vector<std::string>& arguments, CaptureOptions&
             return bad(std::string("--") + (row != nullptr ? name_of(*row) : "?") + " needs a value");
         }
         default:
-            if (optopt != 0 && optopt < 256) return bad("unknown option -" + shown(std::string(1, static_cast<char>(optopt))));
+            if (optopt != 0 && optopt < 256)
+                return bad("unknown option -" + shown(std::string(1, static_cast<char>(optopt))));
             return bad(refusal(given));
         }
     }

@@ -27,7 +27,7 @@ struct CaptureOptions {
     // --time, --aspect, --speaker, and from the environment what they leave open.
     host::Settings settings;
     std::vector<const host::Setting*> given;  // on the command line, which wins over the environment
-    std::vector<uint64_t> key_clocks;  // virtual-PC clock of each key press, in order given
+    std::vector<uint64_t> key_clocks;         // virtual-PC clock of each key press, in order given
     int scale = 1;
     bool video = true;
     int encoder_timeout_seconds = default_encoder_timeout_seconds;

@@ -80,7 +80,8 @@ bool carry_out(int dir_fd, const CommitPlan& plan, bool replaying, int& error, c
     };
     for (const CommitPlan::Rename& r : plan.renames) {
         step();
-        if (::renameat(dir_fd, r.from.c_str(), dir_fd, r.to.c_str()) != 0 && !(replaying && errno == ENOENT)) note(r.to);
+        if (::renameat(dir_fd, r.from.c_str(), dir_fd, r.to.c_str()) != 0 && !(replaying && errno == ENOENT))
+            note(r.to);
     }
     for (const std::string& name : plan.removals) {
         step();

@@ -44,7 +44,8 @@ FolderLock::Outcome FolderLock::take(int dir_fd, pid_t& holder, int& error) {
             holder = asked && other.l_pid > 0 ? other.l_pid : 0;
             return Outcome::held_by_another;
         }
-        struct stat locked {}, named {};
+        struct stat locked {
+        }, named{};
         if (::fstat(fd, &locked) == 0 && ::fstatat(dir_fd, file_name, &named, AT_SYMLINK_NOFOLLOW) == 0 &&
             locked.st_dev == named.st_dev && locked.st_ino == named.st_ino) {
             dir_fd_ = dir_fd;

@@ -63,15 +63,18 @@ int make_capture(const host::capture::CaptureOptions& options, host::capture::St
     host::sound::SynthOptions synth = host::synth_options(options.settings);
     std::vector<float> sound = host::sound::render_speaker_timeline(run.speaker, run.end_clock, synth);
     if (!files.write("dl07.wav", host::capture::encode_wav(sound, synth.sample_rate), error) ||
-        !files.write("title.png", host::capture::encode_png(run.title, options.scale, options.settings.aspect), error) ||
+        !files.write("title.png", host::capture::encode_png(run.title, options.scale, options.settings.aspect),
+                     error) ||
         stop.received() != 0 ||
-        !files.write("credits.png", host::capture::encode_png(run.credits, options.scale, options.settings.aspect), error))
+        !files.write("credits.png", host::capture::encode_png(run.credits, options.scale, options.settings.aspect),
+                     error))
         return abandon(error);
     if (stop.received() != 0) return abandon("");
 
     if (options.video && ffmpeg.empty())
-        std::fprintf(stderr, "dl07-capture: ffmpeg is not installed, so dl07.mkv and dl07.mp4 were skipped "
-                             "(apt-get install ffmpeg)\n");
+        std::fprintf(stderr,
+                     "dl07-capture: ffmpeg is not installed, so dl07.mkv and dl07.mp4 were skipped "
+                     "(apt-get install ffmpeg)\n");
     if (ffmpeg.empty()) {
         for (const char* name : video_names) files.replaces(name);
     } else {
@@ -117,7 +120,8 @@ int main(int argc, char** argv) {
     case host::capture::Request::bad_usage: return fail(error, host::capture::exit_bad_usage);
     case host::capture::Request::capture: break;
     }
-    if (!host::capture::read_environment([](const char* name) -> const char* { return std::getenv(name); }, options, error))
+    if (!host::capture::read_environment([](const char* name) -> const char* { return std::getenv(name); }, options,
+                                         error))
         return fail(error, host::capture::exit_bad_usage);
     return make_capture(options, stop);
 }

@@ -33,6 +33,8 @@ void out_of_memory() noexcept {
     ::_exit(exit_failed);
 }
 
-void end_capture_when_memory_runs_out() { std::set_new_handler([] { out_of_memory(); }); }
+void end_capture_when_memory_runs_out() {
+    std::set_new_handler([] { out_of_memory(); });
+}
 
 }  // namespace host::capture

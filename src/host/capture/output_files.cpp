@@ -54,7 +54,8 @@ bool OutputFiles::open(const std::string& dir, std::string& error) {
         return false;
     }
     auto cannot_write = [&](int why) {
-        error = "cannot write into " + shown_text(dir_) + ": " + (why == ENOTDIR ? "it is not a folder" : std::strerror(why));
+        error = "cannot write into " + shown_text(dir_) + ": " +
+                (why == ENOTDIR ? "it is not a folder" : std::strerror(why));
         discard();
         return false;
     };
@@ -260,8 +261,9 @@ bool OutputFiles::commit(std::string& error) {
         why = errno;
     }
     if (!whole) {
-        error = (failed != nullptr ? "cannot name " + shown(*failed) : "cannot commit the files in " + shown_text(dir_)) +
-                ": " + std::strerror(why) + "; the next dl07-capture into " + shown_text(dir_) + " finishes this capture";
+        error =
+            (failed != nullptr ? "cannot name " + shown(*failed) : "cannot commit the files in " + shown_text(dir_)) +
+            ": " + std::strerror(why) + "; the next dl07-capture into " + shown_text(dir_) + " finishes this capture";
         return false;
     }
     step();

@@ -103,7 +103,8 @@ std::vector<uint8_t> encode_png(const picture::RgbPicture& picture, int scale, h
     header.insert(header.end(), {0, 0, 0});  // deflate, adaptive filtering, no interlace
     put_chunk(out, "IHDR", header);
     // Square pixels need no word: a viewer assumes them.
-    if (aspect == host::AspectChoice::four_by_three) put_chunk(out, "pHYs", four_by_three_pixels(picture.width, picture.height));
+    if (aspect == host::AspectChoice::four_by_three)
+        put_chunk(out, "pHYs", four_by_three_pixels(picture.width, picture.height));
     if (indexed) {
         std::vector<uint8_t> entries;
         for (uint32_t colour : palette)

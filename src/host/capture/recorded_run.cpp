@@ -127,11 +127,13 @@ bool record_run(const CaptureOptions& options, bool keep_screens, RecordedRun& r
     machine.set_observer(nullptr);
     watcher.end(machine);
     if (result.outcome != vpc::Outcome::exited) {
-        error = "the run on the virtual PC stopped: " + (result.fault.empty() ? std::string("it did not exit") : result.fault);
+        error = "the run on the virtual PC stopped: " +
+                (result.fault.empty() ? std::string("it did not exit") : result.fault);
         return false;
     }
     if (!watcher.have_title() || !watcher.have_credits()) {
-        error = watcher.have_title() ? "the run never showed the credits" : "the run never showed the title screen with the tune";
+        error = watcher.have_title() ? "the run never showed the credits"
+                                     : "the run never showed the title screen with the tune";
         return false;
     }
     run.speaker = machine.speaker_timeline();

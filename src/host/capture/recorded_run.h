@@ -39,7 +39,9 @@ struct RecordedRun {
     std::vector<ShownScreen> screens;
     // The retrace of the last picture: `retraces`, or a later one when
     // the run ended with pictures no retrace showed.
-    uint64_t last_shown_retrace() const { return screens.empty() ? retraces : std::max(retraces, screens.back().retrace); }
+    uint64_t last_shown_retrace() const {
+        return screens.empty() ? retraces : std::max(retraces, screens.back().retrace);
+    }
 };
 
 // The virtual PC a capture runs on: a user at the DOS console, with the clock

@@ -100,7 +100,8 @@ bool AudioOut::open(const sound::SynthOptions& options, std::string& error) {
     synth_ = sound::SpeakerSynth(synth_options);
     scratch_.resize(static_cast<size_t>(std::max(have.samples, static_cast<Uint16>(wanted_buffer_samples))));
     int64_t buffer_clocks = static_cast<int64_t>(have.samples) * static_cast<int64_t>(vpc::clock_hz) / output_rate;
-    delay_clocks_ = static_cast<uint64_t>(buffer_clocks + render_margin_ms * static_cast<int64_t>(vpc::clock_hz) / 1000);
+    delay_clocks_ =
+        static_cast<uint64_t>(buffer_clocks + render_margin_ms * static_cast<int64_t>(vpc::clock_hz) / 1000);
     device_clocks_ = static_cast<uint64_t>(buffer_clocks);
     lead_clocks_.store(delay_clocks_, std::memory_order_relaxed);
     const char* driver = SDL_GetCurrentAudioDriver();
@@ -211,7 +212,8 @@ void AudioOut::fill(float* out, size_t count) {
     }
     auto skip_to = [this](int64_t sample) {
         while (static_cast<int64_t>(synth_.samples_rendered()) < sample) {
-            size_t n = std::min<size_t>(scratch_.size(), static_cast<size_t>(sample - static_cast<int64_t>(synth_.samples_rendered())));
+            size_t n = std::min<size_t>(scratch_.size(),
+                                        static_cast<size_t>(sample - static_cast<int64_t>(synth_.samples_rendered())));
             synth_.render(scratch_.data(), n);
         }
     };
@@ -220,7 +222,8 @@ void AudioOut::fill(float* out, size_t count) {
     if (!anchored_) {
         // The first buffer plays what the timeline held one delay ago.
         anchored_ = true;
-        if (wanted < 0) silence_owed_ = -wanted; else skip_to(wanted);
+        if (wanted < 0) silence_owed_ = -wanted;
+        else skip_to(wanted);
     } else if (silence_owed_ == 0 &&
                wanted - static_cast<int64_t>(synth_.samples_rendered()) > resync_after_ms * output_rate / 1000) {
         skip_to(wanted);

@@ -32,15 +32,18 @@ struct SettingHelp {
     const char* words;
 };
 constexpr SettingHelp setting_help[] = {
-    {&setting::video, "where the picture goes; not set: a window if one opens,\n"
-                      "else the terminal if there is one, else nowhere"},
+    {&setting::video,
+     "where the picture goes; not set: a window if one opens,\n"
+     "else the terminal if there is one, else nowhere"},
     {&setting::audio, "the speaker through the sound card, or silence"},
     {&setting::aspect, "the picture as a monitor shows it, or square pixels"},
-    {&setting::scaling, "sharp: whole-number enlargement, then smooth to the window;\n"
-                        "integer: whole-number factors only"},
+    {&setting::scaling,
+     "sharp: whole-number enlargement, then smooth to the window;\n"
+     "integer: whole-number factors only"},
     {&setting::speaker, "small-speaker sound, or the bare square wave"},
-    {&setting::time, "fixes the clock reading at start, and so the logo colour\n"
-                     "(00:00:00.00 gives light cyan); not set: the local time"},
+    {&setting::time,
+     "fixes the clock reading at start, and so the logo colour\n"
+     "(00:00:00.00 gives light cyan); not set: the local time"},
 };
 constexpr size_t help_indent = 18;
 
@@ -87,17 +90,13 @@ CommandLine read_command_line(int argc, char* const argv[]) {
                 result.error = printable(argument) + ": --help and --version take no value" + see_help;
             else if (optopt != 0 && !is_long_option(argument))
                 result.error = "unknown option -" + printable(std::string(1, static_cast<char>(optopt))) + see_help;
-            else
-                result.error = "unknown option " + printable(argument) + see_help;
+            else result.error = "unknown option " + printable(argument) + see_help;
         }
     }
     if (result.error.empty() && optind < argc) result.error = refusal_of_operand(argv[optind]);
-    if (!result.error.empty())
-        result.request = CommandRequest::refuse;
-    else if (help)
-        result.request = CommandRequest::help;
-    else if (version)
-        result.request = CommandRequest::version;
+    if (!result.error.empty()) result.request = CommandRequest::refuse;
+    else if (help) result.request = CommandRequest::help;
+    else if (version) result.request = CommandRequest::version;
     return result;
 }
 

@@ -22,7 +22,8 @@ bool has_terminal(std::string& why_not) {
     if (isatty(STDOUT_FILENO)) return true;
     int fd = ::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
     if (fd < 0) {
-        why_not = std::string("no terminal: standard output is not one, and /dev/tty cannot be opened: ") + std::strerror(errno);
+        why_not = std::string("no terminal: standard output is not one, and /dev/tty cannot be opened: ") +
+                  std::strerror(errno);
         return false;
     }
     ::close(fd);

@@ -73,7 +73,8 @@ std::unique_ptr<host::Frontend> open_video(const host::Settings& settings, std::
         }
         terminal_reason = error;
     }
-    if (automatic) unseen = "nothing to show the intro on, so it runs unseen (" + window_reason + "; " + terminal_reason + ")";
+    if (automatic)
+        unseen = "nothing to show the intro on, so it runs unseen (" + window_reason + "; " + terminal_reason + ")";
     return std::make_unique<host::dl07::HeadlessFrontend>();
 }
 
@@ -84,7 +85,8 @@ bool open_audio(const host::Settings& settings, host::dl07::AudioOut& audio) {
     if (!settings.audio) return true;
     std::string why;
     bool opened = false;
-    if (!host::dl07::call_unless_stopped([&] { opened = audio.open(host::synth_options(settings), why); })) return false;
+    if (!host::dl07::call_unless_stopped([&] { opened = audio.open(host::synth_options(settings), why); }))
+        return false;
     host::dl07::throw_if_out_of_memory();
     if (!opened) std::fprintf(stderr, "dl07: no sound (%s); the run goes on silently\n", why.c_str());
     return true;

@@ -59,7 +59,8 @@ void catch_stop_signals() {
         sigemptyset(&action.sa_mask);
         sigaction(signal_number, &action, nullptr);
     }
-    struct sigaction ignore {}, previous {};
+    struct sigaction ignore {
+    }, previous{};
     ignore.sa_handler = SIG_IGN;
     sigemptyset(&ignore.sa_mask);
     sigaction(SIGPIPE, &ignore, &previous);

@@ -44,7 +44,8 @@ void render_text(const ScreenSnapshot& s, RgbPicture& p) {
             for (int line = 0; line < cell_height; ++line) {
                 uint16_t bits = glyph_shown ? text_glyph_row(code, line) : 0;
                 if (cursor_here && line >= cursor.first && line <= cursor.last) bits = 0x1FF;
-                uint32_t* out = &p.pixels[static_cast<size_t>((row * cell_height + line) * p.width + column * cell_width)];
+                uint32_t* out =
+                    &p.pixels[static_cast<size_t>((row * cell_height + line) * p.width + column * cell_width)];
                 for (int x = 0; x < cell_width; ++x) out[x] = (bits >> (8 - x)) & 1 ? foreground : background;
             }
         }
@@ -116,7 +117,8 @@ void render_picture(const ScreenSnapshot& screen, RgbPicture& picture) {
         picture.height = 200;
     }
     picture.pixels.resize(static_cast<size_t>(picture.width) * static_cast<size_t>(picture.height));
-    if (screen.text_mode) render_text(screen, picture); else render_mode13(screen, picture);
+    if (screen.text_mode) render_text(screen, picture);
+    else render_mode13(screen, picture);
 }
 
 }  // namespace host::picture

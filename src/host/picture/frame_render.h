@@ -17,9 +17,9 @@ struct ScreenSnapshot {
     std::array<uint16_t, 80 * 25> cells{};  // character | attribute << 8, row-major with `columns` per row
     uint16_t cursor_shape = 0x0607;
     int cursor_row = 0, cursor_column = 0;
-    std::vector<uint8_t> framebuffer;       // mode 13: 320 x 200 palette indexes
-    std::array<vpc::Rgb, 256> dac{};        // mode 13: 6-bit intensities
-    uint64_t frame = 0;                     // retrace count; drives blinking
+    std::vector<uint8_t> framebuffer;  // mode 13: 320 x 200 palette indexes
+    std::array<vpc::Rgb, 256> dac{};   // mode 13: 6-bit intensities
+    uint64_t frame = 0;                // retrace count; drives blinking
 };
 
 ScreenSnapshot take_snapshot(const vpc::Machine& machine);
@@ -32,7 +32,9 @@ bool same_picture(const ScreenSnapshot& a, const ScreenSnapshot& b);
 struct RgbPicture {
     int width = 0, height = 0;
     std::vector<uint32_t> pixels;
-    uint32_t at(int x, int y) const { return pixels[static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x)]; }
+    uint32_t at(int x, int y) const {
+        return pixels[static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x)];
+    }
 };
 
 // Text modes: 9 x 16 cells (720 x 400 for 80 columns, 360 x 400 for 40);

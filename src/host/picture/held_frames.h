@@ -21,7 +21,8 @@ public:
     // A frame of the retrace at virtual time `clock`.
     void hold(uint64_t clock, Frame frame) {
         // The earliest frame is the one at the front: that is what falls due first.
-        PRECONDITION(frames_.empty() || clock >= frames_.back().clock, "frames are held in the order of their retraces");
+        PRECONDITION(frames_.empty() || clock >= frames_.back().clock,
+                     "frames are held in the order of their retraces");
         frames_.push_back({clock, std::move(frame)});
     }
     bool empty() const { return frames_.empty(); }

@@ -67,7 +67,8 @@ void PaletteRepaint::index(const std::vector<uint8_t>& framebuffer) {
     entry_pixels_.resize(framebuffer.size());
     std::array<uint32_t, 256> next{};
     std::copy(entry_start_.begin(), entry_start_.end() - 1, next.begin());
-    for (size_t at = 0; at < framebuffer.size(); ++at) entry_pixels_[next[framebuffer[at]]++] = static_cast<uint32_t>(at);
+    for (size_t at = 0; at < framebuffer.size(); ++at)
+        entry_pixels_[next[framebuffer[at]]++] = static_cast<uint32_t>(at);
 }
 
 }  // namespace host::picture

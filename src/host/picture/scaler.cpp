@@ -49,7 +49,8 @@ void PictureScaler::Axis::build(int picture_size, int output_size, int prescale,
     for (int i = 0; i < output_size; ++i) {
         size_t at = static_cast<size_t>(i);
         if (!bilinear) {
-            first[at] = second[at] = std::min(picture_size - 1, static_cast<int>((i + 0.5) * picture_size / output_size));
+            first[at] = second[at] = std::min(picture_size - 1,
+                                              static_cast<int>((i + 0.5) * picture_size / output_size));
             continue;
         }
         // The bilinear step samples the prescaled picture at pixel centres,
@@ -88,7 +89,8 @@ bool PictureScaler::configure(int picture_width, int picture_height, const Pictu
 }
 
 PixelRect PictureScaler::draw(const RgbPicture& picture, const PixelRect& source, uint32_t* out, int out_width) const {
-    if (!configured_ || source.empty() || picture.width != picture_width_ || picture.height != picture_height_) return {};
+    if (!configured_ || source.empty() || picture.width != picture_width_ || picture.height != picture_height_)
+        return {};
     int x_begin, x_end, y_begin, y_end;
     columns_.span(source.x, source.x + source.width, x_begin, x_end);
     rows_.span(source.y, source.y + source.height, y_begin, y_end);
@@ -104,10 +106,12 @@ PixelRect PictureScaler::draw(const RgbPicture& picture, const PixelRect& source
         last_used = 1 - last_used;
         slot_row[last_used] = picture_row;
         uint32_t* scaled = across_[static_cast<size_t>(last_used)].data();
-        const uint32_t* row = picture.pixels.data() + static_cast<size_t>(picture_row) * static_cast<size_t>(picture.width);
+        const uint32_t* row = picture.pixels.data() +
+                              static_cast<size_t>(picture_row) * static_cast<size_t>(picture.width);
         for (int x = x_begin; x < x_end; ++x) {
             size_t xi = static_cast<size_t>(x);
-            scaled[xi - static_cast<size_t>(x_begin)] = blend(row[columns_.first[xi]], row[columns_.second[xi]], columns_.weight[xi]);
+            scaled[xi - static_cast<size_t>(x_begin)] = blend(row[columns_.first[xi]], row[columns_.second[xi]],
+                                                              columns_.weight[xi]);
         }
         return scaled;
     };

@@ -13,8 +13,8 @@ namespace host::picture {
 
 // Who shows the VGA's blinking of the text screen.
 enum class Blinking {
-    drawn,       // the front end draws each phase: a window, a video
-    not_drawn,   // the front end leaves it to the display (a terminal blinks cells of its own) or shows none
+    drawn,      // the front end draws each phase: a window, a video
+    not_drawn,  // the front end leaves it to the display (a terminal blinks cells of its own) or shows none
 };
 
 class ScreenWatch {

@@ -43,7 +43,8 @@ std::vector<float> render_speaker_timeline(const std::vector<vpc::SpeakerChange>
     size_t total = static_cast<size_t>((end_clock * rate + vpc::clock_hz - 1) / vpc::clock_hz);
     std::vector<float> samples(total);
     constexpr size_t chunk = 4096;
-    for (size_t done = 0; done < total; done += chunk) synth.render(samples.data() + done, std::min(chunk, total - done));
+    for (size_t done = 0; done < total; done += chunk)
+        synth.render(samples.data() + done, std::min(chunk, total - done));
     return samples;
 }
 

@@ -43,7 +43,7 @@ private:
     SquareWave wave_;
     StepBuffer steps_;
     std::optional<SpeakerFilter> filter_;  // none for the bare square wave
-    std::vector<double> levels_;  // one block of the speaker's level, then of the sound
+    std::vector<double> levels_;           // one block of the speaker's level, then of the sound
 };
 
 // A whole timeline from clock 0 up to `end_clock`.

@@ -136,10 +136,8 @@ private:
         if (size.columns == 0 && size.rows == 0) size = {least_columns, least_rows};  // size unknown: assume enough
         std::string out;
         drawing_ = size.columns >= least_columns && size.rows >= least_rows;
-        if (drawing_)
-            painter_.restart(out, colours_.text_colour(0), size);
-        else
-            out = too_small_message(size, tty_.capabilities().paint_codes());
+        if (drawing_) painter_.restart(out, colours_.text_colour(0), size);
+        else out = too_small_message(size, tty_.capabilities().paint_codes());
         tty_.write_all(out);
     }
 
@@ -161,7 +159,7 @@ private:
     Picture picture_{};  // what the machine showed at the last look
     std::string frame_;
     picture::HeldFrames<Picture> held_;
-    Picture shown_{};            // what the terminal shows, or will when it is drawn again
+    Picture shown_{};  // what the terminal shows, or will when it is drawn again
     bool shown_any_ = false;
     bool drawing_ = false;
 };

@@ -11,7 +11,7 @@ namespace {
 // order is the one shown: plain ASCII reads best, the control-code pictures
 // least.
 bool preferred_codes(int step, int& code) {
-    if (step < 0x5F) return code = 0x20 + step, true;           // 0x20..0x7E
+    if (step < 0x5F) return code = 0x20 + step, true;                // 0x20..0x7E
     if (step < 0x5F + 0x80) return code = 0x80 + step - 0x5F, true;  // 0x80..0xFF
     if (step < 0x5F + 0x80 + 0x21) {
         int k = step - 0x5F - 0x80;
@@ -43,7 +43,8 @@ CellPattern font_pattern(uint8_t code) {
 
 GlyphMatcher::GlyphMatcher() {
     int code = 0;
-    for (int step = 0; preferred_codes(step, code); ++step) codes_.emplace(font_pattern(static_cast<uint8_t>(code)), code);
+    for (int step = 0; preferred_codes(step, code); ++step)
+        codes_.emplace(font_pattern(static_cast<uint8_t>(code)), code);
 }
 
 int GlyphMatcher::code(CellPattern pattern) const {

@@ -70,8 +70,8 @@ private:
     Picture shown_{};
     Pen pen_;
     TerminalSize size_;
-    int rows_ = 0, columns_ = 0;  // of the picture, as many as the terminal shows
-    int top_ = 0, left_ = 0;      // where the picture's top-left cell stands
+    int rows_ = 0, columns_ = 0;                // of the picture, as many as the terminal shows
+    int top_ = 0, left_ = 0;                    // where the picture's top-left cell stands
     int cursor_row_ = -1, cursor_column_ = -1;  // in the picture; -1: unknown
 };
 

@@ -30,10 +30,8 @@ TerminalCell normalised(const TerminalCell& cell, ColourDepth depth) {
 TerminalCell blank_cell(TerminalColour background) { return {U' ', any_colour, background, false}; }
 
 void PictureComposer::compose(const vpc::Machine& machine, Picture& picture) {
-    if (machine.is_text_mode())
-        compose_text(machine, picture);
-    else
-        compose_graphics(machine, picture);
+    if (machine.is_text_mode()) compose_text(machine, picture);
+    else compose_graphics(machine, picture);
 }
 
 void PictureComposer::compose_text(const vpc::Machine& machine, Picture& picture) const {
@@ -74,7 +72,8 @@ void PictureComposer::read_shapes(const std::vector<uint8_t>& pixels) {
                     colour_count += pixel == colour ? 1 : -1;
                 }
             }
-            shapes_[static_cast<size_t>(row * 40 + column)] = {glyphs_.character(pattern), static_cast<uint8_t>(colour)};
+            shapes_[static_cast<size_t>(row * 40 + column)] = {glyphs_.character(pattern),
+                                                               static_cast<uint8_t>(colour)};
         }
     }
 }

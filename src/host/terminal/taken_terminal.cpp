@@ -35,9 +35,8 @@ volatile sig_atomic_t resumed = 0;
 
 // Every signal whose default action ends the process: a pipe closed under
 // redirected output (SIGPIPE) ends it as surely as Ctrl-C does.
-constexpr int fatal_signals[] = {SIGINT,  SIGTERM, SIGHUP,  SIGQUIT, SIGPIPE, SIGALRM,   SIGUSR1,
-                                 SIGUSR2, SIGXCPU, SIGXFSZ, SIGVTALRM, SIGPROF, SIGABRT, SIGSEGV,
-                                 SIGBUS,  SIGFPE,  SIGILL,  SIGSYS};
+constexpr int fatal_signals[] = {SIGINT,  SIGTERM,   SIGHUP,  SIGQUIT, SIGPIPE, SIGALRM, SIGUSR1, SIGUSR2, SIGXCPU,
+                                 SIGXFSZ, SIGVTALRM, SIGPROF, SIGABRT, SIGSEGV, SIGBUS,  SIGFPE,  SIGILL,  SIGSYS};
 struct sigaction previous_fatal[sizeof fatal_signals / sizeof fatal_signals[0]];
 bool fatal_armed[sizeof fatal_signals / sizeof fatal_signals[0]];
 struct sigaction previous_stop, previous_continue, previous_winch;
@@ -122,7 +121,8 @@ void arm_handlers() {
         // A signal the caller ignores (nohup, a background job) stays
         // ignored, and one the program handles itself stays its own.
         fatal_armed[i] = current.sa_handler == SIG_DFL;
-        if (fatal_armed[i]) install(fatal_signals[i], on_fatal_signal, SA_RESETHAND | SA_NODEFER | SA_ONSTACK, &previous_fatal[i]);
+        if (fatal_armed[i])
+            install(fatal_signals[i], on_fatal_signal, SA_RESETHAND | SA_NODEFER | SA_ONSTACK, &previous_fatal[i]);
     }
     install(SIGTSTP, on_stop, SA_RESTART | SA_NODEFER, &previous_stop);
     install(SIGCONT, on_continue, SA_RESTART, &previous_continue);

@@ -27,7 +27,8 @@ std::vector<std::string> break_into_rows(const std::string& text) {
         word.clear();
     };
     for (char c : text) {
-        if (c == ' ') end_word(); else word += c;
+        if (c == ' ') end_word();
+        else word += c;
     }
     end_word();
     if (!row.empty()) rows.push_back(row);
@@ -48,7 +49,8 @@ picture::ScreenSnapshot notice_screen(const std::string& text) {
         if (row >= 25) break;
         int column = (columns - static_cast<int>(line.size())) / 2;
         for (unsigned char code : line)
-            screen.cells[static_cast<size_t>(row * columns + column++)] = static_cast<uint16_t>(light_grey_on_black << 8 | code);
+            screen.cells[static_cast<size_t>(row * columns + column++)] =
+                static_cast<uint16_t>(light_grey_on_black << 8 | code);
         ++row;
     }
     return screen;

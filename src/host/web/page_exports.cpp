@@ -63,10 +63,9 @@ PAGE_EXPORT(dl07_starts_at_once) int dl07_starts_at_once() { return host::web::p
 
 // A new run: the browser's clock reading, unless the query fixes one.
 PAGE_EXPORT(dl07_new_run) int dl07_new_run(int hours, int minutes, int seconds, int hundredths) {
-    run_time = host::web::page_settings().fixed_time.value_or(pc::dos::TimeOfDay{static_cast<uint8_t>(hours),
-                                                               static_cast<uint8_t>(minutes),
-                                                               static_cast<uint8_t>(seconds),
-                                                               static_cast<uint8_t>(hundredths)});
+    run_time = host::web::page_settings().fixed_time.value_or(
+        pc::dos::TimeOfDay{static_cast<uint8_t>(hours), static_cast<uint8_t>(minutes), static_cast<uint8_t>(seconds),
+                           static_cast<uint8_t>(hundredths)});
     keys.clear();
     return record() ? 1 : 0;
 }
@@ -129,9 +128,17 @@ PAGE_EXPORT(dl07_show) const int32_t* dl07_show(int width, int height) {
     stage.resize(width, height);
     host::picture::PixelRect changed = stage.show(picture);
     host::web::StageRect rect = stage.shown_rect();
-    int32_t values[11] = {stage.canvas_width(), stage.canvas_height(), changed.x, changed.y, changed.width,
-                          changed.height, static_cast<int32_t>(reinterpret_cast<uintptr_t>(stage.canvas_pixels())),
-                          rect.x, rect.y, rect.width, rect.height};
+    int32_t values[11] = {stage.canvas_width(),
+                          stage.canvas_height(),
+                          changed.x,
+                          changed.y,
+                          changed.width,
+                          changed.height,
+                          static_cast<int32_t>(reinterpret_cast<uintptr_t>(stage.canvas_pixels())),
+                          rect.x,
+                          rect.y,
+                          rect.width,
+                          rect.height};
     for (int i = 0; i < 11; ++i) shown[i] = values[i];
     return shown;
 }

@@ -13,7 +13,8 @@ double as_c_library_rounds(const CLibraryRoundings& roundings, double x, double 
     int low = 0, high = roundings.count;
     while (low < high) {
         int middle = (low + high) / 2;
-        if (roundings.arguments[middle] < x) low = middle + 1; else high = middle;
+        if (roundings.arguments[middle] < x) low = middle + 1;
+        else high = middle;
     }
     if (low == roundings.count || roundings.arguments[low] != x) return value;
     // Both results have the same sign, so their bit patterns, read as

@@ -79,7 +79,8 @@ void read_graphics_mode(const picture::ScreenSnapshot& screen, std::string& word
             uint8_t lit_rows[cell_pixels] = {};
             for (int y = 0; y < cell_pixels; ++y) {
                 for (int x = 0; x < cell_pixels; ++x) {
-                    size_t at = static_cast<size_t>((row * cell_pixels + y) * graphics_width + column * cell_pixels + x);
+                    size_t at =
+                        static_cast<size_t>((row * cell_pixels + y) * graphics_width + column * cell_pixels + x);
                     if (at < screen.framebuffer.size() && shows(screen.framebuffer[at]))
                         lit_rows[y] = static_cast<uint8_t>(lit_rows[y] | 0x80 >> x);
                 }

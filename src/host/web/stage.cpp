@@ -25,8 +25,8 @@ void Stage::resize(int width, int height) {
 }
 
 picture::PixelRect Stage::show(const picture::RgbPicture& picture) {
-    picture::PictureLayout fit =
-        picture::sharp_layout(picture.width, picture.height, stage_width_, stage_height_, host::AspectChoice::four_by_three);
+    picture::PictureLayout fit = picture::sharp_layout(picture.width, picture.height, stage_width_, stage_height_,
+                                                       host::AspectChoice::four_by_three);
     shown_ = {fit.x, fit.y, fit.width, fit.height};
     // The whole-number step only; the browser's smoothing does the rest.
     int width = picture.width * fit.prescale_x, height = picture.height * fit.prescale_y;
@@ -40,7 +40,7 @@ picture::PixelRect Stage::show(const picture::RgbPicture& picture) {
         redraw_ = true;
     }
     picture::PixelRect source = redraw_ ? picture::PixelRect{0, 0, picture.width, picture.height}
-                                     : picture::changed_area(drawn_, picture);
+                                        : picture::changed_area(drawn_, picture);
     drawn_ = picture;
     redraw_ = false;
     if (source.empty()) return {};
@@ -51,7 +51,8 @@ picture::PixelRect Stage::show(const picture::RgbPicture& picture) {
     for (int y = source.y; y < source.y + source.height; ++y) {
         const uint32_t* in = &picture.pixels[static_cast<size_t>(y) * static_cast<size_t>(picture.width) +
                                              static_cast<size_t>(source.x)];
-        uint32_t* first_row = &canvas_[static_cast<size_t>(y * factor_y_) * stride + static_cast<size_t>(source.x * factor_x_)];
+        uint32_t* first_row =
+            &canvas_[static_cast<size_t>(y * factor_y_) * stride + static_cast<size_t>(source.x * factor_x_)];
         uint32_t* out = first_row;
         for (int x = 0; x < source.width; ++x) out = std::fill_n(out, factor_x_, canvas_pixel(in[x]));
         for (int copy = 1; copy < factor_y_; ++copy)

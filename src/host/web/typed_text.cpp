@@ -42,8 +42,11 @@ void escape_bytes(std::string_view bytes, std::string& out) {
 char32_t next_code_point(std::string_view text, size_t& at) {
     auto byte = [&](size_t i) { return static_cast<unsigned char>(text[i]); };
     unsigned char lead = byte(at);
-    int length = lead < 0x80 ? 1 : lead >= 0xC2 && lead <= 0xDF ? 2 : lead >= 0xE0 && lead <= 0xEF ? 3
-               : lead >= 0xF0 && lead <= 0xF4 ? 4 : 0;
+    int length = lead < 0x80                    ? 1
+                 : lead >= 0xC2 && lead <= 0xDF ? 2
+                 : lead >= 0xE0 && lead <= 0xEF ? 3
+                 : lead >= 0xF0 && lead <= 0xF4 ? 4
+                                                : 0;
     if (length == 0 || at + static_cast<size_t>(length) > text.size()) {
         ++at;
         return length == 1 ? lead : not_a_character;
@@ -86,8 +89,8 @@ void append_utf8(char32_t c, std::string& out) {
 }
 
 bool CharacterBreaks::starts_character(char32_t c) {
-    bool joins = previous_ != 0 && (extends_character(c) || previous_ == joiner ||
-                                    (is_regional_indicator(c) && odd_regional_run_));
+    bool joins = previous_ != 0 &&
+                 (extends_character(c) || previous_ == joiner || (is_regional_indicator(c) && odd_regional_run_));
     odd_regional_run_ = is_regional_indicator(c) && !odd_regional_run_;
     previous_ = c;
     return !joins;

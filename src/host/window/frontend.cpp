@@ -134,8 +134,7 @@ bool WindowFrontend::let_go_if_display_lost() {
     if (loss == XLoss::none || window_ == nullptr) return loss != XLoss::none;
     if (loss == XLoss::connection)
         std::fprintf(stderr, "dl07: the display %s went away; the run finishes unseen and unheard\n", x_display_name());
-    else
-        std::fprintf(stderr, "dl07: the window was destroyed from outside; the run finishes unseen and unheard\n");
+    else std::fprintf(stderr, "dl07: the window was destroyed from outside; the run finishes unseen and unheard\n");
     close();
     closed_by_user_ = true;
     return true;
@@ -255,7 +254,8 @@ void WindowFrontend::present(const std::vector<picture::PixelRect>& changed, boo
     SDL_Surface* surface = SDL_GetWindowSurface(window_);
     if (surface == nullptr) return;
     const picture::RgbPicture& shown = presenter_.picture();
-    picture::PictureLayout layout = picture::layout_picture(shown.width, shown.height, surface->w, surface->h, aspect_, scaling_);
+    picture::PictureLayout layout = picture::layout_picture(shown.width, shown.height, surface->w, surface->h, aspect_,
+                                                            scaling_);
     if (scaler_.configure(shown.width, shown.height, layout) || surface->w != output_width_ ||
         surface->h != output_height_ || surface->pixels != drawn_into_)
         everything = true;
@@ -276,10 +276,10 @@ void WindowFrontend::present(const std::vector<picture::PixelRect>& changed, boo
         if (SDL_MUSTLOCK(surface)) SDL_LockSurface(surface);
         uint8_t* into = static_cast<uint8_t*>(surface->pixels) + static_cast<ptrdiff_t>(rect.y) * surface->pitch +
                         rect.x * surface->format->BytesPerPixel;
-        SDL_ConvertPixels(rect.w, rect.h, SDL_PIXELFORMAT_RGB888,
-                          &output_[static_cast<size_t>(rect.y) * static_cast<size_t>(output_width_) +
-                                   static_cast<size_t>(rect.x)],
-                          output_width_ * 4, surface->format->format, into, surface->pitch);
+        SDL_ConvertPixels(
+            rect.w, rect.h, SDL_PIXELFORMAT_RGB888,
+            &output_[static_cast<size_t>(rect.y) * static_cast<size_t>(output_width_) + static_cast<size_t>(rect.x)],
+            output_width_ * 4, surface->format->format, into, surface->pitch);
         if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
     };
     if (everything) {

@@ -4,8 +4,8 @@
 #include <stdint.h>
 
 #include <set>
-#include <vector>
 #include <string>
+#include <vector>
 
 #include "host/frontend.h"
 #include "host/picture/presenter.h"
@@ -67,9 +67,9 @@ private:
     picture::PictureScaler scaler_;
     std::vector<uint32_t> output_;  // the window's pixels, 0x00RRGGBB, where they cannot be drawn in place
     int output_width_ = 0, output_height_ = 0;
-    void* drawn_into_ = nullptr;    // the window surface's pixels at the last full draw
-    bool redraw_ = true;   // the window's size or contents were lost: scale everything again
-    bool exposed_ = false; // the window needs its pixels shown again
+    void* drawn_into_ = nullptr;  // the window surface's pixels at the last full draw
+    bool redraw_ = true;          // the window's size or contents were lost: scale everything again
+    bool exposed_ = false;        // the window needs its pixels shown again
     bool key_fed_ = false;
     bool events_owed_ = false;  // a present may have read events without serving them
     uint64_t wall_ = 0;         // where the wall clock stood when the events were served

@@ -20,7 +20,8 @@ WindowSize opening_size(int usable_width, int usable_height, AspectChoice aspect
     int room_width = (known ? usable_width : assumed_width) * 9 / 10;
     int room_height = (known ? usable_height : assumed_height) * 9 / 10;
     if (scaling == ScalingChoice::integer) {
-        picture::PictureLayout fitted = picture::layout_picture(text_width, text_height, room_width, room_height, aspect, scaling);
+        picture::PictureLayout fitted = picture::layout_picture(text_width, text_height, room_width, room_height,
+                                                                aspect, scaling);
         return {text_width * fitted.prescale_x, text_height * fitted.prescale_y};
     }
     double shape = picture::shown_aspect(text_width, text_height, aspect);

@@ -16,7 +16,8 @@ int on_error(Display* display, XErrorEvent* error) {
     if (display == watched && display != nullptr) {
         // What is done to a window or a connection already lost fails too.
         if (loss != XLoss::none) return 0;
-        if ((error->error_code == BadWindow || error->error_code == BadDrawable) && error->resourceid == watched_window) {
+        if ((error->error_code == BadWindow || error->error_code == BadDrawable) &&
+            error->resourceid == watched_window) {
             loss = XLoss::window;
             return 0;
         }

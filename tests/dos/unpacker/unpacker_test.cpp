@@ -34,7 +34,8 @@ void expect_handed_over(const Outcome& run, const Bytes& image) {
 }
 
 TEST(Unpacker, UnpacksTheProgramToItsLinkedImage) {
-    expect_handed_over(tests::dos_machine::run_com(tests::dos_machine::read_file(com_path)), tests::dos_machine::read_file(image_path));
+    expect_handed_over(tests::dos_machine::run_com(tests::dos_machine::read_file(com_path)),
+                       tests::dos_machine::read_file(image_path));
 }
 
 struct MemoryCase {
@@ -163,18 +164,20 @@ class RefusedImages : public testing::TestWithParam<RefusedCase> {};
 TEST_P(RefusedImages, AreRefusedWithAReason) {
     Bytes com;
     std::string said;
-    EXPECT_FALSE(pack(GetParam().name, GetParam().image, com, said, GetParam().code.empty() ? nullptr : &GetParam().code));
+    EXPECT_FALSE(pack(GetParam().name, GetParam().image, com, said,
+                      GetParam().code.empty() ? nullptr : &GetParam().code));
     EXPECT_NE(said.find(GetParam().message), std::string::npos) << said;
     EXPECT_TRUE(com.empty()) << "a file was written";
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Layout, RefusedImages,
-    testing::Values(RefusedCase{"past_the_moved_stub", Bytes(0x7001, 0), "would overwrite the moved stub"},
-                    RefusedCase{"stream_into_the_slots", random_bytes(12000, 2), "would overlap the stub's slots"},
-                    RefusedCase{"empty", {}, "the image is empty"},
-                    RefusedCase{"code_not_the_image", Bytes(100, 1), "the code is not the start of the image", Bytes(10, 2)},
-                    RefusedCase{"code_past_the_image", Bytes(100, 1), "the code is not the start of the image", Bytes(101, 1)}),
+    testing::Values(
+        RefusedCase{"past_the_moved_stub", Bytes(0x7001, 0), "would overwrite the moved stub"},
+        RefusedCase{"stream_into_the_slots", random_bytes(12000, 2), "would overlap the stub's slots"},
+        RefusedCase{"empty", {}, "the image is empty"},
+        RefusedCase{"code_not_the_image", Bytes(100, 1), "the code is not the start of the image", Bytes(10, 2)},
+        RefusedCase{"code_past_the_image", Bytes(100, 1), "the code is not the start of the image", Bytes(101, 1)}),
     [](const testing::TestParamInfo<RefusedCase>& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -40,20 +40,23 @@ std::map<std::string, std::string> probe(const std::string& file, const std::str
     std::istringstream text(tool_output(ffprobe, arguments));
     std::map<std::string, std::string> values;
     for (std::string line; std::getline(text, line);)
-        if (size_t equals = line.find('='); equals != std::string::npos) values[line.substr(0, equals)] = line.substr(equals + 1);
+        if (size_t equals = line.find('='); equals != std::string::npos)
+            values[line.substr(0, equals)] = line.substr(equals + 1);
     return values;
 }
 
 double rational(const std::string& text) {
     size_t slash = text.find('/');
-    return slash == std::string::npos ? std::stod(text) : std::stod(text.substr(0, slash)) / std::stod(text.substr(slash + 1));
+    return slash == std::string::npos ? std::stod(text)
+                                      : std::stod(text.substr(0, slash)) / std::stod(text.substr(slash + 1));
 }
 
 // The video decoded at a fixed rate, as a player showing it on a monitor of
 // that rate would: the MD5 of each frame, in RGB24.
 std::vector<std::string> frames_at(const std::string& file, const std::string& rate) {
-    std::istringstream text(tool_output(ffmpeg, {"-v", "error", "-i", file, "-map", "0:v", "-vf", "fps=" + rate, "-fps_mode",
-                                                 "passthrough", "-pix_fmt", "rgb24", "-f", "framemd5", "-"}));
+    std::istringstream text(tool_output(ffmpeg,
+                                        {"-v", "error", "-i", file, "-map", "0:v", "-vf", "fps=" + rate, "-fps_mode",
+                                         "passthrough", "-pix_fmt", "rgb24", "-f", "framemd5", "-"}));
     std::vector<std::string> md5s;
     for (std::string line; std::getline(text, line);) {
         if (line.empty() || line[0] == '#') continue;
@@ -100,7 +103,8 @@ TEST_F(RealFfmpeg, MasterIsLosslessFfv1AtTheRetraceRateWithFlacSound) {
     // decoded frame is the title still itself.
     std::vector<std::string> retraces = frames_at(file, retrace_rate);
     EXPECT_NEAR(static_cast<double>(retraces.size()), std::floor(seconds * retraces_per_second) + 3, 1.0);
-    std::string title = tool_output(ffmpeg, {"-v", "error", "-i", *out_ / "title.png", "-pix_fmt", "rgb24", "-f", "md5", "-"});
+    std::string title = tool_output(ffmpeg,
+                                    {"-v", "error", "-i", *out_ / "title.png", "-pix_fmt", "rgb24", "-f", "md5", "-"});
     ASSERT_GT(retraces.size(), 210u);
     EXPECT_EQ("MD5=" + retraces[210] + "\n", title);
 }
@@ -129,8 +133,10 @@ TEST_F(RealFfmpeg, MasterDecodesAtEveryRetraceToTheFramesItHadWhenEachRetraceWas
 TEST_F(RealFfmpeg, SharedVideoIsH264At60FpsIn4By3WithAacSound) {
     std::string file = *out_ / "dl07.mp4";
     double seconds = wav_seconds(*out_ / "dl07.wav");
-    double master_seconds = static_cast<double>(frames_at(*out_ / "dl07.mkv", retrace_rate).size()) / retraces_per_second;
-    auto video = probe(file, "v:0", "codec_name,width,height,pix_fmt,r_frame_rate,display_aspect_ratio,color_space,color_range");
+    double master_seconds = static_cast<double>(frames_at(*out_ / "dl07.mkv", retrace_rate).size()) /
+                            retraces_per_second;
+    auto video = probe(file, "v:0",
+                       "codec_name,width,height,pix_fmt,r_frame_rate,display_aspect_ratio,color_space,color_range");
     EXPECT_EQ(video["codec_name"], "h264");
     EXPECT_EQ(video["width"], "1440");
     EXPECT_EQ(video["height"], "1080");
@@ -151,7 +157,8 @@ TEST_F(RealFfmpeg, SharedVideoIsH264At60FpsIn4By3WithAacSound) {
 
 // The sound of a video as a player plays it, in seconds.
 double sound_seconds(const std::string& file) {
-    std::string pcm = tool_output(ffmpeg, {"-v", "error", "-i", file, "-map", "0:a", "-f", "s16le", "-ac", "1", "-ar", "48000", "-"});
+    std::string pcm =
+        tool_output(ffmpeg, {"-v", "error", "-i", file, "-map", "0:a", "-f", "s16le", "-ac", "1", "-ar", "48000", "-"});
     return static_cast<double>(pcm.size()) / 2 / 48000;
 }
 
@@ -251,7 +258,8 @@ TEST_F(RealFfmpeg, TakesAnyOutdirAfterDoubleDash) {
         EXPECT_EQ(run.err, "") << name;
         std::vector<std::string> names = names_in(sandbox / name);
         std::sort(names.begin(), names.end());
-        EXPECT_EQ(names, (std::vector<std::string>{"credits.png", "dl07.mkv", "dl07.mp4", "dl07.wav", "title.png"})) << name;
+        EXPECT_EQ(names, (std::vector<std::string>{"credits.png", "dl07.mkv", "dl07.mp4", "dl07.wav", "title.png"}))
+            << name;
     }
 }
 

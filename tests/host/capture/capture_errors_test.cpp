@@ -73,7 +73,8 @@ TEST_P(CaptureFailure, SaysWhyInOneLineAndLeavesNothing) {
     std::vector<std::string> arguments;
     for (const std::string& a : c.arguments) {
         std::string argument = a;
-        for (const auto& [mark, path] : {std::pair<std::string, std::string>{"{out}", out}, {"{file}", sandbox / "a-file"}})
+        for (const auto& [mark, path] :
+             {std::pair<std::string, std::string>{"{out}", out}, {"{file}", sandbox / "a-file"}})
             if (size_t at = argument.find(mark); at != std::string::npos) argument.replace(at, mark.size(), path);
         arguments.push_back(argument);
     }
@@ -154,7 +155,8 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(CaptureFailure, FfmpegsOwnLastWordsAndHowItEndedAreInTheLine) {
     TempDir sandbox;
-    install_fake_ffmpeg(sandbox, "echo 'first complaint' >&2; echo 'Unknown encoder libx264' >&2; echo '  ' >&2; exit 3");
+    install_fake_ffmpeg(sandbox,
+                        "echo 'first complaint' >&2; echo 'Unknown encoder libx264' >&2; echo '  ' >&2; exit 3");
     Outcome run = run_capture({sandbox / "out"}, {"PATH=" + (sandbox / "bin") + ":/usr/bin:/bin"});
     EXPECT_NE(run.err.find("ffmpeg failed (exit code 3): Unknown encoder libx264\n"), std::string::npos) << run.err;
 }
@@ -201,7 +203,9 @@ INSTANTIATE_TEST_SUITE_P(Signals, CaptureStopped,
                          ::testing::Values(StopCase{SIGINT, 130, "interrupted; nothing was written"},
                                            StopCase{SIGTERM, 143, "stopped by SIGTERM; nothing was written"},
                                            StopCase{SIGHUP, 129, "stopped by SIGHUP; nothing was written"}),
-                         [](const ::testing::TestParamInfo<StopCase>& info) { return std::to_string(info.param.signal); });
+                         [](const ::testing::TestParamInfo<StopCase>& info) {
+                             return std::to_string(info.param.signal);
+                         });
 
 // Ctrl-Z, then fg: the pause is the user's, not a stalled encoder's (the
 // encoders, in groups of their own, went on and wait for frames).

@@ -175,7 +175,8 @@ TEST_P(CaptureKilledAtEveryStep, LeavesOneCaptureWholeOnceTheNextCaptureHasStart
 INSTANTIATE_TEST_SUITE_P(
     Captures, CaptureKilledAtEveryStep,
     ::testing::Values(KillCase{"videos_over_videos", {"--time", "12:00:00.00", "--speaker", "raw", "--scale", "2"}, {}},
-                      KillCase{"no_videos_over_videos", {"--time", "12:00:00.00", "--speaker", "raw", "--scale", "2"},
+                      KillCase{"no_videos_over_videos",
+                               {"--time", "12:00:00.00", "--speaker", "raw", "--scale", "2"},
                                {"--no-video"}}),
     [](const ::testing::TestParamInfo<KillCase>& info) { return std::string(info.param.name); });
 
@@ -200,8 +201,8 @@ TEST(CaptureKilled, WhatItLeftUnderTemporaryNamesGoesWithTheNextCaptureWhateverI
     ASSERT_TRUE(capture.wait(std::chrono::seconds(10), exit_code));
     for (const char* name : {"dl07.wav", "dl07.mkv", "dl07.mp4-picture", "dl07.mp4-sound"})
         ASSERT_TRUE(holds_temporary_of(dir, name)) << name;
-    for (const char* name : {".dl07.wav.partial", ".dl07.mkv.partial", ".dl07.mp4-picture.partial", ".dl07.mp4-sound.partial",
-                             ".dl07-capture-probe.partial"})
+    for (const char* name : {".dl07.wav.partial", ".dl07.mkv.partial", ".dl07.mp4-picture.partial",
+                             ".dl07.mp4-sound.partial", ".dl07-capture-probe.partial"})
         write_file(dir + "/" + name, "left by an earlier version");
     write_file(dir + "/notes.txt", "the user's own");
 

@@ -41,7 +41,8 @@ std::vector<pid_t> pids_in(const std::string& path) {
 
 void expect_none_alive(const std::vector<pid_t>& pids) {
     for (pid_t pid : pids)
-        EXPECT_TRUE(wait_until([&] { return !process_alive(pid); }, std::chrono::seconds(5))) << "encoder " << pid << " lives on";
+        EXPECT_TRUE(wait_until([&] { return !process_alive(pid); }, std::chrono::seconds(5)))
+            << "encoder " << pid << " lives on";
 }
 
 // --- a file-size limit (ulimit -f) ------------------------------------------
@@ -66,8 +67,8 @@ TEST_P(FileSizeLimit, IsToldInOneLineWithTheFolderAsItWas) {
     const FolderContents before = contents_of(dir);
     // Its messages go through a pipe, as to a terminal: a file would be
     // under the limit too.
-    Outcome shell = run_in_shell("(exec 2>&1; /usr/bin/prlimit --fsize=" + std::to_string(c.bytes) + " -- \"$capture\" " +
-                                     c.options + " '" + dir + "'; echo \"exit code $?\") | cat",
+    Outcome shell = run_in_shell("(exec 2>&1; /usr/bin/prlimit --fsize=" + std::to_string(c.bytes) +
+                                     " -- \"$capture\" " + c.options + " '" + dir + "'; echo \"exit code $?\") | cat",
                                  {"PATH=/usr/bin:/bin"});
     Outcome run;
     size_t code_at = shell.out.rfind("exit code ");
@@ -87,7 +88,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(SizeLimitCase{"no_file_at_all", 0, "--no-video", "dl07.wav: File too large"},
                       SizeLimitCase{"a_third_of_the_sound", 512000, "--no-video", "dl07.wav: File too large"},
                       SizeLimitCase{"a_third_of_the_sound_with_videos", 512000, "", "dl07.wav: File too large"},
-                      SizeLimitCase{"the_sound_but_not_the_master", 1800000, "", "dl07.mkv: ffmpeg failed (stopped by SIGXFSZ)"}),
+                      SizeLimitCase{"the_sound_but_not_the_master", 1800000, "",
+                                    "dl07.mkv: ffmpeg failed (stopped by SIGXFSZ)"}),
     [](const ::testing::TestParamInfo<SizeLimitCase>& info) { return std::string(info.param.name); });
 
 // --- closed standard descriptors ------------------------------------------
@@ -110,10 +112,11 @@ TEST_P(ClosedStandardOutput, IsToldForWhatItIs) {
 
 INSTANTIATE_TEST_SUITE_P(
     Requests, ClosedStandardOutput,
-    ::testing::Values(ClosedCase{"help", "exec \"$capture\" --help >&-", "cannot write to standard output: Bad file descriptor"},
-                      ClosedCase{"version", "exec \"$capture\" -V >&-", "cannot write to standard output: Bad file descriptor"},
-                      ClosedCase{"help_input_closed_too", "exec \"$capture\" --help <&- >&-",
-                                 "cannot write to standard output: Bad file descriptor"}),
+    ::testing::Values(
+        ClosedCase{"help", "exec \"$capture\" --help >&-", "cannot write to standard output: Bad file descriptor"},
+        ClosedCase{"version", "exec \"$capture\" -V >&-", "cannot write to standard output: Bad file descriptor"},
+        ClosedCase{"help_input_closed_too", "exec \"$capture\" --help <&- >&-",
+                   "cannot write to standard output: Bad file descriptor"}),
     [](const ::testing::TestParamInfo<ClosedCase>& info) { return std::string(info.param.name); });
 
 // Started with 0, 1 and 2 closed, the capture opens them on /dev/null before
@@ -170,12 +173,13 @@ TEST_P(MemoryLimit, EveryLimitGivesTheCaptureOrOneLineWithTheFolderAsItWas) {
         SCOPED_TRACE("ulimit -v " + std::to_string(kb));
         ::unlink(pids.c_str());
         lay_out(dir, earlier);
-        Outcome run = run_in_shell("ulimit -S -v " + std::to_string(kb) + " && exec \"$capture\" " + GetParam().options +
-                                       " '" + dir + "'",
+        Outcome run = run_in_shell("ulimit -S -v " + std::to_string(kb) + " && exec \"$capture\" " +
+                                       GetParam().options + " '" + dir + "'",
                                    {"PATH=" + (sandbox / "bin") + ":/usr/bin:/bin", "DL07_TEST_PIDS=" + pids});
         ASSERT_FALSE(run.timed_out);
         // Too little for the dynamic loader to map the program: not the capture's own doing.
-        if (run.exit_code == 127 && out_of_memory == 0 && run.err.find("error while loading shared libraries") != std::string::npos)
+        if (run.exit_code == 127 && out_of_memory == 0 &&
+            run.err.find("error while loading shared libraries") != std::string::npos)
             continue;
         std::vector<pid_t> encoders = pids_in(pids);
         expect_none_alive(encoders);

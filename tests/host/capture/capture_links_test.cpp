@@ -12,10 +12,21 @@
 namespace tests::capture {
 namespace {
 
-const char* const planted_names[] = {
-    "dl07.wav", "title.png", "credits.png", "dl07.mkv", "dl07.mp4", ".dl07-capture.lock", ".dl07-capture.journal",
-    ".dl07.wav.partial", ".title.png.partial", ".credits.png.partial", ".dl07.mkv.partial", ".dl07.mp4.partial",
-    ".dl07.mp4-picture.partial", ".dl07.mp4-sound.partial", ".dl07-capture-probe.partial"};
+const char* const planted_names[] = {"dl07.wav",
+                                     "title.png",
+                                     "credits.png",
+                                     "dl07.mkv",
+                                     "dl07.mp4",
+                                     ".dl07-capture.lock",
+                                     ".dl07-capture.journal",
+                                     ".dl07.wav.partial",
+                                     ".title.png.partial",
+                                     ".credits.png.partial",
+                                     ".dl07.mkv.partial",
+                                     ".dl07.mp4.partial",
+                                     ".dl07.mp4-picture.partial",
+                                     ".dl07.mp4-sound.partial",
+                                     ".dl07-capture-probe.partial"};
 
 struct LinkCase {
     const char* name;

@@ -63,16 +63,16 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<GoodCase>& info) { return std::string(info.param.name); });
 
 TEST(CommandLine, ReadsEveryChoice) {
-    Parsed p = parse({"--time", "12:34:56.78", "--key-at", "13.5", "--key-at=2", "--aspect", "square", "--speaker", "raw",
-                      "--encoder-timeout", "5", "out"});
+    Parsed p = parse({"--time", "12:34:56.78", "--key-at", "13.5", "--key-at=2", "--aspect", "square", "--speaker",
+                      "raw", "--encoder-timeout", "5", "out"});
     ASSERT_EQ(p.request, Request::capture) << p.error;
     EXPECT_TRUE(p.options.given_on_command_line(host::setting::time));
     EXPECT_EQ(p.options.time_of_day().hours, 12);
     EXPECT_EQ(p.options.time_of_day().minutes, 34);
     EXPECT_EQ(p.options.time_of_day().seconds, 56);
     EXPECT_EQ(p.options.time_of_day().hundredths, 78);
-    EXPECT_EQ(p.options.key_clocks, (std::vector<uint64_t>{static_cast<uint64_t>(13.5 * vpc::clock_hz + 0.5),
-                                                           2 * vpc::clock_hz}));
+    EXPECT_EQ(p.options.key_clocks,
+              (std::vector<uint64_t>{static_cast<uint64_t>(13.5 * vpc::clock_hz + 0.5), 2 * vpc::clock_hz}));
     EXPECT_EQ(p.options.settings.aspect, host::AspectChoice::square);
     EXPECT_EQ(p.options.settings.speaker, host::sound::speaker_presets::raw);
     EXPECT_TRUE(p.options.given_on_command_line(host::setting::speaker));
@@ -137,8 +137,7 @@ INSTANTIATE_TEST_SUITE_P(
         BadCase{"ambiguous_prefix", {"--s", "1", "out"}, "--s is ambiguous (--scale, --speaker)"},
         BadCase{"value_on_a_flag", {"--no-video=yes", "out"}, "--no-video=yes takes no value"},
         BadCase{"missing_value", {"out", "--time"}, "--time needs a value"},
-        BadCase{"no_folder", {"--no-video"}, "no OUTDIR"},
-        BadCase{"empty_folder", {""}, "OUTDIR is empty"},
+        BadCase{"no_folder", {"--no-video"}, "no OUTDIR"}, BadCase{"empty_folder", {""}, "OUTDIR is empty"},
         BadCase{"two_folders", {"a", "b"}, "only one OUTDIR may be given, not both a and b"},
         BadCase{"time_out_of_range", {"--time", "25:00:00.00", "out"}, "not a time of day"},
         BadCase{"key_with_exponent", {"--key-at", "1e3", "out"}, "not a moment of the run"},
@@ -147,9 +146,12 @@ INSTANTIATE_TEST_SUITE_P(
         BadCase{"aspect_unknown", {"--aspect", "16:9", "out"}, "use 4:3 or square"},
         BadCase{"speaker_unknown", {"--speaker", "loud", "out"}, "use filtered or raw"},
         // Each option of a setting in its own words, and an empty value refused as any other.
-        BadCase{"aspect_in_full", {"--aspect=wide", "out"}, "--aspect wide is not a shape it knows; use 4:3 or square ("},
+        BadCase{"aspect_in_full",
+                {"--aspect=wide", "out"},
+                "--aspect wide is not a shape it knows; use 4:3 or square ("},
         BadCase{"speaker_empty", {"--speaker=", "out"}, "--speaker '' is not a sound it knows; use filtered or raw ("},
-        BadCase{"time_empty", {"--time=", "out"},
+        BadCase{"time_empty",
+                {"--time=", "out"},
                 "--time '' is not a time of day; use HH:MM:SS.cc, e.g. 12:00:00.00 ("},
         BadCase{"timeout_zero", {"--encoder-timeout", "0", "out"}, "from 1 to 3600"},
         // A value full of escape codes must not reach the terminal whole.
@@ -173,18 +175,20 @@ TEST(CommandLine, EachCallStartsAfresh) {
 
 TEST(CommandLine, HelpListsEveryOptionTheFilesAndTheExitCodes) {
     std::string help = host::capture::usage_text();
-    for (const char* option : {"--time", "--key-at", "--scale", "--aspect", "--speaker", "--no-video", "--encoder-timeout",
-                               "--help", "--version", "-h,", "-V,"})
+    for (const char* option : {"--time", "--key-at", "--scale", "--aspect", "--speaker", "--no-video",
+                               "--encoder-timeout", "--help", "--version", "-h,", "-V,"})
         EXPECT_NE(help.find(option), std::string::npos) << option;
     for (const char* file : {"dl07.wav", "title.png", "credits.png", "dl07.mkv", "dl07.mp4"})
         EXPECT_NE(help.find(file), std::string::npos) << file;
-    for (const char* code : {"\n  0 ", "\n  1 ", "\n  2 ", "\n  128+N "}) EXPECT_NE(help.find(code), std::string::npos) << code;
+    for (const char* code : {"\n  0 ", "\n  1 ", "\n  2 ", "\n  128+N "})
+        EXPECT_NE(help.find(code), std::string::npos) << code;
 }
 
 // The version line, then the licence and the fonts' attribution that dl07
 // prints too (that the two programs print the same is tried on both).
 TEST(CommandLine, VersionIsTheProjectsOwnWithTheLicenceAndTheFontsAttribution) {
-    EXPECT_EQ(host::capture::version_text(), std::string("dl07-capture (Dusk Lantern 07) ") + DL07_VERSION + "\n" + host::licence_text());
+    EXPECT_EQ(host::capture::version_text(),
+              std::string("dl07-capture (Dusk Lantern 07) ") + DL07_VERSION + "\n" + host::licence_text());
     EXPECT_NE(host::licence_text().find("CC BY-SA 4.0"), std::string::npos);
 }
 

@@ -23,8 +23,8 @@ TEST(CaptureHelp, PrintsUsageWithEveryOptionAndSucceeds) {
     Outcome run = run_capture({"--help"});
     EXPECT_EQ(run.exit_code, 0);
     EXPECT_EQ(run.out.rfind("Usage: dl07-capture", 0), 0u) << run.out;
-    for (const char* option : {"--time", "--key-at", "--scale", "--aspect", "--speaker", "--no-video", "--encoder-timeout",
-                               "--help", "--version", "Exit status"})
+    for (const char* option : {"--time", "--key-at", "--scale", "--aspect", "--speaker", "--no-video",
+                               "--encoder-timeout", "--help", "--version", "Exit status"})
         EXPECT_NE(run.out.find(option), std::string::npos) << option;
     EXPECT_EQ(run.err, "");
 }
@@ -32,7 +32,8 @@ TEST(CaptureHelp, PrintsUsageWithEveryOptionAndSucceeds) {
 TEST(CaptureHelp, AFailedWriteOfTheHelpIsAnError) {
     if (!exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
     RunSettings settings;
-    Outcome run = run_program("/bin/sh", {"-c", std::string("exec '") + DL07_CAPTURE_PROGRAM + "' --help > /dev/full"}, settings);
+    Outcome run = run_program("/bin/sh", {"-c", std::string("exec '") + DL07_CAPTURE_PROGRAM + "' --help > /dev/full"},
+                              settings);
     EXPECT_EQ(run.exit_code, 1);
     EXPECT_NE(run.err.find("No space left on device"), std::string::npos) << run.err;
 }
@@ -138,7 +139,8 @@ TEST(EarlierCapture, IsReplacedWholeVideosIncludedWhenTheVideosAreSkipped) {
         arguments.push_back(out);
         Outcome run = run_capture(arguments, {c.ffmpeg_on_path ? "PATH=/usr/bin:/bin" : "PATH=" + (sandbox / "bin")});
         EXPECT_EQ(run.exit_code, 0) << c.name << ": " << run.err;
-        EXPECT_EQ(sorted_names(out), (std::vector<std::string>{"credits.png", "dl07.wav", "notes.txt", "title.png"})) << c.name;
+        EXPECT_EQ(sorted_names(out), (std::vector<std::string>{"credits.png", "dl07.wav", "notes.txt", "title.png"}))
+            << c.name;
         EXPECT_NE(read_text(out + "/dl07.wav"), "earlier dl07.wav") << c.name;
         EXPECT_EQ(read_text(out + "/notes.txt"), "earlier notes.txt") << c.name;
     }

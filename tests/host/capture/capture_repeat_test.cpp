@@ -29,7 +29,8 @@ TEST(CaptureRepeat, SameOptionsGiveTheSameBytes) {
 }
 
 TEST(CaptureRepeat, AnotherClockReadingGivesAnotherTitle) {
-    CapturedFiles midnight = capture_without_video({"--time", "00:00:00.00"}), noon = capture_without_video({"--time", "12:00:00.00"});
+    CapturedFiles midnight = capture_without_video({"--time", "00:00:00.00"}),
+                  noon = capture_without_video({"--time", "12:00:00.00"});
     EXPECT_FALSE(midnight.title == noon.title);
     EXPECT_TRUE(midnight.wav == noon.wav) << "the clock picks a colour, not the tune";
 }

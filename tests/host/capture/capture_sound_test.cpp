@@ -11,7 +11,9 @@ namespace {
 
 constexpr int sample_rate = heard_sample_rate;
 
-double samples_of(uint64_t ticks) { return tests::theme_model::samples_of_ticks(static_cast<double>(ticks), sample_rate); }
+double samples_of(uint64_t ticks) {
+    return tests::theme_model::samples_of_ticks(static_cast<double>(ticks), sample_rate);
+}
 
 class CaptureSound : public ::testing::Test {
 protected:
@@ -77,7 +79,8 @@ TEST_F(CaptureSound, TheSpeakerFilterShapesTheSameNotes) {
     std::vector<HeardNote> raw = notes_in(sound_->samples);
     ASSERT_EQ(raw.size(), twice.notes.size());
     for (size_t k = 0; k < raw.size(); ++k) {
-        double tone = measured_tone(sound.samples, static_cast<size_t>(raw[k].start) + 200, static_cast<size_t>(raw[k].end));
+        double tone = measured_tone(sound.samples, static_cast<size_t>(raw[k].start) + 200,
+                                    static_cast<size_t>(raw[k].end));
         EXPECT_NEAR(tone, twice.notes[k].tone_hz, twice.notes[k].tone_hz * 1e-3) << "note " << k;
     }
 }

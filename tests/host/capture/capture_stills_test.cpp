@@ -52,8 +52,8 @@ struct ClockCase {
 void PrintTo(const ClockCase& c, std::ostream* os) {
     char colour[8];
     std::snprintf(colour, sizeof colour, "#%06X", c.logo_colour);
-    *os << (c.time == nullptr ? std::string("the default reading") : "--time " + std::string(c.time)) << ": the logo in "
-        << colour;
+    *os << (c.time == nullptr ? std::string("the default reading") : "--time " + std::string(c.time))
+        << ": the logo in " << colour;
 }
 
 // at_12_00_00_00 for --time 12:00:00.00.
@@ -105,14 +105,16 @@ TEST(CreditsStill, ShowsBothLinesInFullRedAndNothingElse) {
     for (int y = 0; y < credits.height; ++y) {
         for (int x = 0; x < credits.width; ++x) {
             uint32_t colour = credits.at(x, y);
-            ASSERT_TRUE(colour == black || colour == full_red) << "at " << x << "," << y << ": 0x" << std::hex << colour;
+            ASSERT_TRUE(colour == black || colour == full_red)
+                << "at " << x << "," << y << ": 0x" << std::hex << colour;
             if (colour == full_red) ++red[static_cast<size_t>((y / graphics_cell) * 40 + x / graphics_cell)];
         }
     }
     std::vector<bool> expected_lit(40 * 25, false);
     for (const CreditLine& line : credit_lines)
         for (int i = 0; line.text[i] != '\0'; ++i)
-            if (line.text[i] != ' ') expected_lit[static_cast<size_t>((line.row - 1) * 40 + line.column - 1 + i)] = true;
+            if (line.text[i] != ' ')
+                expected_lit[static_cast<size_t>((line.row - 1) * 40 + line.column - 1 + i)] = true;
     for (int cell = 0; cell < 40 * 25; ++cell)
         EXPECT_EQ(red[static_cast<size_t>(cell)] > 0, expected_lit[static_cast<size_t>(cell)])
             << "row " << cell / 40 + 1 << ", column " << cell % 40 + 1;
@@ -133,7 +135,8 @@ TEST(StillScale, BlowsEachPixelUpToAnNByNBlock) {
 
 // The shape a viewer gives the whole picture from its pHYs chunk.
 double shown_aspect(const Image& image) {
-    return (image.width / static_cast<double>(image.per_unit_x)) / (image.height / static_cast<double>(image.per_unit_y));
+    return (image.width / static_cast<double>(image.per_unit_x)) /
+           (image.height / static_cast<double>(image.per_unit_y));
 }
 
 TEST(StillAspect, ByDefaultEachStillAsksToBeShownAt4By3WhateverItsScale) {
@@ -165,7 +168,8 @@ std::vector<uint8_t> without_phys(const std::vector<uint8_t>& png) {
 TEST(StillAspect, SquareLeavesTheShapeOutAndChangesNothingElse) {
     Stills square = capture_stills({"--aspect", "square"});
     for (const Image* still : {&square.title, &square.credits}) EXPECT_EQ(still->per_unit_x, 0u) << "a pHYs chunk";
-    CapturedFiles four_by_three = capture_without_video({}), square_bytes = capture_without_video({"--aspect", "square"});
+    CapturedFiles four_by_three = capture_without_video({}),
+                  square_bytes = capture_without_video({"--aspect", "square"});
     EXPECT_NE(four_by_three.title, square_bytes.title);
     EXPECT_EQ(without_phys(four_by_three.title), square_bytes.title);
     EXPECT_EQ(without_phys(four_by_three.credits), square_bytes.credits);

@@ -55,7 +55,6 @@ uint32_t little_endian(const uint8_t* p, int bytes) {
     return v;
 }
 
-
 }  // namespace
 
 namespace {
@@ -140,7 +139,8 @@ Outcome run_capture(const std::vector<std::string>& arguments, const RunSettings
     return run_program(DL07_CAPTURE_PROGRAM, arguments, settings);
 }
 
-Outcome run_program(const std::string& program, const std::vector<std::string>& arguments, const RunSettings& settings) {
+Outcome run_program(const std::string& program, const std::vector<std::string>& arguments,
+                    const RunSettings& settings) {
     TempDir scratch;
     std::string out_path = scratch / "stdout", err_path = scratch / "stderr";
     Outcome outcome;
@@ -166,7 +166,8 @@ std::string tool_output(const std::string& program, const std::vector<std::strin
 bool decodes_cleanly(const std::string& video, std::string& said) {
     RunSettings settings;
     settings.timeout = std::chrono::seconds(120);
-    Outcome outcome = run_program("/usr/bin/ffmpeg", {"-nostdin", "-v", "error", "-i", video, "-f", "null", "-"}, settings);
+    Outcome outcome = run_program("/usr/bin/ffmpeg", {"-nostdin", "-v", "error", "-i", video, "-f", "null", "-"},
+                                  settings);
     said = outcome.timed_out ? "ffmpeg did not finish" : outcome.err;
     return outcome.exit_code == 0 && outcome.err.empty();
 }
@@ -279,7 +280,8 @@ FolderContents read_folder(const std::string& dir, bool with_identity) {
     if (with_identity) {
         struct stat info {};
         if (::stat(dir.c_str(), &info) == 0)
-            contents["."] = "changed " + std::to_string(info.st_mtim.tv_sec) + "." + std::to_string(info.st_mtim.tv_nsec);
+            contents["."] = "changed " + std::to_string(info.st_mtim.tv_sec) + "." +
+                            std::to_string(info.st_mtim.tv_nsec);
     }
     return contents;
 }

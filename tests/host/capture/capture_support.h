@@ -112,7 +112,9 @@ struct Image {
     std::vector<uint32_t> pixels;
     uint32_t per_unit_x = 0, per_unit_y = 0;
     int unit = -1;
-    uint32_t at(int x, int y) const { return pixels[static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x)]; }
+    uint32_t at(int x, int y) const {
+        return pixels[static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x)];
+    }
 };
 Image decode_png(const std::vector<uint8_t>& bytes, std::string& error);
 

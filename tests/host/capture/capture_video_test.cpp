@@ -28,7 +28,8 @@ constexpr long title_slot = 180;  // three seconds in, the title is up
 std::vector<uint8_t> rgba_bytes(const Image& image) {
     std::vector<uint8_t> bytes;
     for (uint32_t c : image.pixels)
-        bytes.insert(bytes.end(), {static_cast<uint8_t>(c >> 16), static_cast<uint8_t>(c >> 8), static_cast<uint8_t>(c), 0xFF});
+        bytes.insert(bytes.end(),
+                     {static_cast<uint8_t>(c >> 16), static_cast<uint8_t>(c >> 8), static_cast<uint8_t>(c), 0xFF});
     return bytes;
 }
 
@@ -48,7 +49,7 @@ double wav_seconds(const std::string& path) {
 
 // What the frame keeper saw of one stream.
 struct StreamSummary {
-    std::string format;  // e.g. "RGBA 720x400"
+    std::string format;    // e.g. "RGBA 720x400"
     size_t announced = 0;  // the frame count the stream's header gave
     std::vector<uint64_t> times;
     std::vector<uint32_t> crcs;
@@ -86,9 +87,9 @@ protected:
         ASSERT_EQ(::mkdir((*sandbox_ / "bin").c_str(), 0755), 0);
         ASSERT_EQ(::mkdir((*sandbox_ / "kept").c_str(), 0755), 0);
         ASSERT_EQ(::symlink(DL07_FRAME_KEEPER, (*sandbox_ / "bin/ffmpeg").c_str()), 0);
-        Outcome run = run_capture({*sandbox_ / "out"},
-                                  {"PATH=" + (*sandbox_ / "bin") + ":/usr/bin:/bin", "DL07_KEEP_AT=0," + std::to_string(title_slot),
-                                   "DL07_KEEP_DIR=" + (*sandbox_ / "kept")});
+        Outcome run = run_capture({*sandbox_ / "out"}, {"PATH=" + (*sandbox_ / "bin") + ":/usr/bin:/bin",
+                                                        "DL07_KEEP_AT=0," + std::to_string(title_slot),
+                                                        "DL07_KEEP_DIR=" + (*sandbox_ / "kept")});
         ASSERT_EQ(run.exit_code, 0) << run.err;
         ASSERT_EQ(run.err, "");
         master_ = new StreamSummary(read_summary(out("dl07.mkv")));
@@ -198,10 +199,12 @@ TEST_F(VideoFeed, SharedVideoShowsTheTitleInItsTrueColoursAt4By3) {
             bool solid = true;
             for (int dy = -4; dy <= 4 && solid; ++dy)
                 for (int dx = -4; dx <= 4 && solid; ++dx)
-                    solid = title.at((x + dx) * master_width / shared_width, (y + dy) * master_height / shared_height) == logo;
+                    solid = title.at((x + dx) * master_width / shared_width,
+                                     (y + dy) * master_height / shared_height) == logo;
             if (!solid) continue;
             size_t chroma = static_cast<size_t>(y / 2) * (shared_width / 2) + static_cast<size_t>(x / 2);
-            uint32_t shown = rgb_of_yuv(frame[static_cast<size_t>(y) * shared_width + static_cast<size_t>(x)], cb[chroma], cr[chroma]);
+            uint32_t shown = rgb_of_yuv(frame[static_cast<size_t>(y) * shared_width + static_cast<size_t>(x)],
+                                        cb[chroma], cr[chroma]);
             for (int shift : {16, 8, 0})
                 ASSERT_NEAR(static_cast<int>((shown >> shift) & 0xFF), static_cast<int>((logo >> shift) & 0xFF), 3)
                     << "at " << x << "," << y;
@@ -210,7 +213,6 @@ TEST_F(VideoFeed, SharedVideoShowsTheTitleInItsTrueColoursAt4By3) {
     }
     EXPECT_GT(checked, 1000);
 }
-
 
 // --- the end of the run ----------------------------------------------------
 

@@ -84,7 +84,8 @@ int main(int argc, char** argv) {
         return 1;
     }
     std::string fourcc(reinterpret_cast<const char*>(header + 8), 4);
-    int width = static_cast<int>(little_endian(header + 12, 2)), height = static_cast<int>(little_endian(header + 14, 2));
+    int width = static_cast<int>(little_endian(header + 12, 2)),
+        height = static_cast<int>(little_endian(header + 14, 2));
     size_t announced = little_endian(header + 24, 4);
     std::set<long> keep = times_to_keep();
     const char* keep_dir = std::getenv("DL07_KEEP_DIR");
@@ -116,6 +117,7 @@ int main(int argc, char** argv) {
     FILE* summary = std::fopen(out.c_str(), "w");
     if (summary == nullptr) return 1;
     std::fprintf(summary, "%s %dx%d %zu %zu\n", fourcc.c_str(), width, height, frames.size(), announced);
-    for (const auto& [time, crc] : frames) std::fprintf(summary, "%llu %08lx\n", static_cast<unsigned long long>(time), crc);
+    for (const auto& [time, crc] : frames)
+        std::fprintf(summary, "%llu %08lx\n", static_cast<unsigned long long>(time), crc);
     return std::fclose(summary) == 0 ? 0 : 1;
 }

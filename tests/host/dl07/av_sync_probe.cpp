@@ -121,7 +121,8 @@ Moments meant_moments() {
     Heard heard = tune_in(host::sound::render_speaker_timeline(run.speaker, run.end_clock, raw));
     m.tune_start = heard.first / rate;
     m.tune_end = heard.last / rate;
-    if (m.title < 0 || m.credits < 0 || heard.first < 0) fail("the run on the virtual PC lacks the title, the credits or the tune");
+    if (m.title < 0 || m.credits < 0 || heard.first < 0)
+        fail("the run on the virtual PC lacks the title, the credits or the tune");
     return m;
 }
 
@@ -181,7 +182,8 @@ private:
             double now = monotonic_seconds();
             pa_usec_t latency = pa_simple_get_latency(stream_, &error);
             // The latency is that of the next sample to read: this block ends there.
-            stamps_.push_back({samples_.size(), now - static_cast<double>(latency) * 1e-6 - static_cast<double>(block) / rate});
+            stamps_.push_back({samples_.size(),
+                               now - static_cast<double>(latency) * 1e-6 - static_cast<double>(block) / rate});
             samples_.insert(samples_.end(), buffer, buffer + block);
         }
     }
@@ -285,7 +287,8 @@ Seen watch_window(pid_t child, double started, Timed& timed) {
             XWindowAttributes attributes{};
             if (XGetWindowAttributes(display, window, &attributes) != 0 && attributes.width > 0) {
                 int row = static_cast<int>(strip_at * attributes.height);
-                XImage* strip = XGetImage(display, window, 0, row, static_cast<unsigned>(attributes.width), 1, AllPlanes, ZPixmap);
+                XImage* strip = XGetImage(display, window, 0, row, static_cast<unsigned>(attributes.width), 1,
+                                          AllPlanes, ZPixmap);
                 double now = monotonic_seconds();
                 if (strip != nullptr) {
                     bool any_lit = false, any_red = false;
@@ -362,11 +365,12 @@ Seen watch_terminal(const char* socket, const char* session, const char* self, c
     close(from_tmux[1]);
     std::string run = shell_quoted(self) + " --timed " + shell_quoted(status_file) + " -- " + shell_quoted(command);
     std::string commands = "refresh-client -C 100x30\nnew-window -n run " + shell_quoted(run) + "\n";
-    if (write(to_tmux[1], commands.data(), commands.size()) != static_cast<ssize_t>(commands.size())) fail("tmux does not listen");
+    if (write(to_tmux[1], commands.data(), commands.size()) != static_cast<ssize_t>(commands.size()))
+        fail("tmux does not listen");
     double started = monotonic_seconds();
     Seen seen;
     std::string pending;
-    struct stat info{};
+    struct stat info {};
     while (stat(status_file.c_str(), &info) != 0) {
         if (monotonic_seconds() - started > longest_run_seconds) fail("the run did not end in time");
         pollfd ready{from_tmux[0], POLLIN, 0};
@@ -390,7 +394,8 @@ Seen watch_terminal(const char* socket, const char* session, const char* self, c
     close(from_tmux[0]);
     waitpid(client, nullptr, 0);
     FILE* in = std::fopen(status_file.c_str(), "r");
-    if (in == nullptr || std::fscanf(in, "%d %lf %lf %lf", &timed.exit_code, &timed.wall, &timed.user, &timed.system) != 4)
+    if (in == nullptr ||
+        std::fscanf(in, "%d %lf %lf %lf", &timed.exit_code, &timed.wall, &timed.user, &timed.system) != 4)
         fail("the run's status cannot be read");
     std::fclose(in);
     std::remove(status_file.c_str());
@@ -437,7 +442,7 @@ int main(int argc, char** argv) {
     if (heard_start < 0 || heard_end < 0) fail("the recording's timing is incomplete");
     double start_lag = (heard_start - seen.title) - (meant.tune_start - meant.title);
     double end_lag = (heard_end - seen.credits) - (meant.tune_end - meant.credits);
-    std::printf("sound after picture: title %+.1f ms, credits %+.1f ms; CPU %.2f %%\n", 1000 * start_lag, 1000 * end_lag,
-                100 * (timed.user + timed.system) / timed.wall);
+    std::printf("sound after picture: title %+.1f ms, credits %+.1f ms; CPU %.2f %%\n", 1000 * start_lag,
+                1000 * end_lag, 100 * (timed.user + timed.system) / timed.wall);
     return 0;
 }

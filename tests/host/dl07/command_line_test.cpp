@@ -63,10 +63,14 @@ TEST(CommandLine, EachArgumentListGivesItsRequest) {
         {{"intro "}, CommandRequest::refuse, "unexpected argument 'intro '; "},
         {{"--bogus "}, CommandRequest::refuse, "unknown option '--bogus '; "},
         {{"--h\xc3\xa9lp"}, CommandRequest::refuse, "unknown option '--h\xc3\xa9lp'; "},
-        {{"DL07_VIDEO=a b"}, CommandRequest::refuse, "DL07_VIDEO='a b' is a setting, not an argument: "
-                                                     "put it before the command, as in DL07_VIDEO='a b' dl07"},
-        {{"DL07_VIDEO="}, CommandRequest::refuse, "DL07_VIDEO='' is a setting, not an argument: "
-                                                  "put it before the command, as in DL07_VIDEO='' dl07"},
+        {{"DL07_VIDEO=a b"},
+         CommandRequest::refuse,
+         "DL07_VIDEO='a b' is a setting, not an argument: "
+         "put it before the command, as in DL07_VIDEO='a b' dl07"},
+        {{"DL07_VIDEO="},
+         CommandRequest::refuse,
+         "DL07_VIDEO='' is a setting, not an argument: "
+         "put it before the command, as in DL07_VIDEO='' dl07"},
     };
     for (const Case& c : cases) {
         std::string shown;
@@ -98,8 +102,8 @@ TEST(CommandLine, EachCallStartsAfresh) {
 
 // An argument reaches the terminal as text of a line's length, acting on nothing.
 TEST(CommandLine, RefusedArgumentIsShownEscapedAndCutShort) {
-    for (const std::string& argument : {std::string("--\x1b[2J"), std::string("\x1b]0;title\x07"),
-                                        std::string("a\nb"), std::string(100000, 'y'), std::string("-\x80")}) {
+    for (const std::string& argument : {std::string("--\x1b[2J"), std::string("\x1b]0;title\x07"), std::string("a\nb"),
+                                        std::string(100000, 'y'), std::string("-\x80")}) {
         host::dl07::CommandLine got = read({argument});
         ASSERT_EQ(got.request, CommandRequest::refuse);
         EXPECT_LT(got.error.size(), 200u);
@@ -114,15 +118,17 @@ TEST(CommandLine, HelpListsEverySettingWithItsValues) {
     std::string help = host::dl07::usage_text();
     for (const tests::harness::SettingForms& setting : catalogue) {
         ASSERT_FALSE(setting.values.empty()) << setting.name << ": its refusal names no values";
-        EXPECT_NE(help.find("  " + setting.usage() + "\n"), std::string::npos) << setting.usage() << " is not in:\n" << help;
+        EXPECT_NE(help.find("  " + setting.usage() + "\n"), std::string::npos) << setting.usage() << " is not in:\n"
+                                                                               << help;
     }
 }
 
 TEST(CommandLine, HelpListsTheOptionsAndExitCodesWithinEightyColumns) {
     std::string help = host::dl07::usage_text();
     EXPECT_EQ(help.rfind("Usage: dl07 ", 0), 0u);
-    for (const char* part : {"-h, --help", "-V, --version", "Exit status:", "\n  0 ", "\n  1 ", "\n  2 ", "\n  70 ",
-                             "\n  128+N ", "out of memory", "a write to standard output failed", "141 for a closed pipe"})
+    for (const char* part :
+         {"-h, --help", "-V, --version", "Exit status:", "\n  0 ", "\n  1 ", "\n  2 ", "\n  70 ", "\n  128+N ",
+          "out of memory", "a write to standard output failed", "141 for a closed pipe"})
         EXPECT_NE(help.find(part), std::string::npos) << part;
     size_t start = 0;
     for (size_t end; (end = help.find('\n', start)) != std::string::npos; start = end + 1)

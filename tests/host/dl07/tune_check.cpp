@@ -93,8 +93,9 @@ int main(int argc, char** argv) {
         worst_cents = std::max(worst_cents, std::fabs(cents));
         worst_grid_ms = std::max(worst_grid_ms, std::fabs(grid_ms));
         worst_sounding_ms = std::max(worst_sounding_ms, std::fabs(sounding_ms));
-        std::printf("note %2zu at %8.4f s: %8.2f Hz (expected %8.2f, %+6.2f cents), onset %+6.2f ms off the grid, sounds %+6.2f ms off\n",
-                    k + 1, notes[k].start, notes[k].hz, want.tone_hz, cents, grid_ms, sounding_ms);
+        std::printf(
+            "note %2zu at %8.4f s: %8.2f Hz (expected %8.2f, %+6.2f cents), onset %+6.2f ms off the grid, sounds %+6.2f ms off\n",
+            k + 1, notes[k].start, notes[k].hz, want.tone_hz, cents, grid_ms, sounding_ms);
     }
     // The tune ends with a silence no recording can show: the last note's
     // own silence and pause.

@@ -74,7 +74,7 @@ TEST(FrameRender, NinthColumnRepeatsOnlyForLineGraphics) {
     struct Case {
         uint8_t code;
         bool repeats;
-    } cases[] = {{0xC0, true}, {0xC4, true}, {0xCD, true}, {0xDB, true}, {0xDC, true}, {0xDF, true},
+    } cases[] = {{0xC0, true},  {0xC4, true},  {0xCD, true}, {0xDB, true},  {0xDC, true}, {0xDF, true},
                  {0xB2, false}, {0xB1, false}, {'_', false}, {0xE0, false}, {0xBF, false}};
     for (const Case& c : cases) {
         ScreenSnapshot s = blank_text();

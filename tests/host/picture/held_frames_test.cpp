@@ -44,7 +44,8 @@ TEST(HeldFrames, AFrameHeldOutOfOrderStopsTheCaller) {
     host::picture::HeldFrames<int> held;
     held.hold(20, 1);
     held.hold(20, 2);  // two frames of one clock are in order
-    EXPECT_DEATH(held.hold(19, 3), "held_frames.h:[0-9]+: hold: precondition broken: frames are held in the order of their retraces");
+    EXPECT_DEATH(held.hold(19, 3),
+                 "held_frames.h:[0-9]+: hold: precondition broken: frames are held in the order of their retraces");
 }
 
 }  // namespace

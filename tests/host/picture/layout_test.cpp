@@ -30,7 +30,8 @@ TEST(WindowLayout, PicturePlacement) {
         {720, 400, 640, 480, AspectChoice::four_by_three, ScalingChoice::integer, 0, 0, 640, 480, 1, 1, false},
     };
     for (const Case& c : cases) {
-        host::picture::PictureLayout l = host::picture::layout_picture(c.picture_w, c.picture_h, c.out_w, c.out_h, c.aspect, c.scaling);
+        host::picture::PictureLayout l = host::picture::layout_picture(c.picture_w, c.picture_h, c.out_w, c.out_h,
+                                                                       c.aspect, c.scaling);
         std::string what = std::to_string(c.picture_w) + "x" + std::to_string(c.picture_h) + " in " +
                            std::to_string(c.out_w) + "x" + std::to_string(c.out_h);
         EXPECT_EQ(l.x, c.x) << what;

@@ -9,8 +9,8 @@
 
 namespace {
 
-using host::picture::Presenter;
 using host::picture::PixelRect;
+using host::picture::Presenter;
 using host::picture::RgbPicture;
 
 constexpr uint64_t last_retrace = 40;
@@ -27,7 +27,7 @@ public:
         host::picture::render_picture(host::picture::take_snapshot(machine), picture);
         pictures.push_back(std::move(picture));
     }
-    std::vector<uint64_t> held;     // the retraces whose screens were held
+    std::vector<uint64_t> held;        // the retraces whose screens were held
     std::vector<RgbPicture> pictures;  // what each showed
 
 private:
@@ -66,18 +66,22 @@ TEST(Presenter, HoldsAScreenOnlyWhenItShowsSomethingNew) {
         {"a cell written again with what it holds", [](vpc::Machine& m) { until(m, 5), m.write_cell(0, 0x0720); }, {1}},
         {"a hidden cursor moved", [](vpc::Machine& m) { until(m, 5), m.set_cursor_position(4, 4); }, {1}},
         {"a blinking cell", [](vpc::Machine& m) { m.write_cell(0, 0x8741); }, {1, 16, 32}},
-        {"a blinking cell wiped out after retrace 20, in its dark phase", [](vpc::Machine& m) {
+        {"a blinking cell wiped out after retrace 20, in its dark phase",
+         [](vpc::Machine& m) {
              m.write_cell(0, 0x8741);
              until(m, 20);
              m.write_cell(0, 0x0720);
-         }, {1, 16, 21}},
+         },
+         {1, 16, 21}},
         {"the cursor shown", [](vpc::Machine& m) { m.set_cursor_shape(0x0607); }, {1, 8, 16, 24, 32, 40}},
-        {"a palette step of graphics", [](vpc::Machine& m) {
+        {"a palette step of graphics",
+         [](vpc::Machine& m) {
              m.set_mode(0x13);
              m.write_pixel(0, 250);
              until(m, 10);
              m.set_dac(250, 63, 0, 0);
-         }, {1, 12}},
+         },
+         {1, 12}},
     };
     for (const Case& c : cases) {
         Presenter presenter;

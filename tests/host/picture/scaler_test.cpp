@@ -42,12 +42,13 @@ TEST(WindowScaler, SharpScalingBlendsOnlyTheSeamsOfTheBlownUpPicture) {
         bool bilinear;
         std::vector<uint32_t> expected;
     } cases[] = {
-        {4, 2, true, {black, black, white, white}},               // whole factor: no blending at all
-        {5, 2, true, {black, black, grey, white, white}},         // one seam pixel between the blocks
-        {3, 1, true, {black, grey, white}},                       // below twice the size: plain bilinear
+        {4, 2, true, {black, black, white, white}},                 // whole factor: no blending at all
+        {5, 2, true, {black, black, grey, white, white}},           // one seam pixel between the blocks
+        {3, 1, true, {black, grey, white}},                         // below twice the size: plain bilinear
         {6, 3, false, {black, black, black, white, white, white}},  // integer scaling
     };
-    for (const Case& c : cases) EXPECT_EQ(scale_row(edge, c.out_width, c.prescale, c.bilinear), c.expected) << c.out_width;
+    for (const Case& c : cases)
+        EXPECT_EQ(scale_row(edge, c.out_width, c.prescale, c.bilinear), c.expected) << c.out_width;
 }
 
 TEST(WindowScaler, RowsBlendOnlyAtTheSeamsAsColumnsDo) {
@@ -75,7 +76,8 @@ TEST(WindowScaler, PiecewiseDrawsAddUpToTheWholeDraw) {
     RgbPicture p = picture(7, 5, {});
     uint32_t seed = 12345;
     for (int i = 0; i < 35; ++i) p.pixels.push_back((seed = seed * 1103515245u + 12345u) >> 8);
-    for (PictureLayout l : {layout(2, 1, 31, 23, 4, 4, true), layout(0, 0, 17, 13, 2, 2, true), layout(1, 1, 14, 10, 2, 2, false)}) {
+    for (PictureLayout l :
+         {layout(2, 1, 31, 23, 4, 4, true), layout(0, 0, 17, 13, 2, 2, true), layout(1, 1, 14, 10, 2, 2, false)}) {
         PictureScaler scaler;
         scaler.configure(7, 5, l);
         std::vector<uint32_t> whole(34 * 25, 0), pieces(34 * 25, 0);

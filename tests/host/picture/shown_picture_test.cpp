@@ -8,7 +8,9 @@
 
 namespace host::picture {
 
-void PrintTo(const host::picture::PixelRect& r, std::ostream* os) { *os << r.width << "x" << r.height << "+" << r.x << "+" << r.y; }
+void PrintTo(const host::picture::PixelRect& r, std::ostream* os) {
+    *os << r.width << "x" << r.height << "+" << r.x << "+" << r.y;
+}
 
 }  // namespace host::picture
 
@@ -40,7 +42,7 @@ ScreenSnapshot graphics_screen() {
     put(10, 30, 250);
     put(15, 30, 250);  // four columns from the one before
     put(5, 60, 250);
-    put(8, 61, 250);   // on the next row
+    put(8, 61, 250);  // on the next row
     put(200, 100, 7);
     s.dac[7] = {42, 42, 42};
     s.dac[250] = {20, 0, 0};
@@ -97,7 +99,8 @@ TEST(ShownPicture, TellsExactlyThePixelsThatChanged) {
         shown.show(before, changed);
         ASSERT_TRUE(shown.any());
         RgbPicture first = rendered(before);
-        EXPECT_EQ(changed, (std::vector<PixelRect>{{0, 0, first.width, first.height}})) << c.what << ": the first screen";
+        EXPECT_EQ(changed, (std::vector<PixelRect>{{0, 0, first.width, first.height}}))
+            << c.what << ": the first screen";
         ScreenSnapshot after = before;
         c.change(after);
         shown.show(after, changed);

@@ -69,7 +69,8 @@ Listed capture_help_settings(const std::string& help) {
     for (const std::string& line : lines_of(help)) {
         if (!std::regex_match(line, found, option_line)) continue;
         for (const host::Setting* setting : host::settings_catalogue())
-            if (setting->name != nullptr && found[1] == setting->name) listed.push_back(found[1].str() + "=" + found[2].str());
+            if (setting->name != nullptr && found[1] == setting->name)
+                listed.push_back(found[1].str() + "=" + found[2].str());
     }
     return sorted(listed);
 }
@@ -144,25 +145,25 @@ TEST_P(SettingsListing, HoldsWhatTheCatalogueHasAndNothingElse) {
 
 INSTANTIATE_TEST_SUITE_P(
     Catalogue, SettingsListing,
-    testing::Values(
-        Listing{"dl07_help", [] { return dl07_help_settings(host::dl07::usage_text()); },
-                [] { return catalogue_for(host::dl07_environment); }},
-        Listing{"capture_help_options", [] { return capture_help_settings(host::capture::usage_text()); },
-                [] { return catalogue_for(host::capture_option); }},
-        // The defaults it names and the settings a bad one of which it exits 2 for.
-        Listing{"capture_help_environment", [] { return variables_named(host::capture::usage_text()); },
-                [] {
-                    Listed variables;
-                    for (const host::Setting* setting : host::settings_catalogue())
-                        if (setting->read_by(host::capture_environment)) variables.push_back(setting->variable);
-                    return sorted(variables);
-                }},
-        Listing{"man_page", [] { return man_page_settings(file_text(DL07_SOURCE_DIR "/data/dl07.6.in")); },
-                [] { return catalogue_for(host::dl07_environment); }},
-        Listing{"readme_settings", [] { return readme_table(readme(), "Setting"); },
-                [] { return catalogue_for(host::dl07_environment); }},
-        Listing{"readme_query", [] { return readme_table(readme(), "Query parameter"); },
-                [] { return catalogue_for(host::page_query); }}),
+    testing::Values(Listing{"dl07_help", [] { return dl07_help_settings(host::dl07::usage_text()); },
+                            [] { return catalogue_for(host::dl07_environment); }},
+                    Listing{"capture_help_options", [] { return capture_help_settings(host::capture::usage_text()); },
+                            [] { return catalogue_for(host::capture_option); }},
+                    // The defaults it names and the settings a bad one of which it exits 2 for.
+                    Listing{"capture_help_environment", [] { return variables_named(host::capture::usage_text()); },
+                            [] {
+                                Listed variables;
+                                for (const host::Setting* setting : host::settings_catalogue())
+                                    if (setting->read_by(host::capture_environment))
+                                        variables.push_back(setting->variable);
+                                return sorted(variables);
+                            }},
+                    Listing{"man_page", [] { return man_page_settings(file_text(DL07_SOURCE_DIR "/data/dl07.6.in")); },
+                            [] { return catalogue_for(host::dl07_environment); }},
+                    Listing{"readme_settings", [] { return readme_table(readme(), "Setting"); },
+                            [] { return catalogue_for(host::dl07_environment); }},
+                    Listing{"readme_query", [] { return readme_table(readme(), "Query parameter"); },
+                            [] { return catalogue_for(host::page_query); }}),
     [](const testing::TestParamInfo<Listing>& info) { return std::string(info.param.name); });
 
 // --- what each reader takes ------------------------------------------------
@@ -181,7 +182,9 @@ struct Reader {
 void PrintTo(const Reader& c, std::ostream* os) { *os << c.name; }
 
 host::Lookup only(const char* variable) {
-    return [variable](const char* asked) { return variable != nullptr && std::string(asked) == variable ? no_value : nullptr; };
+    return [variable](const char* asked) {
+        return variable != nullptr && std::string(asked) == variable ? no_value : nullptr;
+    };
 }
 
 class SettingsReader : public testing::TestWithParam<Reader> {};

@@ -33,14 +33,16 @@ void PrintTo(const BrokenPromise& c, std::ostream* os) { *os << c.name; }
 
 class SoundPromise : public testing::TestWithParam<BrokenPromise> {};
 
-TEST_P(SoundPromise, BrokenStopsAtTheCallWithThePromiseInWords) {
-    EXPECT_DEATH(GetParam().call(), GetParam().message);
-}
+TEST_P(SoundPromise, BrokenStopsAtTheCallWithThePromiseInWords) { EXPECT_DEATH(GetParam().call(), GetParam().message); }
 
-const char* const out_of_order = "square_wave.cpp:[0-9]+: add: precondition broken: speaker changes arrive in clock order";
-const char* const not_finite = "step_buffer.cpp:[0-9]+: add_step: precondition broken: a step changes the level by a finite amount";
-const char* const out_of_reach = "step_buffer.cpp:[0-9]+: add_step: precondition broken: a step falls within reach of the samples still to come";
-const char* const no_rate = "step_buffer.cpp:[0-9]+: StepBuffer: precondition broken: a step buffer's clock and sample rates are above zero";
+const char* const out_of_order =
+    "square_wave.cpp:[0-9]+: add: precondition broken: speaker changes arrive in clock order";
+const char* const not_finite =
+    "step_buffer.cpp:[0-9]+: add_step: precondition broken: a step changes the level by a finite amount";
+const char* const out_of_reach =
+    "step_buffer.cpp:[0-9]+: add_step: precondition broken: a step falls within reach of the samples still to come";
+const char* const no_rate =
+    "step_buffer.cpp:[0-9]+: StepBuffer: precondition broken: a step buffer's clock and sample rates are above zero";
 const char* const no_speaker =
     "speaker_filter.cpp:[0-9]+: SpeakerFilter: precondition broken: a speaker filter is built from a shaped response "
     "whose corners lie between 0 Hz and half the sample rate, the bass corner below the treble one, and whose "
@@ -72,16 +74,13 @@ INSTANTIATE_TEST_SUITE_P(
                           synth.add({4999, 1193, false});
                       },
                       out_of_order},
-        BrokenPromise{"step_of_nan",
-                      [] { StepBuffer(vpc::clock_hz, 48000).add_step(1000, std::nan("")); }, not_finite},
+        BrokenPromise{"step_of_nan", [] { StepBuffer(vpc::clock_hz, 48000).add_step(1000, std::nan("")); }, not_finite},
         BrokenPromise{"step_of_infinity",
-                      [] {
-                          StepBuffer(vpc::clock_hz, 48000).add_step(1000, -std::numeric_limits<double>::infinity());
-                      },
+                      [] { StepBuffer(vpc::clock_hz, 48000).add_step(1000, -std::numeric_limits<double>::infinity()); },
                       not_finite},
         // The square wave's "no edge to come".
-        BrokenPromise{"step_at_the_end_of_time",
-                      [] { StepBuffer(vpc::clock_hz, 48000).add_step(UINT64_MAX, 1); }, out_of_reach},
+        BrokenPromise{"step_at_the_end_of_time", [] { StepBuffer(vpc::clock_hz, 48000).add_step(UINT64_MAX, 1); },
+                      out_of_reach},
         BrokenPromise{"step_just_out_of_reach",
                       [] {
                           StepBuffer steps(48000, 48000);  // a clock a sample
@@ -92,22 +91,33 @@ INSTANTIATE_TEST_SUITE_P(
                       out_of_reach},
         BrokenPromise{"no_sample_rate", [] { StepBuffer(vpc::clock_hz, 0); }, no_rate},
         BrokenPromise{"no_clock_rate", [] { StepBuffer(0, 48000); }, no_rate},
-        BrokenPromise{"synth_at_no_sample_rate", [] { SpeakerSynth synth({0, host::sound::speaker_presets::filtered}); }, no_rate},
+        BrokenPromise{"synth_at_no_sample_rate",
+                      [] {
+                          SpeakerSynth synth({0, host::sound::speaker_presets::filtered});
+                      },
+                      no_rate},
         // What a speaker filter is built from.
-        BrokenPromise{"filter_of_the_bare_wave", [] { SpeakerFilter(host::sound::speaker_presets::raw, 48000); }, no_speaker},
+        BrokenPromise{"filter_of_the_bare_wave", [] { SpeakerFilter(host::sound::speaker_presets::raw, 48000); },
+                      no_speaker},
         BrokenPromise{"treble_corner_at_half_the_rate",
-                      [] { SpeakerFilter(response_with(&SpeakerResponse::treble_corner_hz, 24000), 48000); }, no_speaker},
+                      [] { SpeakerFilter(response_with(&SpeakerResponse::treble_corner_hz, 24000), 48000); },
+                      no_speaker},
         BrokenPromise{"bass_corner_above_the_treble",
                       [] { SpeakerFilter(response_with(&SpeakerResponse::bass_corner_hz, 6000), 48000); }, no_speaker},
         BrokenPromise{"bass_corner_at_0_hz",
                       [] { SpeakerFilter(response_with(&SpeakerResponse::bass_corner_hz, 0), 48000); }, no_speaker},
-        BrokenPromise{"no_quality", [] { SpeakerFilter(response_with(&SpeakerResponse::treble_q, 0), 48000); }, no_speaker},
+        BrokenPromise{"no_quality", [] { SpeakerFilter(response_with(&SpeakerResponse::treble_q, 0), 48000); },
+                      no_speaker},
         BrokenPromise{"dc_blocker_at_0_hz",
                       [] { SpeakerFilter(response_with(&SpeakerResponse::dc_blocker_hz, 0), 48000); }, no_speaker},
-        BrokenPromise{"filter_at_no_sample_rate", [] { SpeakerFilter(host::sound::speaker_presets::filtered, 0); }, no_speaker},
+        BrokenPromise{"filter_at_no_sample_rate", [] { SpeakerFilter(host::sound::speaker_presets::filtered, 0); },
+                      no_speaker},
         // The synthesizer builds its filter from the speaker it is given.
         BrokenPromise{"synth_with_a_corner_past_half_the_rate",
-                      [] { SpeakerSynth synth({8000, host::sound::speaker_presets::filtered}); }, no_speaker}),
+                      [] {
+                          SpeakerSynth synth({8000, host::sound::speaker_presets::filtered});
+                      },
+                      no_speaker}),
     [](const testing::TestParamInfo<BrokenPromise>& info) { return std::string(info.param.name); });
 
 TEST(StepBuffer, TakesAStepLongAfterItsSamplesAndOneJustWithinReach) {

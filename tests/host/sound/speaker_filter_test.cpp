@@ -34,14 +34,13 @@ double three_decibels_down(double low, double high,
     bool rising = gain_at(low, response) < gain_at(high, response);
     for (int i = 0; i < 40 && high - low > 0.5; ++i) {
         double mid = std::sqrt(low * high);
-        if ((gain_at(mid, response) < target) == rising) low = mid; else high = mid;
+        if ((gain_at(mid, response) < target) == rising) low = mid;
+        else high = mid;
     }
     return (low + high) / 2;
 }
 
-TEST(SpeakerFilter, PassesTheMiddleWhole) {
-    EXPECT_NEAR(gain_at(1000), 1.0, 0.03);
-}
+TEST(SpeakerFilter, PassesTheMiddleWhole) { EXPECT_NEAR(gain_at(1000), 1.0, 0.03); }
 
 TEST(SpeakerFilter, IsThreeDecibelsDownAtItsCorners) {
     struct Corner {
@@ -68,7 +67,9 @@ TEST(SpeakerFilter, TakesItsCornersAndQualitiesFromTheDescription) {
         const char* name;
         host::sound::SpeakerResponse response;
     };
-    const Speaker speakers[] = {{"sharp", sharp}, {"gentle", gentle}, {"deep_and_bright", {true, 60, 0.707, 9000, 0.6, 5}}};
+    const Speaker speakers[] = {{"sharp", sharp},
+                                {"gentle", gentle},
+                                {"deep_and_bright", {true, 60, 0.707, 9000, 0.6, 5}}};
     for (const Speaker& speaker : speakers) {
         const host::sound::SpeakerResponse& r = speaker.response;
         EXPECT_NEAR(three_decibels_down(r.bass_corner_hz / 4, r.bass_corner_hz * 4, r), r.bass_corner_hz,

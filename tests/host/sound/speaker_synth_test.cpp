@@ -74,7 +74,8 @@ TEST(SpeakerSynth, SilentWithoutATone) {
 }
 
 TEST(SpeakerSynth, PitchIsTheTimerRateOverTheDivisor) {
-    for (uint16_t divisor : {uint16_t(1193), uint16_t(2711), uint16_t(1708), uint16_t(761), uint16_t(151), uint16_t(0)}) {
+    for (uint16_t divisor :
+         {uint16_t(1193), uint16_t(2711), uint16_t(1708), uint16_t(761), uint16_t(151), uint16_t(0)}) {
         double hz = clock_hz / (divisor == 0 ? 65536 : divisor);
         std::vector<float> s = render({{0, divisor, true}}, 2.0);
         std::vector<double> up = rising_zero_crossings(s, 4800, s.size());
@@ -112,8 +113,11 @@ TEST(SpeakerSynth, NewDivisorTakesOverWhenTheHalfCycleEnds) {
 }
 
 TEST(SpeakerSynth, RenderingInPiecesGivesTheSameSamples) {
-    std::vector<SpeakerChange> timeline = {{1000, 1193, true}, {30000, 2711, true}, {60001, 2711, false},
-                                           {70000, 602, true}, {90000, 602, false}};
+    std::vector<SpeakerChange> timeline = {{1000, 1193, true},
+                                           {30000, 2711, true},
+                                           {60001, 2711, false},
+                                           {70000, 602, true},
+                                           {90000, 602, false}};
     for (bool filter : {false, true}) {
         SynthOptions o;
         o.speaker = filter ? host::sound::speaker_presets::filtered : host::sound::speaker_presets::raw;
@@ -176,9 +180,9 @@ TEST(SpeakerSynth, SmallSpeakerFilterShapesTheSound) {
         EXPECT_LT(peak, 1.0f) << "divisor " << divisor;
         return rms(s, 9600, s.size());
     };
-    double mid = level(1193);   // 1 kHz
-    double bass = level(0);     // 18.2 Hz
-    double treble = level(139); // 8.6 kHz
+    double mid = level(1193);    // 1 kHz
+    double bass = level(0);      // 18.2 Hz
+    double treble = level(139);  // 8.6 kHz
     EXPECT_GT(mid, 0.3);
     EXPECT_LT(mid, 0.6);
     EXPECT_LT(bass, mid * 0.3);

@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 #include <pty.h>
 #include <stdlib.h>
-#include <termios.h>
 #include <sys/stat.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -120,8 +120,9 @@ TEST_F(CapabilitiesTest, TheUsersOwnEntryCanSayTruecolor) {
                      "dl07-rgb|256 colours and RGB as a number,\n\tRGB#8,\n\tuse=xterm-256color,\n"
                      "dl07-plain|256 colours and nothing more,\n\tuse=xterm-256color,\n"))
         GTEST_SKIP() << "tic is not installed";
-    for (auto [term, depth] : {std::pair{"dl07-tc", ColourDepth::truecolor}, std::pair{"dl07-rgb", ColourDepth::truecolor},
-                               std::pair{"dl07-plain", ColourDepth::palette256}}) {
+    for (auto [term, depth] :
+         {std::pair{"dl07-tc", ColourDepth::truecolor}, std::pair{"dl07-rgb", ColourDepth::truecolor},
+          std::pair{"dl07-plain", ColourDepth::palette256}}) {
         Capabilities capabilities;
         std::string error;
         ASSERT_TRUE(capabilities.read(term, {}, -1, error)) << term << ": " << error;
@@ -168,7 +169,8 @@ TEST_F(CapabilitiesTest, PaddingOnlyWhereTheTerminalLacksFlowControl) {
         EXPECT_EQ(capabilities.paint_codes().clear.substr(0, 6), "\x1b[H\x1b[J");
         EXPECT_GE(nuls(capabilities.paint_codes().clear), 48);
         EXPECT_LE(nuls(capabilities.paint_codes().clear), 54);
-        ASSERT_NE(capabilities.paint_codes().cursor_addressing, nullptr) << "the painter's own CUP would go without the padding";
+        ASSERT_NE(capabilities.paint_codes().cursor_addressing, nullptr)
+            << "the painter's own CUP would go without the padding";
         std::string out;
         append_cursor_move(out, capabilities.paint_codes(), 9, 34);
         EXPECT_EQ(out.substr(0, 8), "\x1b[10;35H");
@@ -185,20 +187,21 @@ struct RefusalCase {
 
 TEST_F(CapabilitiesTest, ATerminalThatCannotPlaceItsCursorIsRefusedByName) {
     const RefusalCase cases[] = {
-        {"dumb", "TERM=dumb"},                          // in the database, without cup
+        {"dumb", "TERM=dumb"},  // in the database, without cup
         {"dl07-no-such-terminal", "TERM=dl07-no-such-terminal"},
-        {"unknown", "TERM=unknown"},                    // a generic type
-        {"lpr", "TERM=lpr"},                            // a hardcopy one
+        {"unknown", "TERM=unknown"},  // a generic type
+        {"lpr", "TERM=lpr"},          // a hardcopy one
         {nullptr, "TERM is not set"},
         {"", "TERM is not set"},
-        {"bad\x1b]0;x\a", "TERM=bad?]0;x?"},            // shown without its control characters
+        {"bad\x1b]0;x\a", "TERM=bad?]0;x?"},  // shown without its control characters
     };
     for (const RefusalCase& c : cases) {
         Capabilities capabilities;
         std::string error;
         EXPECT_FALSE(capabilities.read(c.term, {}, -1, error)) << c.named;
         EXPECT_NE(error.find(c.named), std::string::npos) << error;
-        EXPECT_EQ(error.find_first_of("\n\x1b\a"), std::string::npos) << "one line, nothing for the terminal: " << error;
+        EXPECT_EQ(error.find_first_of("\n\x1b\a"), std::string::npos)
+            << "one line, nothing for the terminal: " << error;
     }
 }
 
@@ -222,7 +225,12 @@ TEST_F(CapabilitiesTest, TheScreenIsTakenAndGivenBackAsTheEntrySays) {
         {"vt100", "\x1b[?7l", "\x1b[m\x0f\x1b[?7h\x1b[H\x1b[J", false, true},
         {"linux", "\x1b[?25l\x1b[?1c\x1b[?7l", "\x1b[m\x0f\x1b[?7h\x1b[?25h\x1b[?0c\x1b[H\x1b[J", true, false},
         // No way to hide the cursor.
-        {"xterm-mono", "\x1b" "7\x1b[?47h", "\x1b[m\x1b[2J\x1b[?47l\x1b" "8", false, true},
+        {"xterm-mono",
+         "\x1b"
+         "7\x1b[?47h",
+         "\x1b[m\x1b[2J\x1b[?47l\x1b"
+         "8",
+         false, true},
     };
     for (const ScreenCase& c : cases) {
         Capabilities capabilities;

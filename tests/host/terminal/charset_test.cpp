@@ -31,7 +31,8 @@ public:
 
 private:
     static void set(const char* name, const char* value) {
-        if (value != nullptr) setenv(name, value, 1); else unsetenv(name);
+        if (value != nullptr) setenv(name, value, 1);
+        else unsetenv(name);
     }
     const char* names_[3] = {"LC_ALL", "LC_CTYPE", "LANG"};
     std::vector<std::optional<std::string>> saved_;
@@ -44,10 +45,10 @@ TEST(Charset, FollowsTheLocalesCharacterSet) {
     };
     const Case cases[] = {
         {"C.UTF-8", nullptr, nullptr, Charset::utf8},
-        {"C", nullptr, "C.UTF-8", Charset::ascii},           // LC_ALL wins
+        {"C", nullptr, "C.UTF-8", Charset::ascii},  // LC_ALL wins
         {nullptr, nullptr, "C", Charset::ascii},
         {nullptr, nullptr, "POSIX", Charset::ascii},
-        {nullptr, "C.UTF-8", "C", Charset::utf8},             // LC_CTYPE before LANG
+        {nullptr, "C.UTF-8", "C", Charset::utf8},  // LC_CTYPE before LANG
         {nullptr, nullptr, nullptr, Charset::ascii},
         // Locales this system may lack count by their names.
         {"xx_XX.UTF-8", nullptr, nullptr, Charset::utf8},
@@ -57,8 +58,9 @@ TEST(Charset, FollowsTheLocalesCharacterSet) {
     };
     for (const Case& c : cases) {
         LocaleVariables variables(c.all, c.ctype, c.lang);
-        EXPECT_EQ(locale_charset(), c.expected) << "LC_ALL=" << (c.all ? c.all : "") << " LC_CTYPE="
-                                                << (c.ctype ? c.ctype : "") << " LANG=" << (c.lang ? c.lang : "");
+        EXPECT_EQ(locale_charset(), c.expected)
+            << "LC_ALL=" << (c.all ? c.all : "") << " LC_CTYPE=" << (c.ctype ? c.ctype : "")
+            << " LANG=" << (c.lang ? c.lang : "");
     }
 }
 

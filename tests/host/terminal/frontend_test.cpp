@@ -100,7 +100,9 @@ TEST(TerminalFrontend, DrawsInColourOnlyWhereTheTerminalHasItAndTheUserAllows) {
         EXPECT_NE(run.output.find(c.logo), std::string::npos) << c.term << "\n" << ::testing::PrintToString(run.output);
         std::vector<std::string> set = colours_set(run.output);
         if (c.colours) EXPECT_FALSE(set.empty()) << c.term;
-        else EXPECT_TRUE(set.empty()) << c.term << " NO_COLOR=" << (c.no_color ? c.no_color : "(unset)") << ": " << set[0];
+        else
+            EXPECT_TRUE(set.empty()) << c.term << " NO_COLOR=" << (c.no_color ? c.no_color : "(unset)") << ": "
+                                     << set[0];
     }
 }
 

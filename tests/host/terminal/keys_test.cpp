@@ -139,11 +139,12 @@ int run_until_key(double seconds) {
 }
 
 TEST(TerminalFrontendKeys, AKeyTypedDuringTheRunIsNoticedAndLeftForTheShell) {
-    tests::terminal::ChildOnPty run = tests::terminal::run_on_pty([] { return run_until_key(10); },
-                                                  [typed = false](int master, const std::string& output) mutable {
-                                                      if (typed || output.find('Q') == std::string::npos) return;
-                                                      typed = write(master, "echo typed\n", 11) == 11;
-                                                  });
+    tests::terminal::ChildOnPty run =
+        tests::terminal::run_on_pty([] { return run_until_key(10); },
+                                    [typed = false](int master, const std::string& output) mutable {
+                                        if (typed || output.find('Q') == std::string::npos) return;
+                                        typed = write(master, "echo typed\n", 11) == 11;
+                                    });
     ASSERT_TRUE(WIFEXITED(run.status));
     EXPECT_EQ(WEXITSTATUS(run.status), 0) << "the machine saw no key";
     EXPECT_EQ(run.input_left, "echo typed\n");

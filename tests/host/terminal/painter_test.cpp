@@ -72,7 +72,8 @@ TEST_F(PainterTest, ShortGapsOfBlanksAreWrittenThroughInsteadOfMoving) {
     paint();
     TerminalColour red = colours.rgb({40, 0, 0});
     const char32_t* text = U"Art By r4zk";
-    for (int i = 0; text[i] != 0; ++i) cell(9, 34 + i) = text[i] == U' ' ? blank_cell(black) : TerminalCell{text[i], red, black, false};
+    for (int i = 0; text[i] != 0; ++i)
+        cell(9, 34 + i) = text[i] == U' ' ? blank_cell(black) : TerminalCell{text[i], red, black, false};
     std::string out = paint();
     size_t escapes = 0;
     for (size_t at = out.find("\x1b["); at != std::string::npos; at = out.find("\x1b[", at + 1)) ++escapes;
@@ -101,9 +102,11 @@ TEST_F(PainterTest, AnySequenceOfPicturesLeavesTheLastOneShown) {
         for (int k = 0; k < changes; ++k) {
             char32_t glyph = glyphs[random() % 7];
             TerminalColour background = random() % 4 == 0 ? mapper.text_colour(static_cast<int>(random() % 8)) : black;
-            TerminalCell next = glyph == U' ' ? blank_cell(background)
-                                              : TerminalCell{glyph, mapper.rgb({uint8_t(random() % 64), uint8_t(random() % 64), 0}),
-                                                             background, random() % 5 == 0};
+            TerminalCell next = glyph == U' '
+                                    ? blank_cell(background)
+                                    : TerminalCell{glyph,
+                                                   mapper.rgb({uint8_t(random() % 64), uint8_t(random() % 64), 0}),
+                                                   background, random() % 5 == 0};
             picture[random() % picture.size()] = next;
         }
         paint();
@@ -131,8 +134,8 @@ TEST(PainterPlacing, ThePictureStandsInTheMiddleOfTheTerminal) {
         TerminalSize size;
         int top, left, rows;
     };
-    const Case cases[] = {{{80, 25}, 0, 0, 25},  {{100, 30}, 2, 10, 25}, {{81, 26}, 0, 0, 25},
-                          {{120, 41}, 8, 20, 25}, {{80, 24}, 0, 0, 24},  {{203, 60}, 17, 61, 25}};
+    const Case cases[] = {{{80, 25}, 0, 0, 25},   {{100, 30}, 2, 10, 25}, {{81, 26}, 0, 0, 25},
+                          {{120, 41}, 8, 20, 25}, {{80, 24}, 0, 0, 24},   {{203, 60}, 17, 61, 25}};
     ColourMapper colours{ColourDepth::palette256};
     const TerminalColour black = colours.text_colour(0), cyan = colours.text_colour(11);
     Picture picture{};
@@ -153,7 +156,8 @@ TEST(PainterPlacing, ThePictureStandsInTheMiddleOfTheTerminal) {
         for (int row = 0; row < c.size.rows; ++row) {
             for (int column = 0; column < c.size.columns; ++column) {
                 int picture_row = row - c.top, picture_column = column - c.left;
-                bool inside = picture_row >= 0 && picture_row < c.rows && picture_column >= 0 && picture_column < picture_columns;
+                bool inside = picture_row >= 0 && picture_row < c.rows && picture_column >= 0 &&
+                              picture_column < picture_columns;
                 char32_t want = inside ? picture[picture_row * picture_columns + picture_column].glyph : U' ';
                 ASSERT_EQ(screen.at(row, column).glyph, want)
                     << c.size.columns << "x" << c.size.rows << ": row " << row << " column " << column;
@@ -189,7 +193,8 @@ void expect_shades(const ScreenModel& screen, const Picture& picture, int top, i
             ASSERT_EQ(seen.reverse, lit) << "row " << row << " column " << column;
             ASSERT_TRUE(seen.foreground.empty() && seen.background.empty()) << "a colour at row " << row;
             if (want.foreground == any_colour) continue;
-            ASSERT_EQ(seen.bold, !lit && shade_in(want.foreground) == Shade::bold) << "row " << row << " column " << column;
+            ASSERT_EQ(seen.bold, !lit && shade_in(want.foreground) == Shade::bold)
+                << "row " << row << " column " << column;
             ASSERT_EQ(seen.blink, want.blink) << "row " << row << " column " << column;
         }
     }
@@ -204,8 +209,10 @@ TEST_F(PainterWithoutColours, ShadesGoInAttributesAndAnySequenceLeavesTheLastPic
     EXPECT_EQ(out, "\x1b[0m\x1b[2J") << "the terminal's own background is the dark one";
     screen.feed(out);
     std::mt19937 random(11);
-    const TerminalCell kinds[] = {blank_cell(dark), blank_cell(lit), {U'A', plain, dark, false}, {U'\u2588', bold, dark, false},
-                                  {U'B', dark, lit, false},          {U'C', bold, dark, true},  {U'D', dark, lit, true}};
+    const TerminalCell kinds[] = {blank_cell(dark),           blank_cell(lit),
+                                  {U'A', plain, dark, false}, {U'\u2588', bold, dark, false},
+                                  {U'B', dark, lit, false},   {U'C', bold, dark, true},
+                                  {U'D', dark, lit, true}};
     for (int frame = 0; frame < 40; ++frame) {
         int changes = frame % 10 == 0 ? 2000 : static_cast<int>(random() % 40);
         for (int k = 0; k < changes; ++k) picture[random() % picture.size()] = kinds[random() % std::size(kinds)];
@@ -288,7 +295,8 @@ TEST_F(PainterFor, ACursorThatCannotBeHidden) {
     ScreenModel screen(100, 30);
     std::string out;
     painter.restart(out, black, {100, 30});
-    for (int column = 0; column < 10; ++column) picture[12 * picture_columns + 30 + column] = {U'Z', colours.text_colour(7), black, false};
+    for (int column = 0; column < 10; ++column)
+        picture[12 * picture_columns + 30 + column] = {U'Z', colours.text_colour(7), black, false};
     painter.paint(picture, out);
     screen.feed(out);
     EXPECT_EQ(screen.cursor_row(), 2 + 24);

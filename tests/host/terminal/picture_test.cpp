@@ -26,7 +26,7 @@ protected:
 TEST_F(PictureTest, TextCellsShowTheirCodePage437GlyphInTheirColours) {
     machine.write_cell(4 * 80 + 12, 0x0BDB);   // full block, light cyan on black
     machine.write_cell(22 * 80 + 30, 0x1EF9);  // the small dot, yellow on blue
-    machine.write_cell(0, 0x8E41);              // blinking yellow A
+    machine.write_cell(0, 0x8E41);             // blinking yellow A
     composer.compose(machine, picture);
     EXPECT_EQ(at(picture, 4, 12), (TerminalCell{U'\u2588', colours.text_colour(11), colours.text_colour(0), false}));
     EXPECT_EQ(at(picture, 22, 30), (TerminalCell{U'\u2219', colours.text_colour(14), colours.text_colour(1), false}));
@@ -84,7 +84,7 @@ TEST_F(PictureTest, GraphicsCellsTakeTheirPixelsCurrentDacColour) {
 
 TEST_F(PictureTest, GraphicsCellOfSeveralColoursTakesTheMostCommon) {
     machine.set_mode(0x13);
-    draw_glyph(3, 3, 0xDB, 9);                                // 64 pixels of colour 9 ...
+    draw_glyph(3, 3, 0xDB, 9);  // 64 pixels of colour 9 ...
     for (int x = 0; x < 8; ++x) machine.write_pixel(static_cast<uint16_t>(24 * 320 + 24 + x), 4);  // ... 8 of 4
     composer.compose(machine, picture);
     EXPECT_EQ(at(picture, 3, 23).foreground, colours.rgb(machine.dac(9)));
@@ -106,14 +106,14 @@ TEST(PictureInShades, EachCellShowsItsBrighterColour) {
     const Case cases[] = {
         {0x0BDB, {U'\u2588', bold, dark, false}},   // light cyan on black: the logo of 00:00
         {0x08DB, {U'\u2588', plain, dark, false}},  // dark grey on black: the logo of 12:00
-        {0x1E41, {U'A', bold, dark, false}},         // yellow on blue: the glyph is the brighter
-        {0x7041, {U'A', dark, lit, false}},          // black on light grey: reversed
-        {0x4F41, {U'A', bold, dark, false}},         // white on red
-        {0x1741, blank_cell(lit)},                   // light grey on blue: as bright, nothing shows
-        {0x0041, blank_cell(dark)},                  // black on black
-        {0x7020, blank_cell(lit)},                   // a lit blank
-        {0x8E41, {U'A', bold, dark, true}},          // blinking yellow
-        {0xF041, {U'A', dark, lit, true}},           // blinking black on light grey
+        {0x1E41, {U'A', bold, dark, false}},        // yellow on blue: the glyph is the brighter
+        {0x7041, {U'A', dark, lit, false}},         // black on light grey: reversed
+        {0x4F41, {U'A', bold, dark, false}},        // white on red
+        {0x1741, blank_cell(lit)},                  // light grey on blue: as bright, nothing shows
+        {0x0041, blank_cell(dark)},                 // black on black
+        {0x7020, blank_cell(lit)},                  // a lit blank
+        {0x8E41, {U'A', bold, dark, true}},         // blinking yellow
+        {0xF041, {U'A', dark, lit, true}},          // blinking black on light grey
     };
     for (size_t i = 0; i < std::size(cases); ++i) machine.write_cell(static_cast<uint16_t>(i), cases[i].cell);
     Picture picture{};
@@ -132,7 +132,8 @@ TEST(PictureInShades, TheCreditsShowAsTheirRedRises) {
     machine.set_mode(0x13);
     for (int y = 0; y < 8; ++y)
         for (int x = 0; x < 8; ++x)
-            machine.write_pixel(static_cast<uint16_t>((9 * 8 + y) * 320 + 14 * 8 + x), (fonts::font8x8['A'][y] >> (7 - x) & 1) ? 250 : 0);
+            machine.write_pixel(static_cast<uint16_t>((9 * 8 + y) * 320 + 14 * 8 + x),
+                                (fonts::font8x8['A'][y] >> (7 - x) & 1) ? 250 : 0);
     Picture picture{};
     const TerminalColour dark = shade_colour(Shade::none);
     const struct {

@@ -19,11 +19,11 @@
 namespace tests::terminal {
 
 struct ChildOnPty {
-    int status = -1;           // as waitpid gives it
-    std::string output;        // everything the child wrote to the terminal
-    termios found{};           // the terminal's settings before the child ran
-    termios after{};           // and after it ended
-    std::string input_left;    // what waits in the terminal's input queue at the end
+    int status = -1;         // as waitpid gives it
+    std::string output;      // everything the child wrote to the terminal
+    termios found{};         // the terminal's settings before the child ran
+    termios after{};         // and after it ended
+    std::string input_left;  // what waits in the terminal's input queue at the end
 };
 
 // `scenario` runs in the child and gives its exit code. `parent_step` runs

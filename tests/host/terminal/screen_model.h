@@ -65,7 +65,8 @@ private:
         } else if (final == 'J' && (numbers[0] == 2 || numbers[0] == 0)) {
             // 2: the whole screen; 0: from the cursor on.
             size_t from = numbers[0] == 2 ? 0 : static_cast<size_t>(row_ * columns_ + column_);
-            for (size_t k = from; k < cells_.size(); ++k) cells_[k] = {U' ', "", erases_in_background_ ? background_ : "", false};
+            for (size_t k = from; k < cells_.size(); ++k)
+                cells_[k] = {U' ', "", erases_in_background_ ? background_ : "", false};
         } else if (final == 'm') {
             sgr(numbers);
         } else {

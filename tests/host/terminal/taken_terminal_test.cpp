@@ -93,21 +93,27 @@ struct BrokenPromise {
 // the same.
 TEST(TakenTerminal, ABrokenPromiseStopsTheCaller) {
     const BrokenPromise cases[] = {
-        {"taking one not opened", [](TakenTerminal&) {
+        {"taking one not opened",
+         [](TakenTerminal&) {
              TakenTerminal never_opened;
              std::string error;
              never_opened.take("", "", error);
-         }, "the terminal is opened before it is taken"},
-        {"a second taken while one is", [](TakenTerminal& opened) {
+         },
+         "the terminal is opened before it is taken"},
+        {"a second taken while one is",
+         [](TakenTerminal& opened) {
              TakenTerminal second;
              std::string error;
              if (!opened.take("", "", error) || !second.open("notice keys on", error)) return;
              second.take("", "", error);
-         }, "one terminal is taken at a time"},
-        {"a sequence longer than the handlers keep", [](TakenTerminal& opened) {
+         },
+         "one terminal is taken at a time"},
+        {"a sequence longer than the handlers keep",
+         [](TakenTerminal& opened) {
              std::string error;
              opened.take(std::string(TakenTerminal::longest_sequence + 1, 'x'), "", error);
-         }, "what is sent on taking and giving back fits the handlers' copy"},
+         },
+         "what is sent on taking and giving back fits the handlers' copy"},
     };
     for (const BrokenPromise& c : cases) {
         ChildOnPty run = run_on_pty([&c] {

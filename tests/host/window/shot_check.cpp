@@ -4,8 +4,8 @@
 //   dl07_shot_check title   SHOT.rgb WIDTH HEIGHT   the logo in light cyan, filling a 4:3 window
 //   dl07_shot_check credits SHOT.rgb WIDTH HEIGHT   the credit lines at full red, and nothing else
 //   dl07_shot_check red     SHOT.rgb WIDTH HEIGHT   prints the brightest red and how many pixels are at full red
-//   dl07_shot_check centred-title SHOT.rgb WIDTH HEIGHT   the title at 4:3, as tall as the shot, between even black bars
-//   dl07_shot_check integer-title   SHOT.rgb WIDTH HEIGHT KX KY   the 720x400 title blown up KX across and KY down
+//   dl07_shot_check centred-title SHOT.rgb WIDTH HEIGHT   the title at 4:3, as tall as the shot, between even black
+//   bars dl07_shot_check integer-title   SHOT.rgb WIDTH HEIGHT KX KY   the 720x400 title blown up KX across and KY down
 //   dl07_shot_check integer-credits SHOT.rgb WIDTH HEIGHT KX KY   the 320x200 credits so, at any step of the glow
 #include <cmath>
 #include <cstdio>
@@ -66,7 +66,8 @@ bool check_title(const Shot& s) {
     long top_count = 0;
     for (auto [colour, count] : colours)
         if (count > top_count) top_colour = colour, top_count = count;
-    std::printf("%-34s #%06X, %.1f %% of %ld lit pixels\n", "commonest colour", top_colour, 100.0 * top_count / std::max(lit, 1L), lit);
+    std::printf("%-34s #%06X, %.1f %% of %ld lit pixels\n", "commonest colour", top_colour,
+                100.0 * top_count / std::max(lit, 1L), lit);
     std::printf("%-34s %ld\n", "pixels not a shade of it", off_hue);
     ok = ok && top_colour == 0x55FFFF && top_count >= lit / 2 && off_hue == 0;
     if (top_colour != 0x55FFFF) std::printf("the art colour is not light cyan #55FFFF\n");
@@ -107,10 +108,12 @@ bool check_credits(const Shot& s, bool quiet) {
     double w = s.width, h = s.height;
     ok &= near("credits left edge / width", red.left / w, 112 / 320.0, 0.006);
     ok &= red.right + 1 <= w * 208 / 320 + 3 && red.right + 1 >= w * 200 / 320;
-    std::printf("%-34s %.4f (expected from %.4f to %.4f)\n", "credits right edge / width", (red.right + 1) / w, 200 / 320.0, 208 / 320.0);
+    std::printf("%-34s %.4f (expected from %.4f to %.4f)\n", "credits right edge / width", (red.right + 1) / w,
+                200 / 320.0, 208 / 320.0);
     ok &= near("credits top / height", red.top / h, 72 / 200.0, 0.006);
     ok &= red.bottom + 1 <= h * 96 / 200 + 3 && red.bottom + 1 >= h * 92 / 200;
-    std::printf("%-34s %.4f (expected from %.4f to %.4f)\n", "credits bottom / height", (red.bottom + 1) / h, 92 / 200.0, 96 / 200.0);
+    std::printf("%-34s %.4f (expected from %.4f to %.4f)\n", "credits bottom / height", (red.bottom + 1) / h,
+                92 / 200.0, 96 / 200.0);
     return ok;
 }
 
@@ -140,7 +143,8 @@ bool check_centred_title(const Shot& s) {
     long lit_in_bars = 0;
     for (int y = 0; y < s.height; ++y)
         for (int x = 0; x < s.width; ++x)
-            if ((x < left - 1 || x > s.width - right) && (s.at(x, y)[0] | s.at(x, y)[1] | s.at(x, y)[2]) != 0) ++lit_in_bars;
+            if ((x < left - 1 || x > s.width - right) && (s.at(x, y)[0] | s.at(x, y)[1] | s.at(x, y)[2]) != 0)
+                ++lit_in_bars;
     std::printf("%-34s %ld\n", "lit pixels in the bars", lit_in_bars);
     return ok && lit_in_bars == 0;
 }
@@ -241,8 +245,9 @@ bool check_integer_credits(const Shot& s, int kx, int ky) {
 int main(int argc, char** argv) {
     bool integer = argc == 7 && std::strncmp(argv[1], "integer-", 8) == 0;
     if (argc != 5 && !integer) {
-        std::fprintf(stderr, "usage: dl07_shot_check title|centred-title|credits|red SHOT.rgb WIDTH HEIGHT\n"
-                             "       dl07_shot_check integer-title|integer-credits SHOT.rgb WIDTH HEIGHT KX KY\n");
+        std::fprintf(stderr,
+                     "usage: dl07_shot_check title|centred-title|credits|red SHOT.rgb WIDTH HEIGHT\n"
+                     "       dl07_shot_check integer-title|integer-credits SHOT.rgb WIDTH HEIGHT KX KY\n");
         return 2;
     }
     Shot s;

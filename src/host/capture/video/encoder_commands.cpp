@@ -24,9 +24,7 @@ void add_bitexact_output(std::vector<std::string>& a) {
     add(a, {"-map_metadata", "-1", "-fflags", "+bitexact", "-flags:v", "+bitexact", "-flags:a", "+bitexact"});
 }
 
-void add_frames_input(std::vector<std::string>& a) {
-    add(a, {"-f", "ivf", "-i", "pipe:0"});
-}
+void add_frames_input(std::vector<std::string>& a) { add(a, {"-f", "ivf", "-i", "pipe:0"}); }
 
 // Each frame at its own time: none repeated, none dropped.
 void add_frame_times_kept(std::vector<std::string>& a) { add(a, {"-fps_mode", "passthrough"}); }
@@ -39,14 +37,21 @@ void add_sound_lasting(std::vector<std::string>& a, uint64_t samples) {
 }  // namespace
 
 const FrameStream& master_stream() {
-    static const FrameStream stream{"RGBA", master_width, master_height, static_cast<uint32_t>(dots_per_second),
+    static const FrameStream stream{"RGBA",
+                                    master_width,
+                                    master_height,
+                                    static_cast<uint32_t>(dots_per_second),
                                     static_cast<uint32_t>(dots_per_frame),
                                     static_cast<size_t>(master_width) * master_height * 4};
     return stream;
 }
 
 const FrameStream& shared_stream() {
-    static const FrameStream stream{"I420", shared_width, shared_height, static_cast<uint32_t>(shared_fps), 1,
+    static const FrameStream stream{"I420",
+                                    shared_width,
+                                    shared_height,
+                                    static_cast<uint32_t>(shared_fps),
+                                    1,
                                     static_cast<size_t>(shared_width) * shared_height * 3 / 2};
     return stream;
 }
@@ -69,8 +74,8 @@ std::vector<std::string> master_arguments(const std::string& wav, const std::str
     a.push_back(aspect == host::AspectChoice::four_by_three
                     ? std::string("4:3")
                     : std::to_string(master_width) + ":" + std::to_string(master_height));
-    add(a, {"-c:v", "ffv1", "-level", "3", "-g", "1", "-slices", "16", "-slicecrc", "1", "-pix_fmt", "bgr0",
-            "-c:a", "flac", "-f", "matroska"});
+    add(a, {"-c:v", "ffv1", "-level", "3", "-g", "1", "-slices", "16", "-slicecrc", "1", "-pix_fmt", "bgr0", "-c:a",
+            "flac", "-f", "matroska"});
     a.push_back(ffmpeg_file(out));
     return a;
 }
@@ -90,15 +95,20 @@ std::vector<std::string> shared_picture_arguments(const std::string& out) {
     // not have) code them as well as the adaptive choices, in two thirds of
     // the time. The frames come as BT.709 TV range; the tags say so to every
     // player.
-    add(a, {"-c:v", "libx264", "-threads", x264_threads, "-preset", "medium", "-crf", "10", "-tune", "animation",
-            "-x264-params", "mbtree=0:b-adapt=0",
-            "-colorspace", "bt709", "-color_primaries", "bt709", "-color_trc", "bt709", "-color_range", "tv",
-            "-aspect", "4:3", "-f", "mp4"});
+    add(a, {"-c:v",         "libx264",      "-threads",
+            x264_threads,   "-preset",      "medium",
+            "-crf",         "10",           "-tune",
+            "animation",    "-x264-params", "mbtree=0:b-adapt=0",
+            "-colorspace",  "bt709",        "-color_primaries",
+            "bt709",        "-color_trc",   "bt709",
+            "-color_range", "tv",           "-aspect",
+            "4:3",          "-f",           "mp4"});
     a.push_back(ffmpeg_file(out));
     return a;
 }
 
-std::vector<std::string> shared_sound_arguments(const std::string& wav, const std::string& out, uint64_t sound_samples) {
+std::vector<std::string> shared_sound_arguments(const std::string& wav, const std::string& out,
+                                                uint64_t sound_samples) {
     std::vector<std::string> a = start();
     add(a, {"-f", "wav", "-i"});
     a.push_back(ffmpeg_file(wav));

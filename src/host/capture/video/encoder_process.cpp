@@ -187,7 +187,8 @@ std::string EncoderProcess::ending() const {
     if (WIFEXITED(status_)) return "exit code " + std::to_string(WEXITSTATUS(status_));
     if (WIFSIGNALED(status_)) {
         const char* name = sigabbrev_np(WTERMSIG(status_));
-        return std::string("stopped by ") + (name != nullptr ? std::string("SIG") + name : "signal " + std::to_string(WTERMSIG(status_)));
+        return std::string("stopped by ") +
+               (name != nullptr ? std::string("SIG") + name : "signal " + std::to_string(WTERMSIG(status_)));
     }
     return "status " + std::to_string(status_);
 }

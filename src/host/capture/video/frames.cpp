@@ -58,10 +58,11 @@ inline int blue(uint32_t c) { return static_cast<int>(c & 0xFF); }
 
 const std::vector<uint8_t>& SharedFrameMaker::make(const picture::RgbPicture& picture) {
     picture::PictureLayout layout = picture::layout_picture(picture.width, picture.height, shared_width, shared_height,
-                                                      host::AspectChoice::four_by_three, host::ScalingChoice::sharp);
+                                                            host::AspectChoice::four_by_three,
+                                                            host::ScalingChoice::sharp);
     bool new_geometry = scaler_.configure(picture.width, picture.height, layout);
     picture::PixelRect source = new_geometry || yuv_.empty() ? picture::PixelRect{0, 0, picture.width, picture.height}
-                                                          : picture::changed_area(previous_, picture);
+                                                             : picture::changed_area(previous_, picture);
     if (new_geometry) std::fill(canvas_.begin(), canvas_.end(), 0);
     if (yuv_.empty()) {
         yuv_.resize(static_cast<size_t>(shared_width) * shared_height * 3 / 2);
@@ -85,8 +86,7 @@ void SharedFrameMaker::convert(const picture::PixelRect& area) {
     for (int y = y0; y < y1; ++y) {
         const uint32_t* in = &canvas_[static_cast<size_t>(y) * shared_width];
         uint8_t* out = luma + static_cast<size_t>(y) * shared_width;
-        for (int x = x0; x < x1; ++x)
-            out[x] = to_byte(y_r * red(in[x]) + y_g * green(in[x]) + y_b * blue(in[x]), 16);
+        for (int x = x0; x < x1; ++x) out[x] = to_byte(y_r * red(in[x]) + y_g * green(in[x]) + y_b * blue(in[x]), 16);
     }
     // Each chroma sample is the mean of its 2 x 2 block.
     for (int y = y0 / 2; y < y1 / 2; ++y) {

@@ -30,8 +30,8 @@ public:
 
     VideoStream(const FrameStream& format, std::vector<TimedFrame> timeline, const RecordedRun& run, MakeFrame make)
         : format_(format), timeline_(std::move(timeline)), run_(run), make_(std::move(make)) {
-        header_ = ivf_file_header(format.fourcc, format.width, format.height,
-                                  format.rate, format.scale, static_cast<uint32_t>(timeline_.size()));
+        header_ = ivf_file_header(format.fourcc, format.width, format.height, format.rate, format.scale,
+                                  static_cast<uint32_t>(timeline_.size()));
         pending_ = header_.data();
         pending_left_ = header_.size();
         total_bytes_ = header_.size() + timeline_.size() * (ivf_frame_header_bytes + format.frame_bytes);
@@ -114,7 +114,11 @@ private:
 struct EncoderJob {
     EncoderJob(const char* makes_, std::vector<std::string> arguments_, std::vector<int> handed_, VideoStream* feed_,
                std::vector<const EncoderJob*> after_ = {})
-        : makes(makes_), arguments(std::move(arguments_)), handed(std::move(handed_)), feed(feed_), after(std::move(after_)) {}
+        : makes(makes_),
+          arguments(std::move(arguments_)),
+          handed(std::move(handed_)),
+          feed(feed_),
+          after(std::move(after_)) {}
     const char* makes;  // the file of the capture it serves, for messages
     std::vector<std::string> arguments;
     std::vector<int> handed;  // the files it reads and writes
@@ -133,8 +137,9 @@ bool judge_ending(EncoderJob& job, std::string& error) {
         error = "ffmpeg failed (" + encoder.ending() + ")";
     } else if (job.feed != nullptr && (!job.feed->all_written() || encoder.unread_bytes() > 0)) {
         // Whatever it made of part of the run is not the capture.
-        error = "ffmpeg ended (" + encoder.ending() + ") after taking " + std::to_string(job.feed->frames_taken(encoder)) +
-                " of " + std::to_string(job.feed->frames()) + " frames";
+        error = "ffmpeg ended (" + encoder.ending() + ") after taking " +
+                std::to_string(job.feed->frames_taken(encoder)) + " of " + std::to_string(job.feed->frames()) +
+                " frames";
     } else {
         return true;
     }
@@ -175,18 +180,25 @@ bool record_videos(const RecordedRun& run, const VideoJob& job, OutputFiles& fil
                               });
     // Every file an encoder writes is made here, new, and handed to it.
     int mkv = -1, picture_half = -1, sound_half = -1, mp4 = -1;
-    if ((mkv = files.create("dl07.mkv", error)) < 0 || (picture_half = files.create_scratch("dl07.mp4-picture", error)) < 0 ||
+    if ((mkv = files.create("dl07.mkv", error)) < 0 ||
+        (picture_half = files.create_scratch("dl07.mp4-picture", error)) < 0 ||
         (sound_half = files.create_scratch("dl07.mp4-sound", error)) < 0 || (mp4 = files.create("dl07.mp4", error)) < 0)
         return false;
     const std::string wav = handed_file(job.wav_fd);
-    EncoderJob master{"dl07.mkv", master_arguments(wav, handed_file(mkv), job.aspect, master_samples), {job.wav_fd, mkv},
+    EncoderJob master{"dl07.mkv",
+                      master_arguments(wav, handed_file(mkv), job.aspect, master_samples),
+                      {job.wav_fd, mkv},
                       &master_frames};
     EncoderJob picture{"dl07.mp4", shared_picture_arguments(handed_file(picture_half)), {picture_half}, &shared_frames};
-    EncoderJob sound{"dl07.mp4", shared_sound_arguments(wav, handed_file(sound_half), shared_samples),
-                     {job.wav_fd, sound_half}, nullptr};
+    EncoderJob sound{"dl07.mp4",
+                     shared_sound_arguments(wav, handed_file(sound_half), shared_samples),
+                     {job.wav_fd, sound_half},
+                     nullptr};
     EncoderJob joining{"dl07.mp4",
                        shared_joining_arguments(handed_file(picture_half), handed_file(sound_half), handed_file(mp4)),
-                       {picture_half, sound_half, mp4}, nullptr, {&picture, &sound}};
+                       {picture_half, sound_half, mp4},
+                       nullptr,
+                       {&picture, &sound}};
     EncoderJob* jobs[] = {&master, &picture, &sound, &joining};
     auto fail = [&](const EncoderJob& j, const std::string& why) {
         error = std::string("cannot make ") + j.makes + ": " + why;
@@ -250,7 +262,8 @@ bool record_videos(const RecordedRun& run, const VideoJob& job, OutputFiles& fil
             if (progressed) j->last_progress = Clock::now();
             if (Clock::now() - j->last_progress >= timeout) {
                 const std::string seconds = std::to_string(job.timeout_seconds);
-                if (!e.input_closed()) return fail(*j, "ffmpeg took in nothing for " + seconds + " s, so it was stopped");
+                if (!e.input_closed())
+                    return fail(*j, "ffmpeg took in nothing for " + seconds + " s, so it was stopped");
                 return fail(*j, "ffmpeg did not finish within " + seconds + " s" +
                                     (j->feed != nullptr ? " of its last frame" : "") + ", so it was stopped");
             }

@@ -94,7 +94,8 @@ int main(int argc, char** argv) {
             tables += "const CLibraryRoundings " + name + "_roundings = {nullptr, nullptr, 0};\n";
             continue;
         }
-        std::string arguments = "const double " + name + "_arguments[] = {", ulps = "const int8_t " + name + "_ulps[] = {";
+        std::string arguments = "const double " + name + "_arguments[] = {",
+                    ulps = "const int8_t " + name + "_ulps[] = {";
         for (const auto& [x, apart] : f.ulps) {
             char number[40];
             std::snprintf(number, sizeof number, "%a,", x);
