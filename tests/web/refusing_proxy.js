@@ -14,6 +14,9 @@ function refusingProxy() {
   });
   server.on('connect', (request, socket) => {
     asked.push(`https://${request.url}`);
+    // A tunnel's socket is handed over bare: a browser that resets it after
+    // the refusal would otherwise end the test with an unhandled ECONNRESET.
+    socket.on('error', () => {});
     socket.end('HTTP/1.1 403 Forbidden\r\n\r\n');
   });
   return new Promise((resolve, reject) => {
