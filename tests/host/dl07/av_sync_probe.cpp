@@ -133,15 +133,15 @@ Moments meant_moments() {
 class Recorder {
 public:
     explicit Recorder(const char* monitor) {
-        pa_sample_spec spec{PA_SAMPLE_FLOAT32LE, rate, 1};
+        pa_sample_spec sample_format{PA_SAMPLE_FLOAT32LE, rate, 1};
         pa_buffer_attr attr{};
         attr.maxlength = static_cast<uint32_t>(-1);
         // The latency a desktop's sink commonly runs at: the monitor's
         // wish sets the sink's.
         attr.fragsize = rate / 100 * sizeof(float);
         int error = 0;
-        stream_ = pa_simple_new(nullptr, "dl07 A/V probe", PA_STREAM_RECORD, monitor, "monitor", &spec, nullptr, &attr,
-                                &error);
+        stream_ = pa_simple_new(nullptr, "dl07 A/V probe", PA_STREAM_RECORD, monitor, "monitor", &sample_format,
+                                nullptr, &attr, &error);
         if (stream_ == nullptr) fail(std::string("cannot record ") + monitor + ": " + pa_strerror(error));
         thread_ = std::thread([this] { record(); });
     }
