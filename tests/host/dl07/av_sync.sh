@@ -21,36 +21,20 @@ for tool in pulseaudio pactl parec; do command -v "$tool" >/dev/null || fail "$t
 [ "$mode" = terminal ] && { command -v tmux >/dev/null || fail "tmux is not installed"; }
 
 scratch=$(mktemp -d)
-pulse_pid="" keep_busy_pid="" xvfb_pid="" socket="dl07-av-sync-$$"
+keep_busy_pid="" xvfb_pid="" socket="dl07-av-sync-$$"
 cleanup() {
     [ "$mode" = terminal ] && timeout 10 tmux -L "$socket" kill-server 2>/dev/null
     [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
     [ -n "$keep_busy_pid" ] && kill "$keep_busy_pid" 2>/dev/null
-    [ -n "$pulse_pid" ] && kill "$pulse_pid" 2>/dev/null
+    [ -n "${own_sound_server_pid:-}" ] && kill "$own_sound_server_pid" 2>/dev/null
     wait 2>/dev/null
     rm -rf "$scratch"
 }
 trap cleanup EXIT
 
-mkdir -p "$scratch/runtime" "$scratch/state" "$scratch/home"
-chmod 700 "$scratch/runtime"
-export XDG_RUNTIME_DIR=$scratch/runtime PULSE_RUNTIME_PATH=$scratch/runtime/pulse PULSE_STATE_PATH=$scratch/state \
-    HOME=$scratch/home
-unset PULSE_SERVER PULSE_SINK
-cat >"$scratch/server.pa" <<'EOF'
-load-module module-native-protocol-unix
-load-module module-null-sink sink_name=dl07_av_sync rate=48000
-set-default-sink dl07_av_sync
-EOF
-pulseaudio -n -F "$scratch/server.pa" --exit-idle-time=-1 --daemonize=no --use-pid-file=no \
-    --log-target=file:"$scratch/pulse.log" >/dev/null 2>&1 &
-pulse_pid=$!
-for _ in $(seq 100); do
-    timeout 5 pactl info >/dev/null 2>&1 && break
-    kill -0 "$pulse_pid" 2>/dev/null || fail "PulseAudio did not start: $(tail -n 3 "$scratch/pulse.log")"
-    sleep 0.1
-done
-timeout 5 pactl info >/dev/null 2>&1 || fail "PulseAudio did not answer within 10 s"
+# shellcheck source-path=SCRIPTDIR source=../../support/own_sound_server.sh
+. "$(dirname "$0")/../../support/own_sound_server.sh"
+start_own_sound_server "$scratch" dl07_av_sync || fail "$own_sound_server_error"
 # An idle null sink renders two seconds ahead, and a stream joining it is
 # first heard when that has drained: a desktop's sink is either busy with a
 # short latency or suspended. A recording of the monitor keeps this one busy

@@ -12,32 +12,16 @@ dl07=$1 check=$2
 # shellcheck source-path=SCRIPTDIR source=run_support.sh
 . "$(dirname "$0")/run_support.sh"
 needs pulseaudio pactl parec
-pulse_pid="" record_pid=""
+record_pid=""
 stop_sound_server() {
     [ -n "$record_pid" ] && kill_tree "$record_pid"
-    [ -n "$pulse_pid" ] && kill_tree "$pulse_pid"
+    [ -n "${own_sound_server_pid:-}" ] && kill_tree "$own_sound_server_pid"
 }
 trap 'stop_sound_server; cleanup' EXIT
 
-mkdir -p "$scratch/runtime" "$scratch/state" "$scratch/home"
-chmod 700 "$scratch/runtime"
-export XDG_RUNTIME_DIR=$scratch/runtime PULSE_RUNTIME_PATH=$scratch/runtime/pulse PULSE_STATE_PATH=$scratch/state \
-    HOME=$scratch/home
-unset PULSE_SERVER PULSE_SINK
-cat >"$scratch/server.pa" <<'PA'
-load-module module-native-protocol-unix
-load-module module-null-sink sink_name=dl07_idle rate=48000
-set-default-sink dl07_idle
-PA
-pulseaudio -n -F "$scratch/server.pa" --exit-idle-time=-1 --daemonize=no --use-pid-file=no \
-    --log-target=file:"$scratch/pulse.log" >/dev/null 2>&1 &
-pulse_pid=$!
-for _ in $(seq 100); do
-    tool pactl info >/dev/null 2>&1 && break
-    kill -0 "$pulse_pid" 2>/dev/null || fail "PulseAudio did not start: $(tail -n 3 "$scratch/pulse.log")"
-    sleep 0.1
-done
-tool pactl info >/dev/null 2>&1 || fail "PulseAudio did not answer within 10 s"
+# shellcheck source-path=SCRIPTDIR source=../../support/own_sound_server.sh
+. "$(dirname "$0")/../../support/own_sound_server.sh"
+start_own_sound_server "$scratch" dl07_idle || fail "$own_sound_server_error"
 
 timeout 120 parec -d dl07_idle.monitor --format=float32le --channels=1 --rate=48000 --raw >"$scratch/heard.raw" &
 record_pid=$!
