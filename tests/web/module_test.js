@@ -22,33 +22,18 @@ const {TOOL_MS, openPage, runCase} = require('./page_case.js');
 const [engine, pagePath, webCheck, outDir] = process.argv.slice(2);
 const RATES = [48000, 44100];
 
+// The page's loader of the module, its script part as written.
+const PAGE_LOADER = fs.readFileSync(path.join(__dirname, '../../src/host/web/page/module.js'), 'utf8');
+
 // What is run on the module, as text, so that a browser runs the very
-// same: CLOCK_HZ, RENDER_BLOCK, instantiate, recordRun, render, settles.
-const MODULE_WORK = `
+// same: the page's loadProgram, CLOCK_HZ, RENDER_BLOCK, instantiate,
+// recordRun, render, settles.
+const MODULE_WORK = PAGE_LOADER + `
 const CLOCK_HZ = 1193182;
 const RENDER_BLOCK = 4096;  // as the page renders
 
-async function instantiate(bytes) {
-  // As the page runs the program: a stop throws through the program's calls.
-  const leave = Symbol('leave program');
-  let wasm = null;
-  const imports = {vpc: {
-    call_program() {
-      const stackPointer = wasm.__stack_pointer.value;
-      try {
-        wasm.vpc_run_program();
-      } catch (thrown) {
-        if (thrown !== leave) throw thrown;
-      } finally {
-        wasm.__stack_pointer.value = stackPointer;
-      }
-    },
-    leave_program() { throw leave; },
-  }};
-  wasm = (await WebAssembly.instantiate(bytes, imports)).instance.exports;
-  wasm._initialize();
-  return wasm;
-}
+// As the page runs the program, through the page's own loader.
+async function instantiate(bytes) { return (await loadProgram(bytes)).exports; }
 
 function recordRun(wasm) {
   if (wasm.dl07_new_run(0, 0, 0, 0) !== 1) throw new Error('the run did not go to its end');

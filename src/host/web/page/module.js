@@ -3,14 +3,15 @@
 // goes on to its end on its own stack; text goes in and out through its
 // memory.
 //
-//   const program = await loadProgram();
+//   const program = await loadProgram();       the module the page holds
+//   const program = await loadProgram(bytes);  the module's bytes given, as its tests give them
 //   program.exports            the module's exports
 //   program.putText(text)      text for the call that reads it (a notice, the query)
 //   program.message()          the text the last call left (a refusal, a scene's words)
 //
 // One of the page's script parts (assemble_page.cmake): the parts share one
 // function's scope, and each gives the rest one name.
-async function loadProgram() {
+async function loadProgram(given) {
   // Thrown through the program's calls when a run stops (see vpc/run/webassembly.cpp).
   const LEAVE_PROGRAM = Symbol('leave program');
   let wasm = null;
@@ -28,11 +29,14 @@ async function loadProgram() {
     leave_program() { throw LEAVE_PROGRAM; },
   }};
 
-  if (typeof DecompressionStream !== 'function') throw new Error('it has no DecompressionStream');
-  const text = atob(document.getElementById('module').textContent.trim());
-  const deflated = new Uint8Array(text.length);
-  for (let i = 0; i < text.length; ++i) deflated[i] = text.charCodeAt(i);
-  const bytes = await new Response(new Blob([deflated]).stream().pipeThrough(new DecompressionStream('deflate-raw'))).arrayBuffer();
+  let bytes = given;
+  if (!bytes) {
+    if (typeof DecompressionStream !== 'function') throw new Error('it has no DecompressionStream');
+    const text = atob(document.getElementById('module').textContent.trim());
+    const deflated = new Uint8Array(text.length);
+    for (let i = 0; i < text.length; ++i) deflated[i] = text.charCodeAt(i);
+    bytes = await new Response(new Blob([deflated]).stream().pipeThrough(new DecompressionStream('deflate-raw'))).arrayBuffer();
+  }
   wasm = (await WebAssembly.instantiate(bytes, imports)).instance.exports;
   wasm._initialize();
 
