@@ -98,6 +98,8 @@ protected:
     }
     int input_fd() const override { return tty_.is_open() ? keys_.wake_fd() : -1; }
 
+    // What the held frames answer when none is held is the interface's own.
+    static_assert(picture::HeldFrames<Picture>::none == no_frame_held);
     uint64_t next_showing() const override { return tty_.is_open() ? held_.next_due(picture_delay()) : no_frame_held; }
     void show_due(uint64_t wall) override {
         held_.show_due(wall, picture_delay(), [this](const Picture& picture) {

@@ -142,11 +142,4 @@ std::string TerminfoEntry::string(const char* capability, int first, int second)
     return value != nullptr ? padded(tiparm(value, first, second)) : std::string();
 }
 
-std::string TerminfoEntry::source(const char* capability) const {
-    if (entry_ == nullptr) return {};
-    Current current(entry_);
-    const char* value = lookup(capability);
-    return value != nullptr ? std::string(value) : std::string();
-}
-
 }  // namespace host::terminal

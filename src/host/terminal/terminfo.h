@@ -36,8 +36,6 @@ public:
     std::string string(const char* capability) const;
     std::string string(const char* capability, int first) const;
     std::string string(const char* capability, int first, int second) const;
-    // A string capability as the entry spells it.
-    std::string source(const char* capability) const;
 
 private:
     void release();

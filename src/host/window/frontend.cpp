@@ -233,6 +233,8 @@ void WindowFrontend::retrace(vpc::Machine& machine) {
 }
 
 uint64_t WindowFrontend::next_showing() const {
+    // What the presenter answers when no frame is held is the interface's own.
+    static_assert(picture::Presenter::nothing_held == no_frame_held);
     return window_ != nullptr ? presenter_.next_due(picture_delay()) : no_frame_held;
 }
 

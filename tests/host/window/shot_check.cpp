@@ -1,12 +1,13 @@
 // Checks a screenshot of the dl07 window (raw 8-bit RGB, as ImageMagick
 // writes it with "rgb:") against what the screen must show.
 //
-//   dl07_shot_check title   SHOT.rgb WIDTH HEIGHT   the logo in light cyan, filling a 4:3 window
-//   dl07_shot_check credits SHOT.rgb WIDTH HEIGHT   the credit lines at full red, and nothing else
-//   dl07_shot_check red     SHOT.rgb WIDTH HEIGHT   prints the brightest red and how many pixels are at full red
-//   dl07_shot_check centred-title SHOT.rgb WIDTH HEIGHT   the title at 4:3, as tall as the shot, between even black
-//   bars dl07_shot_check integer-title   SHOT.rgb WIDTH HEIGHT KX KY   the 720x400 title blown up KX across and KY down
-//   dl07_shot_check integer-credits SHOT.rgb WIDTH HEIGHT KX KY   the 320x200 credits so, at any step of the glow
+//   dl07_shot_check title SHOT.rgb W H            the logo in light cyan, filling a 4:3 window
+//   dl07_shot_check credits SHOT.rgb W H          the credit lines at full red, and nothing else
+//   dl07_shot_check red SHOT.rgb W H              prints the brightest red and how many pixels are at full red
+//   dl07_shot_check centred-title SHOT.rgb W H    the title at 4:3, as tall as the shot, between even black bars
+//   dl07_shot_check integer-title SHOT.rgb W H KX KY    the 720x400 title blown up KX across and KY down
+//   dl07_shot_check integer-credits SHOT.rgb W H KX KY  the 320x200 credits so, at any step of the glow
+// W and H: the shot's width and height.
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
