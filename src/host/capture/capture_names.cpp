@@ -14,10 +14,7 @@ namespace {
 constexpr std::string_view suffix = ".partial";
 constexpr size_t random_letters = 6;
 constexpr std::string_view letters = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
-// Besides the capture's own files: the two halves of dl07.mp4, the probe of
-// a folder, and the journal on its way to its name.
-constexpr const char* other_temporaries[] = {"dl07.mp4-picture", "dl07.mp4-sound", "dl07-capture-probe",
-                                             "dl07-capture.journal"};
+constexpr const char* other_temporaries[] = {mp4_picture_half, mp4_sound_half, folder_probe, journal_on_its_way};
 
 bool is_letter(char c) { return letters.find(c) != std::string_view::npos; }
 

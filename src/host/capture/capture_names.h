@@ -11,6 +11,13 @@
 namespace host::capture {
 
 inline constexpr const char* capture_file_names[] = {"dl07.wav", "title.png", "credits.png", "dl07.mkv", "dl07.mp4"};
+// The scratch files a capture makes on the way, each under a temporary name
+// too: the two halves of dl07.mp4, the probe of a folder, and the journal
+// on its way to its name.
+inline constexpr const char* mp4_picture_half = "dl07.mp4-picture";
+inline constexpr const char* mp4_sound_half = "dl07.mp4-sound";
+inline constexpr const char* folder_probe = "dl07-capture-probe";
+inline constexpr const char* journal_on_its_way = "dl07-capture.journal";
 
 bool is_capture_file_name(std::string_view name);
 // A fresh temporary name for `name`.

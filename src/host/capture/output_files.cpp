@@ -19,8 +19,6 @@ namespace {
 
 // More than any earlier capture's journal; a larger file is not one.
 constexpr size_t longest_journal = 64 * 1024;
-constexpr const char* probe_name = "dl07-capture-probe";
-constexpr const char* journal_purpose = "dl07-capture.journal";
 
 bool write_all(int fd, const char* bytes, size_t size) {
     size_t done = 0;
@@ -84,7 +82,7 @@ bool OutputFiles::open(const std::string& dir, std::string& error) {
 
     // A probe now, so that a folder that takes no files fails before the run.
     std::string ignored;
-    if (create_made(probe_name, true, ignored) < 0) return cannot_write(errno);
+    if (create_made(folder_probe, true, ignored) < 0) return cannot_write(errno);
     remove_made(false);
     made_.clear();
     return true;
@@ -197,7 +195,7 @@ void OutputFiles::replaces(const std::string& name) {
 
 bool OutputFiles::write_journal(const CommitPlan& plan, std::string& error) {
     std::string text = journal_text(plan);
-    int fd = create_made(journal_purpose, true, error);
+    int fd = create_made(journal_on_its_way, true, error);
     if (fd < 0) return false;
     std::string temporary = made_.back().temporary;
     if (!write_all(fd, text.data(), text.size()) || ::fsync(fd) != 0) {

@@ -8,6 +8,7 @@
 #include <chrono>
 #include <functional>
 
+#include "host/capture/capture_names.h"
 #include "host/capture/shown_text.h"
 #include "host/capture/step_pause.h"
 #include "host/capture/video/encoder_commands.h"
@@ -181,8 +182,8 @@ bool record_videos(const RecordedRun& run, const VideoJob& job, OutputFiles& fil
     // Every file an encoder writes is made here, new, and handed to it.
     int mkv = -1, picture_half = -1, sound_half = -1, mp4 = -1;
     if ((mkv = files.create("dl07.mkv", error)) < 0 ||
-        (picture_half = files.create_scratch("dl07.mp4-picture", error)) < 0 ||
-        (sound_half = files.create_scratch("dl07.mp4-sound", error)) < 0 || (mp4 = files.create("dl07.mp4", error)) < 0)
+        (picture_half = files.create_scratch(mp4_picture_half, error)) < 0 ||
+        (sound_half = files.create_scratch(mp4_sound_half, error)) < 0 || (mp4 = files.create("dl07.mp4", error)) < 0)
         return false;
     const std::string wav = handed_file(job.wav_fd);
     EncoderJob master{"dl07.mkv",
