@@ -20,9 +20,7 @@ namespace {
 
 constexpr double retraces_per_second = 25175000.0 / (800 * 449);
 constexpr double shared_fps = 60;
-const char* const ffmpeg = "/usr/bin/ffmpeg";
 const char* const ffprobe = "/usr/bin/ffprobe";
-const std::vector<std::string> real_ffmpeg = {"PATH=/usr/bin:/bin"};
 
 double wav_seconds(const std::string& path) {
     std::string error;
@@ -54,7 +52,7 @@ double rational(const std::string& text) {
 // The video decoded at a fixed rate, as a player showing it on a monitor of
 // that rate would: the MD5 of each frame, in RGB24.
 std::vector<std::string> frames_at(const std::string& file, const std::string& rate) {
-    std::istringstream text(tool_output(ffmpeg,
+    std::istringstream text(tool_output(debian_ffmpeg,
                                         {"-v", "error", "-i", file, "-map", "0:v", "-vf", "fps=" + rate, "-fps_mode",
                                          "passthrough", "-pix_fmt", "rgb24", "-f", "framemd5", "-"}));
     std::vector<std::string> md5s;
@@ -71,7 +69,7 @@ const std::string retrace_rate = "25175000/359200";
 class RealFfmpeg : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
-        if (!exists(ffmpeg) || !exists(ffprobe)) return;
+        if (!exists(debian_ffmpeg) || !exists(ffprobe)) return;
         out_ = new TempDir;
         Outcome run = run_capture({out_->path()}, real_ffmpeg);
         ASSERT_EQ(run.exit_code, 0) << run.err;
@@ -103,7 +101,7 @@ TEST_F(RealFfmpeg, MasterIsLosslessFfv1AtTheRetraceRateWithFlacSound) {
     // decoded frame is the title still itself.
     std::vector<std::string> retraces = frames_at(file, retrace_rate);
     EXPECT_NEAR(static_cast<double>(retraces.size()), std::floor(seconds * retraces_per_second) + 3, 1.0);
-    std::string title = tool_output(ffmpeg,
+    std::string title = tool_output(debian_ffmpeg,
                                     {"-v", "error", "-i", *out_ / "title.png", "-pix_fmt", "rgb24", "-f", "md5", "-"});
     ASSERT_GT(retraces.size(), 210u);
     EXPECT_EQ("MD5=" + retraces[210] + "\n", title);
@@ -157,8 +155,8 @@ TEST_F(RealFfmpeg, SharedVideoIsH264At60FpsIn4By3WithAacSound) {
 
 // The sound of a video as a player plays it, in seconds.
 double sound_seconds(const std::string& file) {
-    std::string pcm =
-        tool_output(ffmpeg, {"-v", "error", "-i", file, "-map", "0:a", "-f", "s16le", "-ac", "1", "-ar", "48000", "-"});
+    std::string pcm = tool_output(debian_ffmpeg, {"-v", "error", "-i", file, "-map", "0:a", "-f", "s16le", "-ac", "1",
+                                                  "-ar", "48000", "-"});
     return static_cast<double>(pcm.size()) / 2 / 48000;
 }
 
@@ -183,8 +181,8 @@ TEST_F(RealFfmpeg, EachVideosSoundLastsAsLongAsItsPicture) {
 // The fade's last step (red level 1) is followed by the credits at black and
 // the blank text screen the run leaves, a frame each: the video ends black.
 TEST_F(RealFfmpeg, SharedVideoEndsBlackAfterTheFadesLastStep) {
-    std::string raw = tool_output(ffmpeg, {"-v", "error", "-sseof", "-0.1", "-i", *out_ / "dl07.mp4", "-map", "0:v",
-                                           "-pix_fmt", "rgb24", "-f", "rawvideo", "-"});
+    std::string raw = tool_output(debian_ffmpeg, {"-v", "error", "-sseof", "-0.1", "-i", *out_ / "dl07.mp4", "-map",
+                                                  "0:v", "-pix_fmt", "rgb24", "-f", "rawvideo", "-"});
     const size_t frame_bytes = static_cast<size_t>(1440) * 1080 * 3;
     const size_t frames = raw.size() / frame_bytes;
     ASSERT_GE(frames, 3u);

@@ -17,10 +17,8 @@
 namespace tests::capture {
 namespace {
 
-const char* const ffmpeg = "/usr/bin/ffmpeg";
 // No capture has this many steps; a run still stopping past it is a fault.
 constexpr int most_steps = 200;
-const std::vector<std::string> real_ffmpeg = {"PATH=/usr/bin:/bin"};
 
 std::vector<std::string> with_folder(std::vector<std::string> options, const std::string& dir) {
     options.push_back(dir);
@@ -57,7 +55,7 @@ std::string names_of(const FolderContents& contents) {
 class CaptureFolder : public ::testing::Test {
 protected:
     void SetUp() override {
-        if (!exists(ffmpeg)) GTEST_SKIP() << "Debian's ffmpeg is not installed";
+        if (!exists(debian_ffmpeg)) GTEST_SKIP() << "Debian's ffmpeg is not installed";
     }
 };
 

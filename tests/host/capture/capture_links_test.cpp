@@ -38,8 +38,7 @@ std::ostream& operator<<(std::ostream& out, const LinkCase& c) { return out << c
 class PlantedLinks : public ::testing::TestWithParam<LinkCase> {};
 
 TEST_P(PlantedLinks, AreNeverFollowed) {
-    if (!exists("/usr/bin/ffmpeg")) GTEST_SKIP() << "Debian's ffmpeg is not installed";
-    const std::vector<std::string> real_ffmpeg = {"PATH=/usr/bin:/bin"};
+    if (!exists(debian_ffmpeg)) GTEST_SKIP() << "Debian's ffmpeg is not installed";
     TempDir clean, sandbox;
     std::vector<std::string> arguments = GetParam().options;
     arguments.push_back(clean.path());

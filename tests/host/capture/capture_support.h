@@ -34,6 +34,11 @@ Outcome run_capture(const std::vector<std::string>& arguments, const RunSettings
 // Any program, run the same way.
 Outcome run_program(const std::string& program, const std::vector<std::string>& arguments, const RunSettings& settings);
 
+// Debian's ffmpeg, and the environment under which a capture finds it
+// rather than a stand-in a test puts first on its PATH.
+inline const char* const debian_ffmpeg = "/usr/bin/ffmpeg";
+inline const std::vector<std::string> real_ffmpeg = {"PATH=/usr/bin:/bin"};
+
 // What a tool (ffmpeg, ffprobe) prints on standard output, run with a time
 // limit; empty when it fails.
 std::string tool_output(const std::string& program, const std::vector<std::string>& arguments);
