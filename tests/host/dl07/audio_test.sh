@@ -22,8 +22,10 @@ fi
 [ "$status" -eq 0 ] || { echo "FAIL: dl07 ended with exit code $status: $(cat "$out/dl07.err")"; exit 1; }
 [ -s "$out/recording.raw" ] || { echo "FAIL: nothing was recorded"; exit 1; }
 
-timeout 60 "$check" "$out/recording.raw" | tee "$out/tune.txt"
-timeout 60 "$check" "$out/recording.raw" >/dev/null || { echo "FAIL: see $out/tune.txt"; exit 1; }
+timeout 60 "$check" "$out/recording.raw" >"$out/tune.txt"
+heard=$?
+cat "$out/tune.txt"
+[ "$heard" -eq 0 ] || { echo "FAIL: see $out/tune.txt"; exit 1; }
 
 # The signature line's name, written character by character, is in the file.
 grep -aq "Dusk Lantern 07" "$out/stdout.bin" || { echo "FAIL: the texts did not reach redirected output"; exit 1; }

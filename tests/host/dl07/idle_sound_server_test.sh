@@ -39,6 +39,8 @@ grep -q "no sound" "$scratch/dl07.err" && { echo "skipped: $(cat "$scratch/dl07.
 # The tune ended seconds before the credits did, so all of it is in.
 kill_tree "$record_pid"
 record_pid=""
-timeout 60 "$check" "$scratch/heard.raw" | tee "$scratch/tune.txt"
-timeout 60 "$check" "$scratch/heard.raw" >/dev/null || fail "the recording through an idle server does not hold the whole tune"
+timeout 60 "$check" "$scratch/heard.raw" >"$scratch/tune.txt"
+heard=$?
+cat "$scratch/tune.txt"
+[ "$heard" -eq 0 ] || fail "the recording through an idle server does not hold the whole tune"
 echo "PASS"
