@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "support/text_files.h"
+
 namespace tests::installed {
 
 enum class Origin { install, package };
@@ -31,9 +33,9 @@ Ran run(const std::string& command, int seconds = 60);
 // A path as a shell word.
 std::string shell_word(const std::string& text);
 
-std::string read_file(const std::string& path);
+using tests::harness::lines_of;
+using tests::harness::read_file;
 bool exists(const std::string& path);
-std::vector<std::string> lines_of(const std::string& text);
 
 // The fonts' attribution: the first paragraph of LICENSE.fonts.
 std::string font_notice();

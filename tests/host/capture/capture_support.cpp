@@ -19,18 +19,13 @@
 #include <fstream>
 #include <sstream>
 
+#include "support/text_files.h"
+
 extern char** environ;
 
 namespace tests::capture {
 
 namespace {
-
-std::string slurp(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
 
 void remove_tree(const std::string& path) {
     struct stat info {};
@@ -268,7 +263,7 @@ FolderContents read_folder(const std::string& dir, bool with_identity) {
             ssize_t n = ::readlink(path.c_str(), target, sizeof target);
             entry = "link " + std::string(target, static_cast<size_t>(std::max<ssize_t>(n, 0)));
         } else if (S_ISREG(info.st_mode)) {
-            entry = "file " + slurp(path);
+            entry = "file " + tests::harness::read_file(path);
         } else {
             entry = S_ISDIR(info.st_mode) ? "folder" : "other";
         }
@@ -320,11 +315,11 @@ bool holds_temporary_of(const std::string& dir, const std::string& name) {
 }
 
 std::vector<uint8_t> read_bytes(const std::string& path) {
-    std::string s = slurp(path);
+    std::string s = tests::harness::read_file(path);
     return {s.begin(), s.end()};
 }
 
-std::string read_text(const std::string& path) { return slurp(path); }
+std::string read_text(const std::string& path) { return tests::harness::read_file(path); }
 
 bool exists(const std::string& path) {
     struct stat info {};
@@ -339,7 +334,7 @@ void write_script(const std::string& path, const std::string& text) {
 }
 
 bool process_alive(pid_t pid) {
-    std::string stat = slurp("/proc/" + std::to_string(pid) + "/stat");
+    std::string stat = tests::harness::read_file("/proc/" + std::to_string(pid) + "/stat");
     size_t close = stat.rfind(')');
     if (close == std::string::npos || close + 2 >= stat.size()) return false;
     char state = stat[close + 2];

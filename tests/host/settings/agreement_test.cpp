@@ -18,6 +18,7 @@
 #include "host/settings.h"
 #include "host/web/page_settings.h"
 #include "support/settings_catalogue.h"
+#include "support/text_files.h"
 
 namespace {
 
@@ -36,19 +37,8 @@ Listed catalogue_for(host::SettingReader reader) {
     return sorted(listed);
 }
 
-std::string file_text(const std::string& path) {
-    std::ifstream in(path);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-std::vector<std::string> lines_of(const std::string& text) {
-    std::vector<std::string> lines;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);) lines.push_back(line);
-    return lines;
-}
+using tests::harness::lines_of;
+using tests::harness::read_file;
 
 // The help's lines that give a setting and its values: "  DL07_VIDEO=window|terminal|none".
 Listed dl07_help_settings(const std::string& help) {
@@ -125,7 +115,7 @@ Listed readme_table(const std::string& readme, const std::string& head) {
     return sorted(listed);
 }
 
-std::string readme() { return file_text(DL07_SOURCE_DIR "/README.md"); }
+std::string readme() { return read_file(DL07_SOURCE_DIR "/README.md"); }
 
 struct Listing {
     const char* name;
@@ -158,7 +148,7 @@ INSTANTIATE_TEST_SUITE_P(
                                         variables.push_back(setting->variable);
                                 return sorted(variables);
                             }},
-                    Listing{"man_page", [] { return man_page_settings(file_text(DL07_SOURCE_DIR "/data/dl07.6.in")); },
+                    Listing{"man_page", [] { return man_page_settings(read_file(DL07_SOURCE_DIR "/data/dl07.6.in")); },
                             [] { return catalogue_for(host::dl07_environment); }},
                     Listing{"readme_settings", [] { return readme_table(readme(), "Setting"); },
                             [] { return catalogue_for(host::dl07_environment); }},
