@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "host/utf8.h"
+
 namespace host {
 
 namespace {
@@ -97,28 +99,13 @@ static_assert(
 // Long enough for any mistyped value, short enough for one line.
 constexpr size_t longest_shown = 40;
 
-// The length of the valid UTF-8 sequence of a character that is not a
-// control at the start of `text`, or 0. Overlong forms, surrogates and
-// code points past U+10FFFF are not valid; C1 controls (U+0080 to U+009F)
+// The length of the valid UTF-8 sequence at the start of `text` of a
+// character that is not a control, or 0. C1 controls (U+0080 to U+009F)
 // act on some terminals as their escape sequences do.
 size_t shown_character_length(std::string_view text) {
-    auto byte = [&](size_t i) { return i < text.size() ? static_cast<unsigned char>(text[i]) : 0u; };
-    auto continuation = [&](size_t i, unsigned low = 0x80, unsigned high = 0xBF) {
-        return byte(i) >= low && byte(i) <= high;
-    };
-    unsigned lead = byte(0);
-    if (lead >= 0x20 && lead < 0x7F) return 1;
-    if (lead == 0xC2) return continuation(1, 0xA0) ? 2 : 0;
-    if (lead > 0xC2 && lead <= 0xDF) return continuation(1) ? 2 : 0;
-    if (lead >= 0xE0 && lead <= 0xEF) {
-        unsigned low = lead == 0xE0 ? 0xA0 : 0x80, high = lead == 0xED ? 0x9F : 0xBF;
-        return continuation(1, low, high) && continuation(2) ? 3 : 0;
-    }
-    if (lead >= 0xF0 && lead <= 0xF4) {
-        unsigned low = lead == 0xF0 ? 0x90 : 0x80, high = lead == 0xF4 ? 0x8F : 0xBF;
-        return continuation(1, low, high) && continuation(2) && continuation(3) ? 4 : 0;
-    }
-    return 0;
+    size_t length = 0;
+    char32_t c = next_code_point(text, length);
+    return c == not_a_character || c < 0x20 || (c >= 0x7F && c <= 0x9F) ? 0 : length;
 }
 
 }  // namespace

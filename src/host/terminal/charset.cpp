@@ -11,6 +11,7 @@
 
 #include "host/picture/cp437.h"
 #include "host/terminal/painter.h"
+#include "host/utf8.h"
 
 namespace host::terminal {
 

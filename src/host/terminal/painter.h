@@ -75,6 +75,4 @@ private:
     int cursor_row_ = -1, cursor_column_ = -1;  // in the picture; -1: unknown
 };
 
-void append_utf8(std::string& out, char32_t c);
-
 }  // namespace host::terminal

@@ -37,7 +37,7 @@ void add_row(const int* codes, int count, std::string& words) {
             continue;
         }
         if (blank_before) words += ' ';
-        append_utf8(c, words);
+        append_utf8(words, c);
         blank_before = false;
         started = true;
     }

@@ -39,55 +39,6 @@ void escape_bytes(std::string_view bytes, std::string& out) {
 
 }  // namespace
 
-char32_t next_code_point(std::string_view text, size_t& at) {
-    auto byte = [&](size_t i) { return static_cast<unsigned char>(text[i]); };
-    unsigned char lead = byte(at);
-    int length = lead < 0x80                    ? 1
-                 : lead >= 0xC2 && lead <= 0xDF ? 2
-                 : lead >= 0xE0 && lead <= 0xEF ? 3
-                 : lead >= 0xF0 && lead <= 0xF4 ? 4
-                                                : 0;
-    if (length == 0 || at + static_cast<size_t>(length) > text.size()) {
-        ++at;
-        return length == 1 ? lead : not_a_character;
-    }
-    char32_t c = length == 1 ? lead : lead & (0x7F >> length);
-    for (int i = 1; i < length; ++i) {
-        unsigned char next = byte(at + static_cast<size_t>(i));
-        if ((next & 0xC0) != 0x80) {
-            ++at;
-            return not_a_character;
-        }
-        c = c << 6 | (next & 0x3F);
-    }
-    // Overlong forms, surrogates and code points past Unicode's last are not characters.
-    static constexpr char32_t least[] = {0, 0, 0x80, 0x800, 0x10000};
-    if (c < least[length] || in(c, 0xD800, 0xDFFF) || c > 0x10FFFF) {
-        ++at;
-        return not_a_character;
-    }
-    at += static_cast<size_t>(length);
-    return c;
-}
-
-void append_utf8(char32_t c, std::string& out) {
-    if (c < 0x80) {
-        out += static_cast<char>(c);
-    } else if (c < 0x800) {
-        out += static_cast<char>(0xC0 | c >> 6);
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-        out += static_cast<char>(0xE0 | c >> 12);
-        out += static_cast<char>(0x80 | (c >> 6 & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | c >> 18);
-        out += static_cast<char>(0x80 | (c >> 12 & 0x3F));
-        out += static_cast<char>(0x80 | (c >> 6 & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    }
-}
-
 bool CharacterBreaks::starts_character(char32_t c) {
     bool joins = previous_ != 0 &&
                  (extends_character(c) || previous_ == joiner || (is_regional_indicator(c) && odd_regional_run_));
@@ -105,7 +56,7 @@ std::string shown_value(std::string_view value) {
         char32_t c = next_code_point(value, at);
         bool starts = c == not_a_character || breaks.starts_character(c);
         if (starts && ++characters > longest_shown) {
-            append_utf8(ellipsis, shown);
+            append_utf8(shown, ellipsis);
             break;
         }
         if (c == not_a_character || acts_instead_of_showing(c)) escape_bytes(value.substr(from, at - from), shown);

@@ -7,13 +7,9 @@
 #include <string>
 #include <string_view>
 
-namespace host::web {
+#include "host/utf8.h"
 
-// The code point of the UTF-8 sequence at `at`, moving past it; a byte that
-// starts no well-formed sequence gives `not_a_character` and moves one on.
-constexpr char32_t not_a_character = 0xFFFFFFFF;
-char32_t next_code_point(std::string_view text, size_t& at);
-void append_utf8(char32_t c, std::string& out);
+namespace host::web {
 
 // Tells where one character (as a reader sees it) ends and the next begins,
 // fed the code points in order: a combining accent, a variation selector,
