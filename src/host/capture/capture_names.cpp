@@ -68,8 +68,9 @@ bool is_leftover(std::string_view entry) {
     // An earlier version's fixed name.
     if (has_temporary_name(inner)) return true;
     if (inner.size() <= random_letters + 1 || inner[inner.size() - random_letters - 1] != '.') return false;
-    std::string_view name = inner.substr(0, inner.size() - random_letters - 1);
-    return has_temporary_name(name) && is_temporary_of(entry, name);
+    std::string_view random = inner.substr(inner.size() - random_letters);
+    return has_temporary_name(inner.substr(0, inner.size() - random_letters - 1)) &&
+           std::all_of(random.begin(), random.end(), is_letter);
 }
 
 }  // namespace host::capture
