@@ -22,7 +22,6 @@ class Browser {
     if (process.getuid && process.getuid() === 0) args.unshift('--no-sandbox');
     const child = spawnTied('chromium', args, {stdio: ['ignore', 'ignore', 'pipe', 'pipe', 'pipe'], env: {...process.env, ...env}});
     const browser = new Browser(child, profile);
-    browser.name = 'chromium';
     await withTimeout(browser.send('Target.getTargets'), STARTUP_MS, 'Chromium start-up');
     return browser;
   }
@@ -98,7 +97,7 @@ class Browser {
         seen.errors.push(`console.${params.type}: ${params.args.map(a => a.value || a.description).join(' ')}`);
       if (method === 'Log.entryAdded' && params.entry.level === 'error') seen.errors.push(`log: ${params.entry.text}`);
       if (method === 'Network.requestWillBeSent') seen.requests.push(params.request.url);
-    }), seen, touch || this.touch);
+    }), seen, touch);
     for (const domain of ['Runtime', 'Log', 'Network', 'Page']) await page.send(`${domain}.enable`);
     if (timezone) await page.send('Emulation.setTimezoneOverride', {timezoneId: timezone});
     if (page.touch) await page.send('Emulation.setTouchEmulationEnabled', {enabled: true, maxTouchPoints: 5});

@@ -22,10 +22,13 @@ function withTimeout(promise, ms, what) {
   return Promise.race([promise, late]).finally(() => clearTimeout(timer));
 }
 
+// Whether a program of that name is on the PATH.
+const hasCommand = name => spawnSync('sh', ['-c', `command -v ${name}`], {timeout: 10000}).status === 0;
+
 // A program the test starts, killed by the kernel if the test ends first,
 // even by SIGKILL (a timeout's), so that no browser, display or sound daemon
 // outlives it: setpriv's parent-death signal, where util-linux has it.
-const TIED = spawnSync('sh', ['-c', 'command -v setpriv'], {timeout: 10000}).status === 0;
+const TIED = hasCommand('setpriv');
 function spawnTied(program, args, options) {
   return TIED ? spawn('setpriv', ['--pdeathsig', 'KILL', '--', program, ...args], options) : spawn(program, args, options);
 }
@@ -87,4 +90,4 @@ const evaluate = (page, expression, ms) => page.evaluate(expression, ms);
 // A thing one engine cannot be made to do over its protocol.
 class Unsupported extends Error {}
 
-module.exports = {useScratch, scratchFolder, withTimeout, spawnTied, tiedScript, keyActions, jsonOf, jsonNowOf, valueOfJson, waitFor, evaluate, Unsupported};
+module.exports = {hasCommand, useScratch, scratchFolder, withTimeout, spawnTied, tiedScript, keyActions, jsonOf, jsonNowOf, valueOfJson, waitFor, evaluate, Unsupported};

@@ -19,20 +19,18 @@
 // for a browser that has them switched off, each by the engine's own
 // setting. A call that one engine cannot be made to do throws Unsupported,
 // which says why.
-const {spawnSync} = require('child_process');
 const {Browser: ChromiumBrowser} = require('./chromium.js');
 const {FirefoxBrowser} = require('./firefox.js');
 const {WebKitBrowser, missing: webkitMissing} = require('./webkit.js');
-const {evaluate, waitFor, withTimeout, Unsupported} = require('./engine_common.js');
+const {hasCommand, evaluate, waitFor, withTimeout, Unsupported} = require('./engine_common.js');
 
 const ENGINES = ['chromium', 'firefox', 'webkit'];
 
-const command = name => spawnSync('sh', ['-c', `command -v ${name}`], {timeout: 10000}).status === 0;
 
 // Why an engine cannot run here, or null.
 function missing(engine) {
-  if (engine === 'chromium') return command('chromium') ? null : 'chromium is not installed';
-  if (engine === 'firefox') return command('firefox-esr') ? null : 'firefox-esr is not installed';
+  if (engine === 'chromium') return hasCommand('chromium') ? null : 'chromium is not installed';
+  if (engine === 'firefox') return hasCommand('firefox-esr') ? null : 'firefox-esr is not installed';
   if (engine === 'webkit') return webkitMissing();
   return `no engine ${engine}; engines: ${ENGINES.join(', ')}`;
 }

@@ -71,7 +71,6 @@ class FirefoxBrowser {
   }
 
   constructor(child, profile) {
-    this.name = 'firefox';
     this.child = child;
     this.profile = profile;
     this.nextId = 1;

@@ -26,16 +26,14 @@ const RATES = [48000, 44100];
 const PAGE_LOADER = fs.readFileSync(path.join(__dirname, '../../src/host/web/page/module.js'), 'utf8');
 
 // What is run on the module, as text, so that a browser runs the very
-// same: the page's loadProgram, CLOCK_HZ, RENDER_BLOCK, instantiate,
-// recordRun, render, settles.
+// same: the page's loadProgram, CLOCK_HZ, RENDER_BLOCK, recordRun, render,
+// settles, each given the program as loadProgram gives it.
 const MODULE_WORK = PAGE_LOADER + `
 const CLOCK_HZ = 1193182;
 const RENDER_BLOCK = 4096;  // as the page renders
 
-// As the page runs the program, through the page's own loader.
-async function instantiate(bytes) { return (await loadProgram(bytes)).exports; }
-
-function recordRun(wasm) {
+function recordRun(program) {
+  const wasm = program.exports;
   if (wasm.dl07_new_run(0, 0, 0, 0) !== 1) throw new Error('the run did not go to its end');
   const count = wasm.dl07_speaker_change_count();
   const at = wasm.dl07_speaker_timeline();
@@ -43,16 +41,16 @@ function recordRun(wasm) {
 }
 
 // The page's query, handed to the module as the page hands it over.
-function readQuery(wasm, query) {
-  const bytes = new TextEncoder().encode(query);
-  new Uint8Array(wasm.memory.buffer, wasm.dl07_text(bytes.length), bytes.length).set(bytes);
-  if (wasm.dl07_read_settings() !== 1) throw new Error('the module refuses ?' + query);
+function readQuery(program, query) {
+  program.putText(query);
+  if (program.exports.dl07_read_settings() !== 1) throw new Error('the module refuses ?' + query);
 }
 
 // The whole run's sound, fed to the synthesizer as the page feeds it.
-function render(wasm, {timeline, end}, rate, filtered) {
+function render(program, {timeline, end}, rate, filtered) {
+  const wasm = program.exports;
   const samples = new Float32Array(Math.ceil((end / CLOCK_HZ) * rate));
-  readQuery(wasm, 'speaker=' + (filtered ? 'filtered' : 'raw'));
+  readQuery(program, 'speaker=' + (filtered ? 'filtered' : 'raw'));
   wasm.speaker_open(rate);
   let next = 0;
   for (let done = 0; done < samples.length; done += RENDER_BLOCK) {
@@ -70,15 +68,15 @@ function render(wasm, {timeline, end}, rate, filtered) {
 // recording being made beside the one it replaces); every run after them
 // takes its blocks from the ones freed: the memory's size before and after
 // twenty more.
-function settles(wasm, run) {
-  recordRun(wasm);
-  render(wasm, run, 48000, true);
-  const settled = wasm.memory.buffer.byteLength;
+function settles(program, run) {
+  recordRun(program);
+  render(program, run, 48000, true);
+  const settled = program.exports.memory.buffer.byteLength;
   for (let i = 0; i < 20; ++i) {
-    recordRun(wasm);
-    render(wasm, run, 48000, true);
+    recordRun(program);
+    render(program, run, 48000, true);
   }
-  return [settled, wasm.memory.buffer.byteLength];
+  return [settled, program.exports.memory.buffer.byteLength];
 }
 `;
 
@@ -91,19 +89,19 @@ function deflatedModule() {
 
 // The module's work under node: the same text, with node's inflater.
 function underNode() {
-  const work = new Function(`${MODULE_WORK}; return {instantiate, recordRun, render, settles};`)();
-  let wasm = null, run = null;
+  const work = new Function(`${MODULE_WORK}; return {loadProgram, recordRun, render, settles};`)();
+  let program = null, run = null;
   return {
     async open() {
       const deflated = Buffer.from(deflatedModule(), 'base64');
       const bytes = zlib.inflateRawSync(deflated);
-      wasm = await work.instantiate(bytes);
-      run = work.recordRun(wasm);
+      program = await work.loadProgram(bytes);
+      run = work.recordRun(program);
       return {deflated: deflated.length, inflated: bytes.length, magic: [...bytes.subarray(0, 4)]};
     },
     timeline: async () => ({timeline: run.timeline, end: run.end}),
-    render: async (rate, filtered) => work.render(wasm, run, rate, filtered),
-    settles: async () => work.settles(wasm, run),
+    render: async (rate, filtered) => work.render(program, run, rate, filtered),
+    settles: async () => work.settles(program, run),
   };
 }
 
@@ -131,8 +129,8 @@ function inPage(page) {
         const deflated = Uint8Array.from(text, c => c.charCodeAt(0));
         const stream = new Blob([deflated]).stream().pipeThrough(new DecompressionStream('deflate-raw'));
         const bytes = new Uint8Array(await new Response(stream).arrayBuffer());
-        const wasm = await instantiate(bytes);
-        window.moduleUnderTest = {wasm, run: recordRun(wasm), render, settles};
+        const program = await loadProgram(bytes);
+        window.moduleUnderTest = {program, run: recordRun(program), render, settles};
         return {deflated: deflated.length, inflated: bytes.length, magic: Array.from(bytes.subarray(0, 4))};
       })()`, TOOL_MS);
     },
@@ -142,10 +140,10 @@ function inPage(page) {
       return {timeline: new Float64Array(bytes.buffer, bytes.byteOffset, bytes.length / 8), end};
     },
     async render(rate, filtered) {
-      const bytes = bytesOf(await call(`return base64Of(new Uint8Array(work.render(work.wasm, work.run, ${rate}, ${filtered}).buffer));`));
+      const bytes = bytesOf(await call(`return base64Of(new Uint8Array(work.render(work.program, work.run, ${rate}, ${filtered}).buffer));`));
       return new Float32Array(bytes.buffer, bytes.byteOffset, bytes.length / 4);
     },
-    settles: () => call('return work.settles(work.wasm, work.run);', TOOL_MS * 2),
+    settles: () => call('return work.settles(work.program, work.run);', TOOL_MS * 2),
   };
 }
 

@@ -11,14 +11,12 @@
 
 namespace {
 
-constexpr double timer_clock_hz = 1193182;
 constexpr int glow_entry = 250;
-constexpr uint16_t blank_cell = 0x0720;
 
 bool shows_text(const host::picture::ScreenSnapshot& screen) {
     if (!screen.text_mode) return false;
     for (uint16_t cell : screen.cells)
-        if ((cell & 0xFF) != ' ' && cell != blank_cell && (cell & 0xFF) != 0) return true;
+        if ((cell & 0xFF) != ' ' && (cell & 0xFF) != 0) return true;
     return false;
 }
 
@@ -33,7 +31,7 @@ int main() {
     double title = -1, red = -1;
     for (size_t i = 0; i < run.scenes.size(); ++i) {
         host::picture::ScreenSnapshot screen = run.screen_of(i);
-        double at = static_cast<double>(run.scenes[i].clock) / timer_clock_hz;
+        double at = static_cast<double>(run.scenes[i].clock) / vpc::clock_hz;
         if (title < 0 && shows_text(screen)) title = at;
         if (red < 0 && !screen.text_mode && screen.dac[glow_entry].red > 0) red = at;
     }

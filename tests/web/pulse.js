@@ -9,13 +9,13 @@ const {spawnSync} = require('child_process');
 const fs = require('fs');
 const os = require('os');
 const path = require('path');
-const {scratchFolder, withTimeout, spawnTied} = require('./engine_common.js');
+const {hasCommand, scratchFolder, withTimeout, spawnTied} = require('./engine_common.js');
 
 const START_MS = 20000;
 const RATE = 48000;
 
 function installed() {
-  return ['pulseaudio', 'parec', 'pactl'].every(tool => spawnSync('sh', ['-c', `command -v ${tool}`], {timeout: 10000}).status === 0);
+  return ['pulseaudio', 'parec', 'pactl'].every(hasCommand);
 }
 
 class Pulse {

@@ -13,7 +13,7 @@ const {spawnSync} = require('child_process');
 const fs = require('fs');
 const http = require('http');
 const path = require('path');
-const {scratchFolder, withTimeout, spawnTied, tiedScript, keyActions, jsonOf, valueOfJson, Unsupported} = require('./engine_common.js');
+const {hasCommand, scratchFolder, withTimeout, spawnTied, tiedScript, keyActions, jsonOf, valueOfJson, Unsupported} = require('./engine_common.js');
 const {withHook, READ_SEEN} = require('./page_hook.js');
 
 const STARTUP_MS = 60000;
@@ -25,7 +25,7 @@ const SCREEN = '3000x2400';  // room for the largest stage the tests ask for
 function missing() {
   if (!MINIBROWSER) return 'the MiniBrowser of libwebkit2gtk-4.1 is not installed';
   for (const tool of ['WebKitWebDriver', 'Xvfb', 'openbox'])
-    if (spawnSync('sh', ['-c', `command -v ${tool}`], {timeout: 10000}).status !== 0) return `${tool} is not installed`;
+    if (!hasCommand(tool)) return `${tool} is not installed`;
   return null;
 }
 
@@ -79,11 +79,9 @@ class WebKitBrowser {
   }
 
   constructor(dir, size) {
-    this.name = 'webkit';
     this.dir = dir;
     this.size = size;
     this.children = [];
-    this.pages = [];
     this.copies = 0;
     this.log = '';
   }
@@ -185,7 +183,6 @@ class WebKitBrowser {
     }
     const handle = await this.call('GET', '/window');
     const page = new WebKitPage(this, handle);
-    this.pages.push(page);
     await page.setViewport(viewport || this.size);
     if (url) {
       let target = url;

@@ -278,11 +278,16 @@ function pageSound(CLOCK_HZ) {
       playSound(soundStartTime(), SOUND_LEAD_IN_S);
     }
 
+    // The device opened (again), the sound joins the run once it plays.
+    function joinOnceUp() {
+      if (open()) soundComesUp(SOUND_START_LIMIT_MS).then(up => { if (up) joinSound(); });
+    }
+
     // A key brought sound back after the rest.
     function wakeSound() {
       if (!run.resting || seconds() * CLOCK_HZ >= run.quiet) return;
       run.resting = false;
-      if (open()) soundComesUp(SOUND_START_LIMIT_MS).then(up => { if (up) joinSound(); });
+      joinOnceUp();
     }
 
     const sound = {
@@ -358,7 +363,7 @@ function pageSound(CLOCK_HZ) {
 
       joinLater() {
         if (!run.started || run.soundOrigin !== null || seconds() * CLOCK_HZ >= run.quiet) return;
-        if (open()) soundComesUp(SOUND_START_LIMIT_MS).then(up => { if (up) joinSound(); });
+        joinOnceUp();
       },
 
       finish: giveKeptSound,
