@@ -1,7 +1,7 @@
 // The inlining choices made for DL07.COM's size. Each routine that carries
 // one of these was measured both ways, and the way that packs the .COM file
-// smaller won; the table in src/dos/README.md says what each choice weighed
-// and why, so that a change to the code can measure it again. The hosted
+// smaller won; the table in src/dos/README.md says why each was chosen, so
+// that a change to the code can measure it again. The hosted
 // builds carry the same attributes, harmlessly.
 #pragma once
 

@@ -5,11 +5,10 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
-#include <iterator>
 #include <string>
 
 #include "support/program_harness.h"
+#include "support/text_files.h"
 
 namespace {
 
@@ -24,8 +23,7 @@ TEST(Dl07, RedirectedToAFileWritesTheTextsAndExitsWith0) {
     double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 0);
-    std::ifstream file(out, std::ios::binary);
-    std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    std::string bytes = tests::harness::read_file(out);
     EXPECT_EQ(bytes, tests::harness::whole_run_file_bytes());
     std::remove(out.c_str());
     RecordProperty("bytes", static_cast<int>(bytes.size()));

@@ -84,8 +84,6 @@ ParsedTune parse(const std::string& text) {
     return tune;
 }
 
-std::string tune_text() { return tests::theme_model::theme_text(); }
-
 // Semitones above octave 3 C; octave n runs from C up to B.
 int pitch(const Note& note) {
     static const std::map<char, int> offsets = {{'c', 0}, {'d', 2}, {'e', 4}, {'f', 5}, {'g', 7}, {'a', 9}, {'b', 11}};
@@ -109,9 +107,9 @@ std::vector<int> contour(const std::vector<Note>& notes) {
 class ThemeTune : public ::testing::Test {
 protected:
     void SetUp() override {
-        tune = parse(tune_text());
-        ASSERT_EQ(tune.error, "") << tune_text();
-        ASSERT_EQ(tune.notes.size(), size_t(notes_in_tune)) << tune_text();
+        tune = parse(tests::theme_model::theme_text());
+        ASSERT_EQ(tune.error, "") << tests::theme_model::theme_text();
+        ASSERT_EQ(tune.notes.size(), size_t(notes_in_tune)) << tests::theme_model::theme_text();
     }
     ParsedTune tune;
 };
@@ -119,7 +117,7 @@ protected:
 TEST(ThemeTuneText, Is164LowercaseLettersAndDigits) {
     EXPECT_EQ(theme_tune.bytes, theme_tune_bytes);
     ASSERT_EQ(theme_tune.length, 164);
-    for (char c : tune_text())
+    for (char c : tests::theme_model::theme_text())
         EXPECT_TRUE((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9')) << "character '" << c << "'";
 }
 
@@ -144,7 +142,7 @@ TEST_F(ThemeTune, OctaveCommandsAlternateFromOctaveThree) {
     }
     EXPECT_EQ(threes, 8);
     EXPECT_EQ(between, 1) << "one command stands between a note and its pause";
-    const std::string text = tune_text();
+    const std::string text = tests::theme_model::theme_text();
     EXPECT_EQ(text.compare(0, 8, "t230l7o3"), 0) << "the first command comes before the first note";
 }
 
