@@ -42,12 +42,7 @@ void install_fake_ffmpeg(const TempDir& sandbox, const std::string& body) {
                                              "out=$(eval echo \\${$#}); out=${out#file:}\n" + body + "\n");
 }
 
-std::vector<pid_t> fake_ffmpeg_pids(const TempDir& sandbox) {
-    std::istringstream text(read_text(sandbox / "pids"));
-    std::vector<pid_t> pids;
-    for (pid_t pid; text >> pid;) pids.push_back(pid);
-    return pids;
-}
+std::vector<pid_t> fake_ffmpeg_pids(const TempDir& sandbox) { return pids_in(sandbox / "pids"); }
 
 void expect_no_fake_left(const TempDir& sandbox) {
     for (pid_t pid : fake_ffmpeg_pids(sandbox))

@@ -189,10 +189,7 @@ TEST(CaptureKilled, WhatItLeftUnderTemporaryNamesGoesWithTheNextCaptureWhateverI
     RunSettings settings;
     settings.environment = {"PATH=" + (sandbox / "bin") + ":/usr/bin:/bin"};
     RunningCapture capture({dir}, settings, "/dev/null");
-    auto encoders_started = [&] {
-        std::string pids = read_text(sandbox / "pids");
-        return std::count(pids.begin(), pids.end(), '\n') >= 3;
-    };
+    auto encoders_started = [&] { return pids_in(sandbox / "pids").size() >= 3; };
     ASSERT_TRUE(wait_until(encoders_started, std::chrono::seconds(60))) << "the encoders never started";
     ::kill(capture.pid(), SIGKILL);
     int exit_code = -1;

@@ -32,13 +32,6 @@ Outcome run_in_shell(const std::string& command, const std::vector<std::string>&
     return run_program("/bin/sh", {"-c", command}, settings);
 }
 
-std::vector<pid_t> pids_in(const std::string& path) {
-    std::istringstream text(read_text(path));
-    std::vector<pid_t> pids;
-    for (pid_t pid; text >> pid;) pids.push_back(pid);
-    return pids;
-}
-
 void expect_none_alive(const std::vector<pid_t>& pids) {
     for (pid_t pid : pids)
         EXPECT_TRUE(wait_until([&] { return !process_alive(pid); }, std::chrono::seconds(5)))

@@ -341,6 +341,13 @@ bool process_alive(pid_t pid) {
     return state != 'Z' && state != 'X';
 }
 
+std::vector<pid_t> pids_in(const std::string& path) {
+    std::istringstream text(read_text(path));
+    std::vector<pid_t> pids;
+    for (pid_t pid; text >> pid;) pids.push_back(pid);
+    return pids;
+}
+
 namespace {
 
 struct PngSource {

@@ -109,6 +109,8 @@ void write_file(const std::string& path, const std::string& text);
 void write_script(const std::string& path, const std::string& text);
 // Whether a process of that id is there and not a zombie.
 bool process_alive(pid_t pid);
+// The process ids a stand-in program noted in a file, one a line.
+std::vector<pid_t> pids_in(const std::string& path);
 
 // A PNG read with libpng: 0x00RRGGBB pixels, and the pixel shape its pHYs
 // chunk gives (0 when it has none); empty with `error` set when libpng refuses it.
