@@ -17,7 +17,7 @@ const fs = require('fs');
 const path = require('path');
 const zlib = require('zlib');
 const {evaluate} = require('./engines.js');
-const {TOOL_MS, openPage, runCase} = require('./page_case.js');
+const {BASE64_OF, TOOL_MS, openPage, runCase} = require('./page_case.js');
 
 const [engine, pagePath, webCheck, outDir] = process.argv.slice(2);
 const RATES = [48000, 44100];
@@ -105,12 +105,6 @@ function underNode() {
   };
 }
 
-// Bytes carried out of a page as base64 text.
-const BASE64_OF = `bytes => {
-  let text = '';
-  for (let i = 0; i < bytes.length; i += 0x8000) text += String.fromCharCode.apply(null, bytes.subarray(i, i + 0x8000));
-  return btoa(text);
-}`;
 const bytesOf = text => Buffer.from(text, 'base64');
 
 // The module's work in a page of the engine, inflated by the browser, as

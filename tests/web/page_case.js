@@ -35,14 +35,20 @@ async function openPage(browser, url, {viewport = VIEWPORT, preload = null} = {}
   return page;
 }
 
+// Bytes carried out of a page as base64 text: a function's source, for the
+// scripts a test runs in the page.
+const BASE64_OF = `bytes => {
+  let text = '';
+  for (let i = 0; i < bytes.length; i += 0x8000) text += String.fromCharCode.apply(null, bytes.subarray(i, i + 0x8000));
+  return btoa(text);
+}`;
+
 // The canvas's pixels, exactly as the page put them there.
 async function canvasPixels(page, documentOf = 'document') {
   const grabbed = await evaluate(page, `(() => {
     const canvas = ${documentOf}.getElementById('screen');
     const data = canvas.getContext('2d').getImageData(0, 0, canvas.width, canvas.height).data;
-    let text = '';
-    for (let i = 0; i < data.length; i += 0x8000) text += String.fromCharCode.apply(null, data.subarray(i, i + 0x8000));
-    return {width: canvas.width, height: canvas.height, data: btoa(text)};
+    return {width: canvas.width, height: canvas.height, data: (${BASE64_OF})(data)};
   })()`);
   return {width: grabbed.width, height: grabbed.height, rgba: Buffer.from(grabbed.data, 'base64')};
 }
@@ -160,5 +166,5 @@ function runCase(cases, {engine, caseName, outDir}) {
   });
 }
 
-module.exports = {TOOL_MS, RUN_MS, VIEWPORT, FADE_OUT_SECONDS, CREDITS_AT_FULL_RED, openPage, canvasPixels, countColour, colours,
+module.exports = {BASE64_OF, TOOL_MS, RUN_MS, VIEWPORT, FADE_OUT_SECONDS, CREDITS_AT_FULL_RED, openPage, canvasPixels, countColour, colours,
                   state, status, noErrorsAndNoRequests, runCase};

@@ -43,7 +43,7 @@ const fs = require('fs');
 const path = require('path');
 const {evaluate, waitFor, Unsupported} = require('./engines.js');
 const {TOOL_MS, RUN_MS, VIEWPORT, FADE_OUT_SECONDS, CREDITS_AT_FULL_RED, openPage, canvasPixels, countColour, colours,
-       state, status, noErrorsAndNoRequests, runCase} = require('./page_case.js');
+       state, status, noErrorsAndNoRequests, runCase, BASE64_OF} = require('./page_case.js');
 const {serve} = require('./static_server.js');
 
 const [engine, caseName, pagePath, captureProgram, webCheck, outDir] = process.argv.slice(2);
@@ -83,12 +83,7 @@ function capture(scale, env = {}, time = CAPTURE_TIME) {
 // The samples the page handed to Web Audio (window.keptSound, asked for
 // before the run), in a file.
 async function keptSound(page) {
-  const sound = await evaluate(page, `window.keptSound.then(samples => {
-    const bytes = new Uint8Array(samples.buffer);
-    let text = '';
-    for (let i = 0; i < bytes.length; i += 0x8000) text += String.fromCharCode.apply(null, bytes.subarray(i, i + 0x8000));
-    return btoa(text);
-  })`, TOOL_MS);
+  const sound = await evaluate(page, `window.keptSound.then(samples => (${BASE64_OF})(new Uint8Array(samples.buffer)))`, TOOL_MS);
   const soundPath = path.join(outDir, 'page-sound.f32');
   fs.writeFileSync(soundPath, Buffer.from(sound, 'base64'));
   return soundPath;

@@ -21,8 +21,6 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -128,8 +126,7 @@ constexpr double heard_edge_samples = 48;  // 1 ms
 constexpr double heard_first_note_samples = 0.095 * heard_sample_rate;
 
 std::vector<double> read_floats(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::vector<uint8_t> bytes = read_bytes(path);
     std::vector<double> samples(bytes.size() / sizeof(float));
     for (size_t i = 0; i < samples.size(); ++i) {
         float v;
