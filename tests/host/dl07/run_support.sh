@@ -22,19 +22,10 @@ cleanup() {
 }
 trap cleanup EXIT
 
-# fail: the test ends here. mark_failed: it goes on, and fails at its end.
-fail() { echo "FAIL: $*"; exit 1; }
+# shellcheck source-path=SCRIPTDIR source=../../support/script_tools.sh
+. "$(dirname "${BASH_SOURCE[0]}")/../../support/script_tools.sh"
+# mark_failed: the test goes on, and fails at its end.
 mark_failed() { echo "FAIL: $*"; failed=1; }
-tool() { timeout 20 "$@"; }
-now() { date +%s.%N; }
-since() { awk -v a="$1" -v b="$(now)" 'BEGIN { printf "%.2f", b - a }'; }
-# needs TOOL...: the test is skipped (77) when one is not installed.
-needs() {
-    local needed
-    for needed in "$@"; do
-        command -v "$needed" >/dev/null || { echo "skipped: $needed is not installed"; exit 77; }
-    done
-}
 
 # own_display [WIDTHxHEIGHT]: an Xvfb of the test's own, its DISPLAY
 # exported, its process id in xvfb_pid.

@@ -15,18 +15,12 @@ dl07=$1 check=$2 out=$3
 . "$(dirname "$0")/window_support.sh" 1920x1080 import convert xdotool
 start_run integer DL07_SCALE=integer
 
-# shot NAME: the window's pixels into NAME.rgb and NAME.png.
-shot() {
-    still_running "its window was watched"
-    tool import -window "$window" -depth 8 "rgb:$out/$1.rgb" 2>/dev/null &&
-        tool convert -size "$width"x"$height" -depth 8 "rgb:$out/$1.rgb" "$out/$1.png"
-}
 # expect_title NAME KX KY: the title at those factors, within a few tries
 # (the first picture may still be on its way to the screen).
 expect_title() {
     local attempt
     for attempt in $(seq 20); do
-        shot "$1" && tool "$check" integer-title "$out/$1.rgb" "$width" "$height" "$2" "$3" >"$out/$1.txt" && return 0
+        shot "$1" && keep "$1" && tool "$check" integer-title "$out/$1.rgb" "$width" "$height" "$2" "$3" >"$out/$1.txt" && return 0
         sleep 0.2
     done
     cat "$out/$1.txt"
@@ -37,7 +31,7 @@ expect_credits() {
     local attempt
     for attempt in $(seq 300); do
         still_running "the credits were awaited"
-        if shot "$1" && tool "$check" integer-credits "$out/$1.rgb" "$width" "$height" "$2" "$3" >"$out/$1.txt"; then
+        if shot "$1" && keep "$1" && tool "$check" integer-credits "$out/$1.rgb" "$width" "$height" "$2" "$3" >"$out/$1.txt"; then
             return 0
         fi
         sleep 0.1

@@ -7,9 +7,9 @@
 # the test starts is stopped when it ends, however it ends.
 window_screen=$1
 shift
-for tool in Xvfb xwininfo "$@"; do
-    command -v "$tool" >/dev/null || { echo "skipped: $tool is not installed"; exit 77; }
-done
+# shellcheck source-path=SCRIPTDIR source=../../support/script_tools.sh
+. "$(dirname "${BASH_SOURCE[0]}")/../../support/script_tools.sh"
+needs Xvfb xwininfo "$@"
 mkdir -p "$out"
 rm -f "$out"/*.png "$out"/*.rgb "$out"/*.txt "$out"/*.err "$out"/display
 
@@ -21,9 +21,6 @@ cleanup() {
     wait 2>/dev/null
 }
 trap cleanup EXIT
-fail() { echo "FAIL: $*"; exit 1; }
-tool() { timeout 20 "$@"; }
-now() { date +%s.%N; }
 
 # shellcheck source-path=SCRIPTDIR source=../../support/own_display.sh
 . "$(dirname "${BASH_SOURCE[0]}")/../../support/own_display.sh"
@@ -56,6 +53,14 @@ start_run() {
     echo "window $window: ${width}x${height}"
 }
 
+# shot NAME: the window's pixels into NAME.rgb, while dl07 runs (`import` on
+# a window that has gone waits for a mouse click); keep NAME: also into NAME.png.
+shot() {
+    still_running "its window was watched"
+    tool import -window "$window" -depth 8 "rgb:$out/$1.rgb" 2>/dev/null
+}
+keep() { tool convert -size "${width}x${height}" -depth 8 "rgb:$out/$1.rgb" "$out/$1.png"; }
+
 # The window's size as WIDTHxHEIGHT.
 window_size() { tool xwininfo -id "$window" | awk '/Width:/ { w = $2 } /Height:/ { h = $2 } END { print w "x" h }'; }
 
@@ -75,5 +80,5 @@ finish_run() {
     status=$?
     run_pid=""
     [ "$status" -eq 0 ] || fail "dl07 ended with exit code $status: $(cat "$out/dl07-$2.err")"
-    echo "dl07 ended with exit code 0 after $(awk -v a="$run_started" -v b="$(now)" 'BEGIN { printf "%.2f", b - a }') s"
+    echo "dl07 ended with exit code 0 after $(since "$run_started") s"
 }

@@ -15,12 +15,6 @@ dl07=$1 check=$2 close_window=$3 out=$4
 # within START SECONDS: less than SECONDS have passed since START.
 within() { awk -v a="$1" -v b="$(now)" -v s="$2" 'BEGIN { exit !(b - a < s) }'; }
 
-# shot NAME: the window's pixels into NAME.rgb; keep NAME: also into NAME.png.
-shot() {
-    still_running "its window was watched"
-    tool import -window "$window" -depth 8 "rgb:$out/$1.rgb" 2>/dev/null
-}
-keep() { tool convert -size "${width}x${height}" -depth 8 "rgb:$out/$1.rgb" "$out/$1.png"; }
 check() { tool "$check" "$@"; }
 
 # --- 1. title, credits and a key during the hold -------------------------
