@@ -198,20 +198,15 @@ bool OutputFiles::write_journal(const CommitPlan& plan, std::string& error) {
     int fd = create_made(journal_on_its_way, true, error);
     if (fd < 0) return false;
     std::string temporary = made_.back().temporary;
-    if (!write_all(fd, text.data(), text.size()) || ::fsync(fd) != 0) {
+    auto cannot_write_journal = [&] {
         error = "cannot write " + shown(journal_name) + ": " + std::strerror(errno);
         return false;
-    }
+    };
+    if (!write_all(fd, text.data(), text.size()) || ::fsync(fd) != 0) return cannot_write_journal();
     step();
-    if (::renameat(dir_fd_, temporary.c_str(), dir_fd_, journal_name) != 0) {
-        error = "cannot write " + shown(journal_name) + ": " + std::strerror(errno);
-        return false;
-    }
+    if (::renameat(dir_fd_, temporary.c_str(), dir_fd_, journal_name) != 0) return cannot_write_journal();
     decided_ = true;
-    if (::fsync(dir_fd_) != 0) {
-        error = "cannot write " + shown(journal_name) + ": " + std::strerror(errno);
-        return false;
-    }
+    if (::fsync(dir_fd_) != 0) return cannot_write_journal();
     return true;
 }
 
@@ -233,16 +228,18 @@ bool OutputFiles::commit(std::string& error) {
     }
     // A folder where a file must go would stop the commit halfway: it is
     // found now, while the commit can still be called off.
-    for (const CommitPlan::Rename& r : plan_.renames) {
+    auto is_folder = [&](const std::string& name) {
         struct stat info {};
-        if (::fstatat(dir_fd_, r.to.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(info.st_mode)) {
+        return ::fstatat(dir_fd_, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(info.st_mode);
+    };
+    for (const CommitPlan::Rename& r : plan_.renames) {
+        if (is_folder(r.to)) {
             error = "cannot write " + shown(r.to) + ": a folder has that name";
             return false;
         }
     }
     for (const std::string& name : plan_.removals) {
-        struct stat info {};
-        if (::fstatat(dir_fd_, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(info.st_mode)) {
+        if (is_folder(name)) {
             error = "cannot remove " + shown(name) + " of an earlier capture: a folder has that name";
             return false;
         }
