@@ -74,20 +74,26 @@ function jsonNowOf(expression) {
 }
 function valueOfJson(text) { return text === 'undefined' ? undefined : JSON.parse(text); }
 
-// Polls `expression` until it is truthy; the wait ends on the condition.
-async function waitFor(page, expression, ms, what) {
+const sleep = ms => new Promise(resolve => setTimeout(resolve, ms));
+
+// Polls `test()` every `everyMs` until it gives something; the wait ends on
+// the condition, or fails after `ms` saying what it waited for.
+async function until(test, ms, what, everyMs = 20) {
   const deadline = Date.now() + ms;
   for (;;) {
-    const value = await page.evaluate(expression);
+    const value = await test();
     if (value) return value;
     if (Date.now() > deadline) throw new Error(`waited ${ms} ms for ${what}`);
-    await new Promise(resolve => setTimeout(resolve, 20));
+    await sleep(everyMs);
   }
 }
+
+// Polls `expression` in the page until it is truthy.
+const waitFor = (page, expression, ms, what, everyMs) => until(() => page.evaluate(expression), ms, what, everyMs);
 
 const evaluate = (page, expression, ms) => page.evaluate(expression, ms);
 
 // A thing one engine cannot be made to do over its protocol.
 class Unsupported extends Error {}
 
-module.exports = {hasCommand, useScratch, scratchFolder, withTimeout, spawnTied, tiedScript, keyActions, jsonOf, jsonNowOf, valueOfJson, waitFor, evaluate, Unsupported};
+module.exports = {hasCommand, sleep, until, useScratch, scratchFolder, withTimeout, spawnTied, tiedScript, keyActions, jsonOf, jsonNowOf, valueOfJson, waitFor, evaluate, Unsupported};

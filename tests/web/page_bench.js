@@ -13,7 +13,7 @@ const fs = require('fs');
 const path = require('path');
 const {ENGINES, missing, launch, evaluate, waitFor} = require('./engines.js');
 const {Pulse, installed: pulseInstalled, RATE} = require('./pulse.js');
-const {useScratch} = require('./engine_common.js');
+const {useScratch, sleep} = require('./engine_common.js');
 
 const pagePath = path.resolve(process.argv[2]);
 // The browsers' and the sound daemon's folders in one of the bench's own,
@@ -30,15 +30,8 @@ const FRAME_MS = 1000 / 60;
 // The processes that are the page's own, of all the browser's.
 const PAGE_PROCESS = {chromium: /--type=renderer/, firefox: /-contentproc.*\btab\b/, webkit: /WebKitWebProcess/};
 
-const sleep = ms => new Promise(resolve => setTimeout(resolve, ms));
-
-async function sparseWait(page, condition) {
-  const deadline = Date.now() + RUN_MS;
-  while (!(await evaluate(page, condition))) {
-    if (Date.now() > deadline) throw new Error(`waited ${RUN_MS} ms for ${condition}`);
-    await sleep(500);
-  }
-}
+// Polls seldom, so that the poll costs next to nothing of what is measured.
+const sparseWait = (page, condition) => waitFor(page, condition, RUN_MS, condition, 500);
 
 function row(name, value) { console.log(`  ${name.padEnd(34)} ${value}`); }
 

@@ -13,7 +13,7 @@ const {spawnSync} = require('child_process');
 const fs = require('fs');
 const http = require('http');
 const path = require('path');
-const {hasCommand, scratchFolder, withTimeout, spawnTied, tiedScript, keyActions, jsonOf, valueOfJson, Unsupported} = require('./engine_common.js');
+const {hasCommand, until, scratchFolder, withTimeout, spawnTied, tiedScript, keyActions, jsonOf, valueOfJson, Unsupported} = require('./engine_common.js');
 const {withHook, READ_SEEN} = require('./page_hook.js');
 
 const STARTUP_MS = 60000;
@@ -29,18 +29,6 @@ function missing() {
   return null;
 }
 
-const sleep = ms => new Promise(resolve => setTimeout(resolve, ms));
-
-// Waits until `test()` gives something, polling; the wait ends on it.
-async function until(test, ms, what) {
-  const deadline = Date.now() + ms;
-  for (;;) {
-    const value = await test();
-    if (value) return value;
-    if (Date.now() > deadline) throw new Error(`waited ${ms} ms for ${what}`);
-    await sleep(25);
-  }
-}
 
 // The TCP port a process listens on, found through its sockets: the driver
 // takes the port the system gives it for --port=0 and does not say which.
